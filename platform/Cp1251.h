@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Conversions between the pages' Windows-1251 bytes and the screen's Unicode,
+// and the code page's single-byte upper-casing.
+
+QString decodeCp1251(QByteArrayView bytes);
+
+// Empty when the text holds a character the code page lacks.
+std::optional<QByteArray> encodeCp1251Exactly(QStringView text);
+
+// Characters the code page lacks become HTML numeric character references.
+QByteArray encodeCp1251WithReferences(QStringView text);
+
+// Latin and Cyrillic small letters become capitals; every other byte stays.
+char upperCp1251(char byte);
+QByteArray upperCp1251(QByteArrayView bytes);

@@ -1,0 +1,150 @@
+#include "FileMove.h"
+
+#include "FileNames.h"
+#include "UniqueFd.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool refusesNoReplaceFlag(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Where a file system refuses the no-replace flag, a hard link gives the same
+// guarantee for a file: it fails when the target exists.
+bool linkThenUnlink(const char* from, const char* to)
+{
+    if (::link(from, to) != 0)
+        return false;
+    if (::unlink(from) == 0)
+        return true;
+    ::unlink(to);
+    return false;
+}
+
+bool renameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (refusesNoReplaceFlag(errno))
+        return linkThenUnlink(from, to);
+    return false;
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+bool writeAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool copyContents(int from, int to, off_t expectedSize)
+{
+    std::vector<char> buffer(1 << 20);
+    off_t copied = 0;
+    for (;;) {
+        const ssize_t count = ::read(from, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        if (!writeAll(to, buffer.data(), static_cast<size_t>(count)))
+            return false;
+        copied += count;
+    }
+    return copied == expectedSize;
+}
+
+// A full copy with the source's permission bits and times, on disk, checked
+// for its length.
+bool fillCopy(int source, const struct stat& sourceStatus, UniqueFd& copy)
+{
+    const struct timespec times[2] = {sourceStatus.st_atim, sourceStatus.st_mtim};
+    struct stat copyStatus {};
+    return copyContents(source, copy.get(), sourceStatus.st_size) &&
+           ::fchmod(copy.get(), sourceStatus.st_mode & 07777) == 0 &&
+           ::futimens(copy.get(), times) == 0 && ::fsync(copy.get()) == 0 &&
+           ::fstat(copy.get(), &copyStatus) == 0 && copyStatus.st_size == sourceStatus.st_size &&
+           copy.close();
+}
+
+void syncFolder(const QByteArray& folder)
+{
+    const UniqueFd directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.isOpen())
+        ::fsync(directory.get());
+}
+
+bool copyAcrossFileSystems(const QByteArray& from, const QByteArray& to)
+{
+    const UniqueFd source(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat sourceStatus {};
+    if (!source.isOpen() || ::fstat(source.get(), &sourceStatus) != 0 ||
+        !S_ISREG(sourceStatus.st_mode))
+        return false;
+
+    const QByteArray targetFolder = folderOf(to);
+    QByteArray temporary = targetFolder + "/.moving-XXXXXX";
+    UniqueFd copy(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!copy.isOpen())
+        return false;
+    if (!fillCopy(source.get(), sourceStatus, copy) ||
+        !renameNoReplace(temporary.constData(), to.constData())) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    if (::unlink(from.constData()) != 0) {
+        ::unlink(to.constData());
+        return false;
+    }
+    syncFolder(targetFolder);
+    return true;
+}
+
+} // namespace
+
+bool moveFile(const QString& from, const QString& to)
+{
+    const QByteArray source = encodeFileName(from);
+    const QByteArray target = encodeFileName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return true;
+    const int error = errno;
+    struct stat status {};
+    if (::lstat(source.constData(), &status) != 0 || S_ISDIR(status.st_mode))
+        return false;
+    if (refusesNoReplaceFlag(error)) {
+        if (linkThenUnlink(source.constData(), target.constData()))
+            return true;
+        if (errno != EXDEV)
+            return false;
+    } else if (error != EXDEV) {
+        return false;
+    }
+    return copyAcrossFileSystems(source, target);
+}

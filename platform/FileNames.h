@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// File names are the file system's own bytes. They are shown as UTF-8, and a
+// byte that is not part of valid UTF-8 is carried as the lone surrogate
+// U+DC00 + byte, so that every name read from a folder names the same file
+// again. Qt's own conversion replaces such bytes and loses the name.
+
+QString decodeFileName(QByteArrayView bytes);
+QByteArray encodeFileName(QStringView name);
+
+// The full path of a name in a folder: the folder text exactly as typed, one
+// separator, the name.
+QString composePath(const QString& folder, const QString& name);

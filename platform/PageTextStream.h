@@ -1,0 +1,30 @@
+#pragma once
+
+#include "UniqueFd.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Reads a page file as page text, piece by piece: the bytes up to the first
+// 0 byte, with every line break (CR LF, a lone CR, a lone LF) as CR LF.
+// Opening raises "Cannot open file" for a missing file, a folder, anything
+// that is not a regular file, or a file that cannot be read.
+class PageTextStream {
+public:
+    explicit PageTextStream(const QString& path);
+
+    // Appends the next piece of page text to text; false once the text has ended.
+    bool readPiece(QByteArray& text);
+
+private:
+    void normalise(const char* bytes, qsizetype count, QByteArray& text);
+
+    QString m_path;
+    UniqueFd m_file;
+    bool m_afterCarriageReturn = false;
+    bool m_ended = false;
+};
+
+// The whole page text of a file. A text longer than capacity bytes raises
+// "Text exceeds memo capacity", without reading far beyond the capacity.
+QByteArray readPageText(const QString& path, qsizetype capacity);
