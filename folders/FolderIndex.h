@@ -1,0 +1,32 @@
+#pragma once
+
+#include "pages/LogSink.h"
+
+#include <QString>
+
+// Which text a link of the index shows.
+enum class IndexLinkText {
+    BaseName,  // the file name before its first dot; pages are not opened
+    PageTitle, // the page's own <title>, or the base name when it has none
+};
+
+// What writing a folder's index reads from the window.
+struct FolderIndexInput {
+    QString folder;      // as typed; paths are built from it untrimmed
+    QString forumNumber; // as typed, for the heading
+    QString dateText;    // today's date in the user's short format, taken when asked
+    IndexLinkText linkText = IndexLinkText::BaseName;
+};
+
+// The path of a folder's "index.html".
+QString FolderIndexPath(const QString& folder);
+
+// Whether the folder already has an index (anything by that name).
+bool FolderIndexExists(const QString& folder);
+
+// Writes "index.html" into the folder: the heading, then one link per page
+// file in scan order. Logs the index's path and number of entries once it is
+// in place. Raises "Cannot open file" for a page whose title cannot be read
+// and "Cannot create file" for an index that cannot be written; an old index
+// then stays as it was.
+void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog);
