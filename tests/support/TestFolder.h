@@ -3,7 +3,6 @@
 #include "platform/FileNames.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,12 +55,19 @@ public:
         return ::lstat(encodeFileName(path(name)).constData(), &status) == 0;
     }
 
+    // The file's bytes, or "<missing>" when it cannot be read.
     static QByteArray read(const QString& fullPath)
     {
-        QFile file(fullPath);
-        if (!file.open(QIODevice::ReadOnly))
+        const int fd = ::open(encodeFileName(fullPath).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return QByteArrayLiteral("<missing>");
-        return file.readAll();
+        QByteArray bytes;
+        char buffer[65536];
+        ssize_t count = 0;
+        while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, count);
+        ::close(fd);
+        return bytes;
     }
     QByteArray contents(const QString& name) const { return read(path(name)); }
 

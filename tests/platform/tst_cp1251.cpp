@@ -1,0 +1,81 @@
+#include "platform/Cp1251.h"
+
+#include <QTest>
+
+class TestCp1251 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void upperCasesExactlyTheCodePagesSmallLetters();
+    void encodesWithReferences_data();
+    void encodesWithReferences();
+    void exactEncodingRefusesMissingCharacters();
+    void decodesTheCodePage();
+};
+
+void TestCp1251::upperCasesExactlyTheCodePagesSmallLetters()
+{
+    // Small letter -> capital, as the code page's own upper-casing has them.
+    QList<QPair<int, int>> pairs;
+    for (int code = 'a'; code <= 'z'; ++code)
+        pairs.append({code, code - 32});
+    for (int code = 0xE0; code <= 0xFF; ++code) // а..я
+        pairs.append({code, code - 32});
+    pairs += {{0xB8, 0xA8}, {0x90, 0x80}, {0x83, 0x81}, {0x9A, 0x8A}, {0x9C, 0x8C},
+              {0x9D, 0x8D}, {0x9E, 0x8E}, {0x9F, 0x8F}, {0xA2, 0xA1}, {0xBC, 0xA3},
+              {0xB4, 0xA5}, {0xBA, 0xAA}, {0xBF, 0xAF}, {0xB3, 0xB2}, {0xBE, 0xBD}};
+
+    QList<int> expected(256);
+    for (int code = 0; code < 256; ++code)
+        expected[code] = code;
+    for (const auto& [small, capital] : pairs)
+        expected[small] = capital;
+
+    for (int code = 0; code < 256; ++code) {
+        const int actual = static_cast<unsigned char>(upperCp1251(static_cast<char>(code)));
+        QVERIFY2(actual == expected[code],
+                 qPrintable(QStringLiteral("byte %1 became %2, not %3")
+                                .arg(code, 2, 16)
+                                .arg(actual, 2, 16)
+                                .arg(expected[code], 2, 16)));
+    }
+    QCOMPARE(upperCp1251(QByteArrayView("a\xe0\xb5z")), QByteArray("A\xc0\xb5Z"));
+}
+
+void TestCp1251::encodesWithReferences_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << QStringLiteral("<h2>9</h2>") << QByteArray("<h2>9</h2>");
+    QTest::newRow("cyrillic") << QStringLiteral("Тема ё") << QByteArray("\xd2\xe5\xec\xe0 \xb8");
+    QTest::newRow("euro sign is in the code page") << QStringLiteral("€") << QByteArray("\x88");
+    QTest::newRow("missing letters become references")
+        << QStringLiteral("a日b") << QByteArray("a&#26085;b");
+    QTest::newRow("outside the basic plane is one reference")
+        << QString::fromUcs4(U"x\U0001F600") << QByteArray("x&#128512;");
+    QTest::newRow("a control character that encodes stays")
+        << QString(QChar(0x1A)) << QByteArray("\x1a");
+}
+
+void TestCp1251::encodesWithReferences()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(encodeCp1251WithReferences(text), bytes);
+}
+
+void TestCp1251::exactEncodingRefusesMissingCharacters()
+{
+    QCOMPARE(encodeCp1251Exactly(QStringLiteral("Форум 9")),
+             std::optional<QByteArray>(QByteArray("\xd4\xee\xf0\xf3\xec 9")));
+    QCOMPARE(encodeCp1251Exactly(QStringLiteral("9日")), std::nullopt);
+}
+
+void TestCp1251::decodesTheCodePage()
+{
+    QCOMPARE(decodeCp1251("\xcd\xee\xec\xe5\xf0 \xb8\xa8"), QStringLiteral("Номер ёЁ"));
+    QCOMPARE(decodeCp1251(""), QString());
+}
+
+QTEST_APPLESS_MAIN(TestCp1251)
+#include "tst_cp1251.moc"

@@ -1,0 +1,140 @@
+#include "TestFolder.h"
+#include "platform/FileMove.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct stat statusOf(const QString& path)
+{
+    struct stat status {};
+    ::lstat(encodeFileName(path).constData(), &status);
+    return status;
+}
+
+bool sameFileSystem(const QString& first, const QString& second)
+{
+    return statusOf(first).st_dev == statusOf(second).st_dev;
+}
+
+const QByteArray page("<html>page\r\n</html>");
+const QByteArray theirs("someone else's file");
+
+} // namespace
+
+class TestFileMove : public QObject {
+    Q_OBJECT
+
+private slots:
+    void movesWithinAFileSystem();
+    void movesAFolderWithinAFileSystem();
+    void neverReplacesOrLosesAnything_data();
+    void neverReplacesOrLosesAnything();
+    void movesAFileAcrossFileSystems();
+    void refusesAcrossFileSystemsWhenTheTargetExists();
+    void refusesAFolderAcrossFileSystems();
+};
+
+void TestFileMove::movesWithinAFileSystem()
+{
+    const TestFolder source, destination;
+    source.write(QStringLiteral("a.htm"), page);
+    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+    QVERIFY(!source.exists(QStringLiteral("a.htm")));
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
+}
+
+void TestFileMove::movesAFolderWithinAFileSystem()
+{
+    const TestFolder folder;
+    folder.makeFolder(QStringLiteral("pics.html"));
+    folder.write(QStringLiteral("pics.html/x.gif"), page);
+    QVERIFY(moveFile(folder.path(QStringLiteral("pics.html")), folder.path(QStringLiteral("7"))));
+    QCOMPARE(folder.contents(QStringLiteral("7/x.gif")), page);
+}
+
+void TestFileMove::neverReplacesOrLosesAnything_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("targetBefore"); // what stands at the target, if anything
+    QTest::newRow("target file exists") << QStringLiteral("t.htm") << theirs;
+    QTest::newRow("target is an empty folder") << QStringLiteral("empty") << QByteArray();
+    QTest::newRow("target is a folder with files") << QStringLiteral("full") << QByteArray();
+    QTest::newRow("target folder missing") << QStringLiteral("nowhere/t.htm") << QByteArray();
+    QTest::newRow("target name too long") << QString(300, QLatin1Char('9')) << QByteArray();
+    QTest::newRow("same path") << QStringLiteral("a.htm") << page;
+}
+
+void TestFileMove::neverReplacesOrLosesAnything()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, targetBefore);
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), page);
+    folder.write(QStringLiteral("t.htm"), theirs);
+    folder.makeFolder(QStringLiteral("empty"));
+    folder.makeFolder(QStringLiteral("full"));
+    folder.write(QStringLiteral("full/x"), theirs);
+
+    QVERIFY(!moveFile(folder.path(QStringLiteral("a.htm")), folder.path(target)));
+    QCOMPARE(folder.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(folder.contents(QStringLiteral("t.htm")), theirs);
+    QCOMPARE(folder.contents(QStringLiteral("full/x")), theirs);
+    QVERIFY(QDir(folder.path(QStringLiteral("empty"))).isEmpty());
+    if (!targetBefore.isEmpty())
+        QCOMPARE(folder.contents(target), targetBefore);
+}
+
+void TestFileMove::movesAFileAcrossFileSystems()
+{
+    const TestFolder source, destination(QStringLiteral("/dev/shm"));
+    if (sameFileSystem(source.path(), destination.path()))
+        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    QVERIFY(::chmod(encodeFileName(from).constData(), 0640) == 0);
+    const struct timespec times[2] = {{1000000000, 5}, {1200000000, 123456789}};
+    QVERIFY(::utimensat(AT_FDCWD, encodeFileName(from).constData(), times, 0) == 0);
+
+    const QString to = destination.path(QStringLiteral("12345.htm"));
+    QVERIFY(moveFile(from, to));
+    QVERIFY(!source.exists(QStringLiteral("a.htm")));
+    QCOMPARE(destination.contents(QStringLiteral("12345.htm")), page);
+    const struct stat moved = statusOf(to);
+    QCOMPARE(moved.st_mode & 07777, mode_t(0640));
+    QCOMPARE(moved.st_mtim.tv_sec, times[1].tv_sec);
+    QCOMPARE(moved.st_mtim.tv_nsec, times[1].tv_nsec);
+    QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("12345.htm")});
+}
+
+void TestFileMove::refusesAcrossFileSystemsWhenTheTargetExists()
+{
+    const TestFolder source, destination(QStringLiteral("/dev/shm"));
+    if (sameFileSystem(source.path(), destination.path()))
+        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    source.write(QStringLiteral("a.htm"), page);
+    destination.write(QStringLiteral("1.htm"), theirs);
+    QVERIFY(!moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), theirs);
+    QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("1.htm")});
+}
+
+void TestFileMove::refusesAFolderAcrossFileSystems()
+{
+    const TestFolder source, destination(QStringLiteral("/dev/shm"));
+    if (sameFileSystem(source.path(), destination.path()))
+        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    source.makeFolder(QStringLiteral("pics.html"));
+    QVERIFY(!moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
+    QVERIFY(source.exists(QStringLiteral("pics.html")));
+    QVERIFY(!destination.exists(QStringLiteral("p")));
+}
+
+QTEST_APPLESS_MAIN(TestFileMove)
+#include "tst_filemove.moc"

@@ -1,0 +1,127 @@
+#include "TestFolder.h"
+#include "platform/PageTextStream.h"
+#include "platform/PlatformError.h"
+
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qsizetype noLimit = std::numeric_limits<qsizetype>::max();
+
+QString openError(const auto& read)
+{
+    try {
+        read();
+    } catch (const PlatformError& error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class TestPageTextStream : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsPageText_data();
+    void readsPageText();
+    void joinsALineBreakSplitBetweenPieces();
+    void refusesWhatCannotBeOpened_data();
+    void refusesWhatCannotBeOpened();
+    void enforcesTheCapacity_data();
+    void enforcesTheCapacity();
+};
+
+void TestPageTextStream::readsPageText_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("no line break") << QByteArray("abc") << QByteArray("abc");
+    QTest::newRow("crlf stays") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone lf") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone cr") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lf cr is two breaks") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("cr cr lf is two breaks") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("only breaks") << QByteArray("\n\n\r") << QByteArray("\r\n\r\n\r\n");
+    QTest::newRow("stops at the first zero byte")
+        << QByteArray("ab\ncd\0ef\n", 9) << QByteArray("ab\r\ncd");
+    QTest::newRow("zero byte first") << QByteArray("\0abc", 4) << QByteArray();
+    QTest::newRow("binary bytes stay") << QByteArray("\x01\xff\x7f\x80") << QByteArray("\x01\xff\x7f\x80");
+}
+
+void TestPageTextStream::readsPageText()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, text);
+    const TestFolder folder;
+    folder.write(QStringLiteral("p.htm"), file);
+    QCOMPARE(readPageText(folder.path(QStringLiteral("p.htm")), noLimit), text);
+    QCOMPARE(folder.contents(QStringLiteral("p.htm")), file); // reading never writes
+}
+
+void TestPageTextStream::joinsALineBreakSplitBetweenPieces()
+{
+    // Pieces are 64 KiB: put the CR last in the first piece and its LF first in the next.
+    const TestFolder folder;
+    QByteArray file(64 * 1024 - 1, 'x');
+    file += "\r\ny\n";
+    folder.write(QStringLiteral("p.htm"), file);
+    const QByteArray text = readPageText(folder.path(QStringLiteral("p.htm")), noLimit);
+    QCOMPARE(text.size(), file.size() + 1);
+    QVERIFY(text.endsWith("x\r\ny\r\n"));
+}
+
+void TestPageTextStream::refusesWhatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QStringLiteral("gone.htm");
+    QTest::newRow("folder") << QStringLiteral("pics.html");
+    QTest::newRow("fifo") << QStringLiteral("pipe.htm");
+}
+
+void TestPageTextStream::refusesWhatCannotBeOpened()
+{
+    QFETCH(QString, name);
+    const TestFolder folder;
+    folder.makeFolder(QStringLiteral("pics.html"));
+    QVERIFY(::mkfifo(encodeFileName(folder.path(QStringLiteral("pipe.htm"))).constData(), 0644) ==
+            0);
+    const QString path = folder.path(name);
+    QCOMPARE(openError([&] { readPageText(path, noLimit); }),
+             QStringLiteral("Cannot open file ") + path);
+}
+
+void TestPageTextStream::enforcesTheCapacity_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qsizetype>("capacity");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("exactly full") << QByteArray("abcd") << qsizetype(4) << true;
+    QTest::newRow("one over") << QByteArray("abcde") << qsizetype(4) << false;
+    QTest::newRow("line breaks count as written") << QByteArray("ab\n") << qsizetype(3) << false;
+    QTest::newRow("bytes behind a zero do not count")
+        << QByteArray("ab\0cdef", 7) << qsizetype(2) << true;
+    const qsizetype mebibytes64 = 64 * 1024 * 1024;
+    QTest::newRow("64 MiB page") << QByteArray(mebibytes64, 'a') << mebibytes64 << true;
+    QTest::newRow("64 MiB and one byte") << QByteArray(mebibytes64 + 1, 'a') << mebibytes64
+                                         << false;
+}
+
+void TestPageTextStream::enforcesTheCapacity()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qsizetype, capacity);
+    QFETCH(bool, fits);
+    const TestFolder folder;
+    folder.write(QStringLiteral("p.htm"), file);
+    const QString path = folder.path(QStringLiteral("p.htm"));
+    QCOMPARE(openError([&] { readPageText(path, capacity); }),
+             fits ? QStringLiteral("<no error>") : QStringLiteral("Text exceeds memo capacity"));
+}
+
+QTEST_APPLESS_MAIN(TestPageTextStream)
+#include "tst_pagetextstream.moc"
