@@ -63,8 +63,8 @@ PageAnalysis AnalysePage(const PageAnalysisInput& input, const LogSink& AddLog)
         if (destination == Trim(input.sourceFolder)) {
             AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
         } else {
-            const bool moved = isSafeFileName(name) &&
-                               moveFile(path, composePath(input.destinationFolder, name));
+            const bool moved =
+                isSafeFileName(name) && moveFile(path, composePath(input.destinationFolder, name));
             AddLog(moved ? QStringLiteral("moving ok") : QStringLiteral("moving FAILED"));
         }
     }

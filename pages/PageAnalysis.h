@@ -9,12 +9,12 @@
 
 // What the analysis of one listed page file reads from the window.
 struct PageAnalysisInput {
-    QString sourceFolder;      // as typed; paths are built from it untrimmed
-    QString itemName;          // the selected list item: a bare file name
-    QString forumNumber;       // as typed; a blank in it is part of the marker
+    QString sourceFolder; // as typed; paths are built from it untrimmed
+    QString itemName;     // the selected list item: a bare file name
+    QString forumNumber;  // as typed; a blank in it is part of the marker
     bool renameToDigitalName = false;
     bool moveToFolder = false;
-    QString destinationFolder; // as typed
+    QString destinationFolder;                 // as typed
     qsizetype bodyCapacity = 64 * 1024 * 1024; // the largest page text the body box takes
 };
 

@@ -47,7 +47,6 @@ bool declaresUtf8(QByteArrayView page)
             return charset == "UTF-8" || charset == "UTF8";
         if (end < 0)
             break; // no tag after this one is closed either
-
     }
     return false;
 }

@@ -13,10 +13,7 @@ struct CapitalHash {
 };
 
 struct CapitalEqual {
-    bool operator()(char left, char right) const
-    {
-        return upperCp1251(left) == upperCp1251(right);
-    }
+    bool operator()(char left, char right) const { return upperCp1251(left) == upperCp1251(right); }
 };
 
 } // namespace

@@ -27,8 +27,7 @@ void CutBefore(Text& Result, Text& Source, const Text& Delimiter, Text Default)
 }
 
 // The part of a file name before its first dot, or the whole name.
-template <typename Text>
-Text BaseName(const Text& Name)
+template <typename Text> Text BaseName(const Text& Name)
 {
     Text dot;
     if constexpr (std::is_same_v<Text, QString>)

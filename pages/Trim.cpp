@@ -12,8 +12,7 @@ bool isTrimmed(QChar character)
     return character.unicode() <= 32;
 }
 
-template <typename View>
-View trimmedView(View text)
+template <typename View> View trimmedView(View text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();

@@ -27,8 +27,8 @@ QStringEncoder makeEncoder()
 
 qsizetype codePointLength(QStringView text, qsizetype at)
 {
-    const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() &&
-                      text[at + 1].isLowSurrogate();
+    const bool pair =
+        text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
     return pair ? 2 : 1;
 }
 
@@ -81,8 +81,8 @@ QByteArray encodeCp1251WithReferences(QStringView text)
         if (auto single = encodeCp1251Exactly(character)) {
             encoded += *single;
         } else {
-            const char32_t code = length == 2 ? QChar::surrogateToUcs4(text[at], text[at + 1])
-                                              : text[at].unicode();
+            const char32_t code =
+                length == 2 ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
             encoded += "&#" + QByteArray::number(static_cast<quint32>(code)) + ';';
         }
         at += length;

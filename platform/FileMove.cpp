@@ -131,8 +131,8 @@ bool moveFile(const QString& from, const QString& to)
 {
     const QByteArray source = encodeFileName(from);
     const QByteArray target = encodeFileName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
         return true;
     const int error = errno;
     struct stat status {};

@@ -75,7 +75,8 @@ QStringList findFiles(const QString& pattern)
     const QStringView mask = QStringView(pattern).mid(slash + 1);
 
     QStringList names;
-    const std::unique_ptr<DIR, FolderCloser> folder(::opendir(encodeFileName(folderPath).constData()));
+    const std::unique_ptr<DIR, FolderCloser> folder(
+        ::opendir(encodeFileName(folderPath).constData()));
     if (!folder)
         return names;
     const std::vector<char32_t> foldedMask = foldedCharacters(mask);
@@ -84,8 +85,8 @@ QStringList findFiles(const QString& pattern)
         if (!matches(foldedCharacters(name), 0, foldedMask, 0))
             continue;
         const bool knownKind = entry->d_type == DT_REG || entry->d_type == DT_DIR;
-        if (knownKind || (entry->d_type == DT_UNKNOWN && isFileOrFolder(::dirfd(folder.get()),
-                                                                          entry->d_name)))
+        if (knownKind ||
+            (entry->d_type == DT_UNKNOWN && isFileOrFolder(::dirfd(folder.get()), entry->d_name)))
             names.push_back(name);
     }
     return names;

@@ -25,9 +25,7 @@ UniqueFd openRegularFile(const QString& path)
 
 } // namespace
 
-PageTextStream::PageTextStream(const QString& path) : m_path(path), m_file(openRegularFile(path))
-{
-}
+PageTextStream::PageTextStream(const QString& path) : m_path(path), m_file(openRegularFile(path)) {}
 
 bool PageTextStream::readPiece(QByteArray& text)
 {

@@ -4,8 +4,7 @@
 
 PlatformError::PlatformError(QString message)
     : m_message(std::move(message)), m_utf8(m_message.toUtf8())
-{
-}
+{}
 
 PlatformError PlatformError::cannotOpenFile(const QString& path)
 {

@@ -33,11 +33,10 @@ void TestCp1251::upperCasesExactlyTheCodePagesSmallLetters()
 
     for (int code = 0; code < 256; ++code) {
         const int actual = static_cast<unsigned char>(upperCp1251(static_cast<char>(code)));
-        QVERIFY2(actual == expected[code],
-                 qPrintable(QStringLiteral("byte %1 became %2, not %3")
-                                .arg(code, 2, 16)
-                                .arg(actual, 2, 16)
-                                .arg(expected[code], 2, 16)));
+        QVERIFY2(actual == expected[code], qPrintable(QStringLiteral("byte %1 became %2, not %3")
+                                                          .arg(code, 2, 16)
+                                                          .arg(actual, 2, 16)
+                                                          .arg(expected[code], 2, 16)));
     }
     QCOMPARE(upperCp1251(QByteArrayView("a\xe0\xb5z")), QByteArray("A\xc0\xb5Z"));
 }

@@ -42,7 +42,8 @@ void TestFileMove::movesWithinAFileSystem()
 {
     const TestFolder source, destination;
     source.write(QStringLiteral("a.htm"), page);
-    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+    QVERIFY(
+        moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
     QVERIFY(!source.exists(QStringLiteral("a.htm")));
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
 }
@@ -107,8 +108,9 @@ void TestFileMove::movesAFileAcrossFileSystems()
     QCOMPARE(moved.st_mode & 07777, mode_t(0640));
     QCOMPARE(moved.st_mtim.tv_sec, times[1].tv_sec);
     QCOMPARE(moved.st_mtim.tv_nsec, times[1].tv_nsec);
-    QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("12345.htm")});
+    QCOMPARE(
+        QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("12345.htm")});
 }
 
 void TestFileMove::refusesAcrossFileSystemsWhenTheTargetExists()
@@ -118,11 +120,13 @@ void TestFileMove::refusesAcrossFileSystemsWhenTheTargetExists()
         QSKIP("/dev/shm is on the same file system as the temporary folder here");
     source.write(QStringLiteral("a.htm"), page);
     destination.write(QStringLiteral("1.htm"), theirs);
-    QVERIFY(!moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+    QVERIFY(
+        !moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), theirs);
-    QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("1.htm")});
+    QCOMPARE(
+        QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("1.htm")});
 }
 
 void TestFileMove::refusesAFolderAcrossFileSystems()
@@ -131,7 +135,8 @@ void TestFileMove::refusesAFolderAcrossFileSystems()
     if (sameFileSystem(source.path(), destination.path()))
         QSKIP("/dev/shm is on the same file system as the temporary folder here");
     source.makeFolder(QStringLiteral("pics.html"));
-    QVERIFY(!moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
+    QVERIFY(
+        !moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
     QVERIFY(source.exists(QStringLiteral("pics.html")));
     QVERIFY(!destination.exists(QStringLiteral("p")));
 }

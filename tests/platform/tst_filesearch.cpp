@@ -53,8 +53,8 @@ void TestFileSearch::findsFilesAndFoldersOnly()
             0);
     folder.write(QStringLiteral("notes.txt"), "n");
     folder.makeFolder(QStringLiteral("pics.html"));
-    QVERIFY(::symlink("a.htm", encodeFileName(folder.path(QStringLiteral("link.htm"))).constData()) ==
-            0);
+    QVERIFY(::symlink("a.htm",
+                      encodeFileName(folder.path(QStringLiteral("link.htm"))).constData()) == 0);
     QVERIFY(::mkfifo(encodeFileName(folder.path(QStringLiteral("pipe.htm"))).constData(), 0644) ==
             0);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);

@@ -50,7 +50,8 @@ void TestPageTextStream::readsPageText_data()
     QTest::newRow("stops at the first zero byte")
         << QByteArray("ab\ncd\0ef\n", 9) << QByteArray("ab\r\ncd");
     QTest::newRow("zero byte first") << QByteArray("\0abc", 4) << QByteArray();
-    QTest::newRow("binary bytes stay") << QByteArray("\x01\xff\x7f\x80") << QByteArray("\x01\xff\x7f\x80");
+    QTest::newRow("binary bytes stay")
+        << QByteArray("\x01\xff\x7f\x80") << QByteArray("\x01\xff\x7f\x80");
 }
 
 void TestPageTextStream::readsPageText()
@@ -107,8 +108,8 @@ void TestPageTextStream::enforcesTheCapacity_data()
         << QByteArray("ab\0cdef", 7) << qsizetype(2) << true;
     const qsizetype mebibytes64 = 64 * 1024 * 1024;
     QTest::newRow("64 MiB page") << QByteArray(mebibytes64, 'a') << mebibytes64 << true;
-    QTest::newRow("64 MiB and one byte") << QByteArray(mebibytes64 + 1, 'a') << mebibytes64
-                                         << false;
+    QTest::newRow("64 MiB and one byte")
+        << QByteArray(mebibytes64 + 1, 'a') << mebibytes64 << false;
 }
 
 void TestPageTextStream::enforcesTheCapacity()

@@ -1,0 +1,278 @@
+#include "TestFolder.h"
+#include "pages/PageAnalysis.h"
+#include "platform/PlatformError.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+QByteArray pageNamed(const QByteArray& digitalName, const QByteArray& forum = "9")
+{
+    return "<html><title>Topic</title>\n<a href=\"/cgi-bin/forum/forum" + forum +
+           ".cgi?read=1\">x</a>\n<!---end---><!--- " + digitalName + " --->\n</html>";
+}
+
+const QByteArray page = pageNamed("12345.htm");
+const QByteArray other("another page, never to be touched");
+
+// Every file of both folders as "src/name" or "dst/name", with "*" after a
+// name whose bytes are the analysed page's and "=" after the other file's.
+QStringList layout(const TestFolder& source, const TestFolder& destination)
+{
+    QStringList files;
+    for (const auto& [prefix, folder] : {std::pair{QStringLiteral("src/"), &source},
+                                         std::pair{QStringLiteral("dst/"), &destination}}) {
+        for (const QString& name : QDir(folder->path()).entryList(QDir::Files | QDir::Hidden)) {
+            const QByteArray bytes = folder->contents(name);
+            files << prefix + name +
+                         (bytes == other               ? QStringLiteral("=")
+                          : bytes.startsWith("<html>") ? QStringLiteral("*")
+                                                       : QStringLiteral("?"));
+        }
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestPageAnalysis : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filesThePage_data();
+    void filesThePage();
+    void handsBackThePageText();
+    void refusesAPageThatCannotBeLoaded_data();
+    void refusesAPageThatCannotBeLoaded();
+    void neverUsesADigitalNameThatLeavesTheFolder_data();
+    void neverUsesADigitalNameThatLeavesTheFolder();
+};
+
+void TestPageAnalysis::filesThePage_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("forum");
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("destination");  // "<dst>" and "<src>" stand for the folders
+    QTest::addColumn<QStringList>("existing"); // files of other content made first
+    QTest::addColumn<QStringList>("log");      // the lines behind the separator and path
+    QTest::addColumn<QStringList>("files");
+
+    const QString number = QStringLiteral("Номер страницы 12345.htm");
+    const QString dst = QStringLiteral("<dst>");
+    QTest::newRow("analysis only")
+        << page << QStringLiteral("9") << false << false << dst << QStringList()
+        << QStringList{number} << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("rename") << page << QStringLiteral("9") << true << false << dst << QStringList()
+                            << QStringList{number, QStringLiteral("renaming ok")}
+                            << QStringList{QStringLiteral("src/12345.htm*")};
+    QTest::newRow("rename and move")
+        << page << QStringLiteral("9") << true << true << dst << QStringList()
+        << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("dst/12345.htm*")};
+    QTest::newRow("move alone takes the digital name")
+        << page << QStringLiteral("9") << false << true << dst << QStringList()
+        << QStringList{number, QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("dst/12345.htm*")};
+    QTest::newRow("another forum is neither renamed nor moved")
+        << page << QStringLiteral("19") << true << true << dst << QStringList()
+        << QStringList{number, QStringLiteral("Не найден текст темы с форума на Вельтрани")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("the marker is matched with case")
+        << QByteArray(page).replace("cgi-bin", "CGI-BIN") << QStringLiteral("9") << true << true
+        << dst << QStringList()
+        << QStringList{number, QStringLiteral("Не найден текст темы с форума на Вельтрани")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("a blank in the forum number is part of the marker")
+        << page << QStringLiteral("9 ") << true << true << dst << QStringList()
+        << QStringList{number, QStringLiteral("Не найден текст темы с форума на Вельтрани")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("a forum number the code page lacks matches no page")
+        << pageNamed("12345.htm", "9?") << QStringLiteral("9日") << true << true << dst
+        << QStringList()
+        << QStringList{number, QStringLiteral("Не найден текст темы с форума на Вельтрани")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("a Cyrillic forum number")
+        << pageNamed("12345.htm", "\xf4") << QStringLiteral("ф") << true << false << dst
+        << QStringList() << QStringList{number, QStringLiteral("renaming ok")}
+        << QStringList{QStringLiteral("src/12345.htm*")};
+    QTest::newRow("already named: renamed yet, then moved")
+        << pageNamed("a.htm") << QStringLiteral("9") << true << true << dst << QStringList()
+        << QStringList{QStringLiteral("Номер страницы a.htm"), QStringLiteral("renamed yet"),
+                       QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("dst/a.htm*")};
+    QTest::newRow("rename onto an existing name fails, the move takes the old file")
+        << page << QStringLiteral("9") << true << true << dst
+        << QStringList{QStringLiteral("src/12345.htm")}
+        << QStringList{number, QStringLiteral("renaming FAILED"), QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("dst/12345.htm*"), QStringLiteral("src/12345.htm=")};
+    QTest::newRow("move onto an existing name fails and keeps both")
+        << page << QStringLiteral("9") << true << true << dst
+        << QStringList{QStringLiteral("dst/12345.htm")}
+        << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving FAILED")}
+        << QStringList{QStringLiteral("dst/12345.htm="), QStringLiteral("src/12345.htm*")};
+    QTest::newRow("no digital name: no renaming, the move fails")
+        << QByteArray("<html>/cgi-bin/forum/forum9.cgi</html>") << QStringLiteral("9") << true
+        << true << dst << QStringList()
+        << QStringList{QStringLiteral("Не найдено цифровое имя"), QStringLiteral("moving FAILED")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("empty digital name: no renaming, the move fails")
+        << QByteArray("<html>/cgi-bin/forum/forum9.cgi<!---end---><!------></html>")
+        << QStringLiteral("9") << true << true << dst << QStringList()
+        << QStringList{QStringLiteral("Номер страницы "), QStringLiteral("moving FAILED")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("destination equal to the source")
+        << page << QStringLiteral("9") << true << true << QStringLiteral("<src>") << QStringList()
+        << QStringList{number, QStringLiteral("renaming ok"),
+                       QStringLiteral("cannot rename : dir1 = dir2")}
+        << QStringList{QStringLiteral("src/12345.htm*")};
+    QTest::newRow("destination equal to the source once trimmed")
+        << page << QStringLiteral("9") << false << true << QStringLiteral(" <src>\t")
+        << QStringList() << QStringList{number, QStringLiteral("cannot rename : dir1 = dir2")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("blank destination: no move and no line")
+        << page << QStringLiteral("9") << true << true << QStringLiteral("  ") << QStringList()
+        << QStringList{number, QStringLiteral("renaming ok")}
+        << QStringList{QStringLiteral("src/12345.htm*")};
+    QTest::newRow("missing destination folder")
+        << page << QStringLiteral("9") << true << true << QStringLiteral("<dst>/nowhere")
+        << QStringList()
+        << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving FAILED")}
+        << QStringList{QStringLiteral("src/12345.htm*")};
+    QTest::newRow("a name of 300 characters fails cleanly")
+        << pageNamed(QByteArray(300, '7')) << QStringLiteral("9") << true << true << dst
+        << QStringList()
+        << QStringList{QStringLiteral("Номер страницы ") + QString(300, QLatin1Char('7')),
+                       QStringLiteral("renaming FAILED"), QStringLiteral("moving FAILED")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    QTest::newRow("a Cyrillic digital name becomes a UTF-8 file name")
+        << pageNamed("\xf2\xe5\xec\xe0.htm") << QStringLiteral("9") << true << true << dst
+        << QStringList()
+        << QStringList{QStringLiteral("Номер страницы тема.htm"), QStringLiteral("renaming ok"),
+                       QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("dst/тема.htm*")};
+}
+
+void TestPageAnalysis::filesThePage()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, forum);
+    QFETCH(bool, rename);
+    QFETCH(bool, move);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, log);
+    QFETCH(QStringList, files);
+
+    const TestFolder source, target;
+    source.write(QStringLiteral("a.htm"), contents);
+    for (const QString& file : existing)
+        (file.startsWith(QStringLiteral("src/")) ? source : target).write(file.mid(4), other);
+
+    const PageAnalysisInput input{source.path(),
+                                  QStringLiteral("a.htm"),
+                                  forum,
+                                  rename,
+                                  move,
+                                  QString(destination)
+                                      .replace(QStringLiteral("<dst>"), target.path())
+                                      .replace(QStringLiteral("<src>"), source.path())};
+    QStringList lines;
+    const PageAnalysis analysis = AnalysePage(input, [&](const QString& line) { lines << line; });
+
+    QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("---------------------------"),
+                                           source.path(QStringLiteral("a.htm"))}));
+    QCOMPARE(lines.mid(2), log);
+    QCOMPARE(layout(source, target), files);
+    const bool renamed = log.contains(QStringLiteral("renaming ok"));
+    QCOMPARE(analysis.renamedItemText.has_value(), renamed);
+    if (renamed)
+        QCOMPARE(files.join(QLatin1Char(' ')).contains(*analysis.renamedItemText), true);
+}
+
+void TestPageAnalysis::handsBackThePageText()
+{
+    const TestFolder source;
+    source.write(QStringLiteral("a.htm"), QByteArray("line\nnext\0hidden", 16));
+    const PageAnalysis analysis =
+        AnalysePage({source.path(), QStringLiteral("a.htm"), QStringLiteral("9"), false, false, {}},
+                    [](const QString&) {});
+    QCOMPARE(analysis.pageText, QByteArray("line\r\nnext"));
+}
+
+void TestPageAnalysis::refusesAPageThatCannotBeLoaded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qsizetype>("capacity");
+    QTest::addColumn<QString>("error"); // "<path>" stands for the composed path
+    QTest::newRow("moved away") << QStringLiteral("gone.htm") << qsizetype(1000)
+                                << QStringLiteral("Cannot open file <path>");
+    QTest::newRow("a folder named like a page") << QStringLiteral("pics.html") << qsizetype(1000)
+                                                << QStringLiteral("Cannot open file <path>");
+    QTest::newRow("too large for the body")
+        << QStringLiteral("a.htm") << qsizetype(10) << QStringLiteral("Text exceeds memo capacity");
+}
+
+void TestPageAnalysis::refusesAPageThatCannotBeLoaded()
+{
+    QFETCH(QString, name);
+    QFETCH(qsizetype, capacity);
+    QFETCH(QString, error);
+    const TestFolder source, target;
+    source.write(QStringLiteral("a.htm"), page);
+    source.makeFolder(QStringLiteral("pics.html"));
+    PageAnalysisInput input{source.path(), name, QStringLiteral("9"), true, true, target.path()};
+    input.bodyCapacity = capacity;
+    QStringList lines;
+    QString raised;
+    try {
+        AnalysePage(input, [&](const QString& line) { lines << line; });
+    } catch (const PlatformError& platformError) {
+        raised = platformError.message();
+    }
+    const QString path = source.path(name);
+    QCOMPARE(raised, QString(error).replace(QStringLiteral("<path>"), path));
+    QCOMPARE(lines, (QStringList{QStringLiteral("---------------------------"), path}));
+    QCOMPARE(layout(source, target), QStringList{QStringLiteral("src/a.htm*")});
+}
+
+void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("a path") << QByteArray("../escaped.htm");
+    QTest::newRow("a sub-folder") << QByteArray("sub/x.htm");
+    QTest::newRow("the folder itself") << QByteArray(".");
+    QTest::newRow("the parent") << QByteArray("..");
+}
+
+void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder()
+{
+    QFETCH(QByteArray, name);
+    const TestFolder parent;
+    parent.makeFolder(QStringLiteral("src"));
+    parent.makeFolder(QStringLiteral("src/sub"));
+    parent.makeFolder(QStringLiteral("dst"));
+    parent.makeFolder(QStringLiteral("dst/sub"));
+    parent.write(QStringLiteral("src/a.htm"), pageNamed(name));
+    const PageAnalysisInput input{parent.path(QStringLiteral("src")),
+                                  QStringLiteral("a.htm"),
+                                  QStringLiteral("9"),
+                                  true,
+                                  true,
+                                  parent.path(QStringLiteral("dst"))};
+    QStringList lines;
+    AnalysePage(input, [&](const QString& line) { lines << line; });
+    QCOMPARE(lines.mid(3),
+             (QStringList{QStringLiteral("renaming FAILED"), QStringLiteral("moving FAILED")}));
+    QCOMPARE(parent.contents(QStringLiteral("src/a.htm")), pageNamed(name));
+    QVERIFY(!parent.exists(QStringLiteral("escaped.htm")));
+    QVERIFY(!parent.exists(QStringLiteral("src/escaped.htm")));
+    QVERIFY(!parent.exists(QStringLiteral("src/sub/x.htm")));
+    QVERIFY(!parent.exists(QStringLiteral("dst/sub/x.htm")));
+}
+
+QTEST_APPLESS_MAIN(TestPageAnalysis)
+#include "tst_pageanalysis.moc"
