@@ -1,0 +1,20 @@
+#include "IndexLink.h"
+
+#include "pages/TextCutting.h"
+#include "platform/Cp1251.h"
+#include "platform/FileNames.h"
+
+QByteArray IndexHref(const QString& fileName)
+{
+    // Qt leaves exactly the unreserved characters as they are and writes
+    // capital hex digits.
+    return encodeFileName(fileName).toPercentEncoding();
+}
+
+QByteArray IndexBaseName(const QString& fileName)
+{
+    // A name's stray bytes are carried as lone surrogates, which no reference
+    // may name; reading its bytes back as UTF-8 turns them into U+FFFD.
+    const QString readable = QString::fromUtf8(encodeFileName(BaseName(fileName)));
+    return encodeCp1251WithReferences(readable);
+}

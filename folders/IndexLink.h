@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// How a page file becomes one link of the index.
+
+// The file name as an href that opens the file from the index's own folder:
+// its file-system bytes, each one that is not an unreserved URL character
+// (ASCII letters and digits, "-", ".", "_", "~") percent-encoded.
+QByteArray IndexHref(const QString& fileName);
+
+// The file name's base name as link text: its characters in Windows-1251,
+// numeric character references for what the code page lacks, and the
+// replacement character for bytes that are not UTF-8.
+QByteArray IndexBaseName(const QString& fileName);
