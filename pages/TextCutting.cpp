@@ -9,11 +9,20 @@
 namespace {
 
 struct CapitalHash {
-    size_t operator()(char byte) const { return static_cast<unsigned char>(upperCp1251(byte)); }
+    const Cp1251UpperTable* table;
+    size_t operator()(char byte) const
+    {
+        return static_cast<unsigned char>((*table)[static_cast<unsigned char>(byte)]);
+    }
 };
 
 struct CapitalEqual {
-    bool operator()(char left, char right) const { return upperCp1251(left) == upperCp1251(right); }
+    const Cp1251UpperTable* table;
+    bool operator()(char left, char right) const
+    {
+        return (*table)[static_cast<unsigned char>(left)] ==
+               (*table)[static_cast<unsigned char>(right)];
+    }
 };
 
 } // namespace
@@ -23,8 +32,9 @@ qsizetype indexOfIgnoringCase(QByteArrayView haystack, QByteArrayView needle, qs
     if (needle.isEmpty() || from > haystack.size())
         return -1;
     // Compares capitals on the fly: no upper-cased copy of a whole page is made.
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end(), CapitalHash{},
-                                                      CapitalEqual{});
+    const Cp1251UpperTable& table = cp1251UpperTable();
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end(),
+                                                      CapitalHash{&table}, CapitalEqual{&table});
     const auto found = std::search(haystack.begin() + from, haystack.end(), searcher);
     return found == haystack.end() ? -1 : found - haystack.begin();
 }

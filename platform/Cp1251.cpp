@@ -34,9 +34,9 @@ qsizetype codePointLength(QStringView text, qsizetype at)
 
 // Derived from Unicode's case mapping rather than typed in: a byte maps to the
 // capital of its character when that capital is itself one byte of the code page.
-std::array<char, 256> buildUpperTable()
+Cp1251UpperTable buildUpperTable()
 {
-    std::array<char, 256> table{};
+    Cp1251UpperTable table{};
     QStringDecoder decoder = makeDecoder();
     for (int code = 0; code < 256; ++code) {
         const char byte = static_cast<char>(code);
@@ -90,16 +90,22 @@ QByteArray encodeCp1251WithReferences(QStringView text)
     return encoded;
 }
 
+const Cp1251UpperTable& cp1251UpperTable()
+{
+    static const Cp1251UpperTable table = buildUpperTable();
+    return table;
+}
+
 char upperCp1251(char byte)
 {
-    static const std::array<char, 256> table = buildUpperTable();
-    return table[static_cast<unsigned char>(byte)];
+    return cp1251UpperTable()[static_cast<unsigned char>(byte)];
 }
 
 QByteArray upperCp1251(QByteArrayView bytes)
 {
+    const Cp1251UpperTable& table = cp1251UpperTable();
     QByteArray upper(bytes.size(), Qt::Uninitialized);
     for (qsizetype at = 0; at < bytes.size(); ++at)
-        upper[at] = upperCp1251(bytes[at]);
+        upper[at] = table[static_cast<unsigned char>(bytes[at])];
     return upper;
 }

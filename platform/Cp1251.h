@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <optional>
 
 // Conversions between the pages' Windows-1251 bytes and the screen's Unicode,
@@ -19,5 +20,7 @@ std::optional<QByteArray> encodeCp1251Exactly(QStringView text);
 QByteArray encodeCp1251WithReferences(QStringView text);
 
 // Latin and Cyrillic small letters become capitals; every other byte stays.
+using Cp1251UpperTable = std::array<char, 256>;
+const Cp1251UpperTable& cp1251UpperTable();
 char upperCp1251(char byte);
 QByteArray upperCp1251(QByteArrayView bytes);
