@@ -17,8 +17,9 @@ const QByteArray page = pageNamed("12345.htm");
 const QByteArray other("another page, never to be touched");
 
 // Every file of both folders as "src/name" or "dst/name", with "*" after a
-// name whose bytes are the analysed page's and "=" after the other file's.
-QStringList layout(const TestFolder& source, const TestFolder& destination)
+// name whose bytes are exactly the analysed page's and "=" after the other file's.
+QStringList layout(const TestFolder& source, const TestFolder& destination,
+                   const QByteArray& analysed = page)
 {
     QStringList files;
     for (const auto& [prefix, folder] : {std::pair{QStringLiteral("src/"), &source},
@@ -26,9 +27,9 @@ QStringList layout(const TestFolder& source, const TestFolder& destination)
         for (const QString& name : QDir(folder->path()).entryList(QDir::Files | QDir::Hidden)) {
             const QByteArray bytes = folder->contents(name);
             files << prefix + name +
-                         (bytes == other               ? QStringLiteral("=")
-                          : bytes.startsWith("<html>") ? QStringLiteral("*")
-                                                       : QStringLiteral("?"));
+                         (bytes == other      ? QStringLiteral("=")
+                          : bytes == analysed ? QStringLiteral("*")
+                                              : QStringLiteral("?"));
         }
     }
     files.sort();
@@ -48,6 +49,8 @@ private slots:
     void refusesAPageThatCannotBeLoaded();
     void neverUsesADigitalNameThatLeavesTheFolder_data();
     void neverUsesADigitalNameThatLeavesTheFolder();
+    void filesPagesWithAwkwardNames_data();
+    void filesPagesWithAwkwardNames();
 };
 
 void TestPageAnalysis::filesThePage_data()
@@ -186,7 +189,7 @@ void TestPageAnalysis::filesThePage()
     QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("---------------------------"),
                                            source.path(QStringLiteral("a.htm"))}));
     QCOMPARE(lines.mid(2), log);
-    QCOMPARE(layout(source, target), files);
+    QCOMPARE(layout(source, target, contents), files);
     const bool renamed = log.contains(QStringLiteral("renaming ok"));
     QCOMPARE(analysis.renamedItemText.has_value(), renamed);
     if (renamed)
@@ -272,6 +275,32 @@ void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder()
     QVERIFY(!parent.exists(QStringLiteral("src/escaped.htm")));
     QVERIFY(!parent.exists(QStringLiteral("src/sub/x.htm")));
     QVERIFY(!parent.exists(QStringLiteral("dst/sub/x.htm")));
+}
+
+void TestPageAnalysis::filesPagesWithAwkwardNames_data()
+{
+    QTest::addColumn<QByteArray>("fileName"); // the file system's bytes
+    QTest::newRow("blanks") << QByteArray("my saved page.htm");
+    QTest::newRow("quotes and marks") << QByteArray("it's \"#%&?.html");
+    QTest::newRow("Cyrillic") << QByteArray("\xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0.htm");
+    QTest::newRow("not UTF-8") << QByteArray("\xd2\xe5\xec\xe0\xff.htm");
+    QTest::newRow("leading dot") << QByteArray(".hidden.htm");
+}
+
+void TestPageAnalysis::filesPagesWithAwkwardNames()
+{
+    QFETCH(QByteArray, fileName);
+    const TestFolder source, target;
+    // The name as the list shows it, read back from the folder.
+    const QString itemName = decodeFileName(fileName);
+    source.write(itemName, page);
+    const PageAnalysisInput input{source.path(), itemName, QStringLiteral("9"),
+                                  true,          true,     target.path()};
+    QStringList lines;
+    AnalysePage(input, [&](const QString& line) { lines << line; });
+    QCOMPARE(lines.mid(3),
+             (QStringList{QStringLiteral("renaming ok"), QStringLiteral("moving ok")}));
+    QCOMPARE(layout(source, target), QStringList{QStringLiteral("dst/12345.htm*")});
 }
 
 QTEST_APPLESS_MAIN(TestPageAnalysis)
