@@ -1,0 +1,273 @@
+#include "TestFolder.h"
+#include "folders/PageTitle.h"
+#include "pages/PageCharset.h"
+#include "pages/TextCutting.h"
+#include "platform/Cp1251.h"
+#include "platform/PageTextStream.h"
+#include "platform/PlatformError.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+constexpr qsizetype piece = 64 * 1024; // what the page stream reads at a time
+
+const QByteArray base = QByteArrayLiteral("base");
+const QByteArray temaCp1251 = QByteArrayLiteral("\xD2\xE5\xEC\xE0"); // "Тема"
+const QByteArray temaUtf8 = QByteArrayLiteral("\xD0\xA2\xD0\xB5\xD0\xBC\xD0\xB0");
+const QByteArray utf8Meta = QByteArrayLiteral("<meta charset=\"utf-8\">");
+const QByteArray cp1251Meta = QByteArrayLiteral(
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">");
+
+// The title as the whole page text gives it: the reading that PageTitle must
+// agree with, however it reads.
+QByteArray wholePageTitle(const QString& path, const QByteArray& fallback)
+{
+    QByteArray text = readPageText(path, std::numeric_limits<qsizetype>::max());
+    const bool utf8 = declaresUtf8(text);
+    QByteArray title;
+    ExtractBetween(title, text, "<title>", "</title>", fallback);
+    if (title == fallback || !utf8)
+        return title;
+    return encodeCp1251WithReferences(QString::fromUtf8(title));
+}
+
+QString errorOf(const auto& run)
+{
+    try {
+        run();
+    } catch (const PlatformError& error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The bytes this process has read so far, all files together.
+std::optional<qint64> bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    }
+    return std::nullopt;
+}
+
+QByteArray padding(qsizetype size)
+{
+    return QByteArray(size, 'x');
+}
+
+} // namespace
+
+class TestPageTitle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsTheTitle_data();
+    void readsTheTitle();
+    void readsATitleAcrossPieces_data();
+    void readsATitleAcrossPieces();
+    void readsNoMoreThanItNeeds_data();
+    void readsNoMoreThanItNeeds();
+    void refusesWhatCannotBeOpened_data();
+    void refusesWhatCannotBeOpened();
+};
+
+void TestPageTitle::readsTheTitle_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("fallback");
+    QTest::addColumn<QByteArray>("title");
+
+    const QByteArray head = "<html><head>";
+    QTest::newRow("windows-1251 title as it is")
+        << head + "<title>" + temaCp1251 + "</title></head>" << base << temaCp1251;
+    QTest::newRow("tags in any case, blanks trimmed")
+        << QByteArray("x<TITLE> Foo </Title>y") << base << QByteArray("Foo");
+    QTest::newRow("no title") << QByteArray("<html><body>text</body></html>") << base << base;
+    QTest::newRow("unterminated title")
+        << QByteArray("<html><title>Foo and the rest of the page") << base << base;
+    QTest::newRow("only a closing tag") << QByteArray("</title>Foo") << base << base;
+    QTest::newRow("closing tag before the opening one")
+        << QByteArray("</title><title>Foo</title>") << base << QByteArray("Foo");
+    QTest::newRow("empty title") << QByteArray("<title></title>") << base << QByteArray();
+    QTest::newRow("blank title") << QByteArray("<title> \r\n\t</title>") << base << QByteArray();
+    QTest::newRow("empty file") << QByteArray() << base << base;
+    QTest::newRow("the first of two titles")
+        << QByteArray("<title>One</title><title>Two</title>") << base << QByteArray("One");
+    QTest::newRow("title over two lines")
+        << QByteArray("<title>Foo\r\nBar</title>") << base << QByteArray("FooBar");
+    QTest::newRow("lone line feeds and carriage returns go too")
+        << QByteArray("<title>\nA\nB\rC\r\n</title>") << base << QByteArray("ABC");
+    QTest::newRow("blanks beside an inner break stay")
+        << QByteArray("<title>Foo \r\n Bar</title>") << base << QByteArray("Foo  Bar");
+    QTest::newRow("markup characters stay") << QByteArray("<title>a < b && c > \"d\" &amp;</title>")
+                                            << base << QByteArray("a < b && c > \"d\" &amp;");
+    QTest::newRow("title behind a zero byte is not read")
+        << QByteArray("<p>\0<title>Foo</title>", 22) << base << base;
+    QTest::newRow("zero byte inside the title")
+        << QByteArray("<title>Foo\0</title>", 19) << base << base;
+    QTest::newRow("windows-1251 meta: bytes stay")
+        << cp1251Meta + "<title>" + temaCp1251 + "</title>" << base << temaCp1251;
+    QTest::newRow("no meta: bytes stay even when they read as utf-8")
+        << "<title>" + temaUtf8 + "</title>" << base << temaUtf8;
+    QTest::newRow("utf-8 meta before the title: converted")
+        << head + utf8Meta + "<title>" + temaUtf8 + "</title>" << base << temaCp1251;
+    QTest::newRow("utf-8 meta after the title: converted")
+        << "<title>" + temaUtf8 + "</title>" + utf8Meta << base << temaCp1251;
+    QTest::newRow("utf-8 in http-equiv form")
+        << QByteArray("<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=UTF-8'>") +
+               "<title>" + temaUtf8 + "</title>"
+        << base << temaCp1251;
+    QTest::newRow("the first charset meta decides")
+        << cp1251Meta + utf8Meta + "<title>" + temaCp1251 + "</title>" << base << temaCp1251;
+    QTest::newRow("a meta naming no charset does not decide")
+        << "<meta name=\"author\" content=\"x\"><title>" + temaUtf8 + "</title>" + utf8Meta << base
+        << temaCp1251;
+    QTest::newRow("utf-8 title with characters the code page lacks")
+        << utf8Meta + "<title>\xE6\x97\xA5 \xF0\x9F\x98\x80 \xE2\x82\xAC</title>" << base
+        << QByteArray("&#26085; &#128512; \x88");
+    QTest::newRow("invalid utf-8 in a utf-8 page")
+        << utf8Meta + "<title>a\xFFz</title>" << base << QByteArray("a&#65533;z");
+    // A found title that equals the default counts as none: it stays the
+    // default and is not read as UTF-8.
+    QTest::newRow("utf-8 page whose title equals the default")
+        << utf8Meta + "<title>" + temaCp1251 + "</title>" << temaCp1251 << temaCp1251;
+    QTest::newRow("utf-8 page without a title keeps the default")
+        << utf8Meta + "<p>" << temaCp1251 << temaCp1251;
+}
+
+void TestPageTitle::readsTheTitle()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, fallback);
+    QFETCH(QByteArray, title);
+    const TestFolder folder;
+    folder.write(QStringLiteral("p.htm"), page);
+    const QString path = folder.path(QStringLiteral("p.htm"));
+    QCOMPARE(PageTitle(path, fallback), title);
+    QCOMPARE(wholePageTitle(path, fallback), title);
+}
+
+void TestPageTitle::readsATitleAcrossPieces_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("title");
+
+    // Each delimiter is cut at every one of its inner places by the end of the
+    // first piece; no line breaks before them, so file and text offsets agree.
+    const QByteArray open = "<TiTlE>";
+    for (qsizetype cut = 1; cut < open.size(); ++cut) {
+        QTest::addRow("opening tag cut after %d bytes", int(cut))
+            << padding(piece - cut) + open + "Foo</title>" << QByteArray("Foo");
+    }
+    const QByteArray close = "</tItLe>";
+    for (qsizetype cut = 1; cut < close.size(); ++cut) {
+        QTest::addRow("closing tag cut after %d bytes", int(cut))
+            << "<title>Foo" + padding(piece - 10 - cut) + close + "</title>"
+            << "Foo" + padding(piece - 10 - cut);
+    }
+    QTest::newRow("title wholly in the second piece")
+        << padding(piece + 100) + "<title>Foo</title>" << QByteArray("Foo");
+    QTest::newRow("title in the third piece")
+        << padding(2 * piece + 5) + "<title>Foo</title>" << QByteArray("Foo");
+    QTest::newRow("title ends the file")
+        << padding(piece) + "<title>Foo</title>" << QByteArray("Foo");
+    QTest::newRow("line break cut between its cr and lf")
+        << "<title>Foo" + padding(piece - 11) + "\r\nBar</title>"
+        << "Foo" + padding(piece - 11) + "Bar";
+    QTest::newRow("unterminated over three pieces")
+        << "<title>Foo" + padding(3 * piece) << QByteArray("base");
+    QTest::newRow("closing tag only in a later title") << "<title>A" + padding(piece) + "</title>"
+                                                       << "A" + padding(piece);
+
+    // The charset of a non-ASCII title may be settled behind it.
+    const QByteArray title = "<title>" + temaUtf8 + "</title>";
+    QTest::newRow("utf-8 meta in the second piece")
+        << title + padding(piece) + utf8Meta << temaCp1251;
+    for (const qsizetype cut : {1, 5, 10, 15, 20}) {
+        QTest::addRow("utf-8 meta cut after %d bytes", int(cut))
+            << title + padding(piece - title.size() - cut) + utf8Meta << temaCp1251;
+    }
+    QTest::newRow("windows-1251 meta cut, utf-8 meta behind it")
+        << title + padding(piece - title.size() - 30) + cp1251Meta + utf8Meta << temaUtf8;
+    QTest::newRow("meta without its end at the end of the page")
+        << title + padding(piece) + "<meta charset=utf-8" << temaCp1251;
+    QTest::newRow("no meta in three pieces") << title + padding(3 * piece) << temaUtf8;
+}
+
+void TestPageTitle::readsATitleAcrossPieces()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, title);
+    const TestFolder folder;
+    folder.write(QStringLiteral("p.htm"), page);
+    const QString path = folder.path(QStringLiteral("p.htm"));
+    QCOMPARE(PageTitle(path, base), title);
+    QCOMPARE(wholePageTitle(path, base), title);
+}
+
+void TestPageTitle::readsNoMoreThanItNeeds_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("wholePage"); // whether all of it must be read
+
+    const qsizetype large = 16 * piece;
+    const QByteArray asciiTitle = "<html><head><title>Topic 12345</title>";
+    const QByteArray cyrillicTitle = "<html><head><title>" + temaCp1251 + "</title>";
+    QTest::newRow("ascii title near the top") << asciiTitle + padding(large) << false;
+    QTest::newRow("non-ascii title, charset meta before it")
+        << cp1251Meta + cyrillicTitle + padding(large) << false;
+    QTest::newRow("non-ascii title, charset meta after it")
+        << cyrillicTitle + cp1251Meta + padding(large) << false;
+    QTest::newRow("non-ascii title, utf-8 meta after it")
+        << "<title>" + temaUtf8 + "</title>" + utf8Meta + padding(large) << false;
+    // A charset meta further down would still decide for the whole page.
+    QTest::newRow("non-ascii title, no charset meta") << cyrillicTitle + padding(large) << true;
+    QTest::newRow("no title") << "<html>" + padding(large) << true;
+    QTest::newRow("unterminated title") << "<title>" + padding(large) << true;
+}
+
+void TestPageTitle::readsNoMoreThanItNeeds()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(bool, wholePage);
+    const TestFolder folder;
+    folder.write(QStringLiteral("p.htm"), page);
+    const QString path = folder.path(QStringLiteral("p.htm"));
+    const std::optional<qint64> before = bytesReadSoFar();
+    if (!before)
+        QSKIP("This system does not count the bytes a process reads");
+    const QByteArray title = PageTitle(path, base);
+    const qint64 read = *bytesReadSoFar() - *before;
+    if (wholePage)
+        QVERIFY2(read >= page.size(), qPrintable(QString::number(read)));
+    else
+        QVERIFY2(read <= piece + 4096, qPrintable(QString::number(read)));
+    QCOMPARE(title, wholePageTitle(path, base));
+}
+
+void TestPageTitle::refusesWhatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing page") << QStringLiteral("gone.htm");
+    QTest::newRow("folder named like a page") << QStringLiteral("x.html");
+}
+
+void TestPageTitle::refusesWhatCannotBeOpened()
+{
+    QFETCH(QString, name);
+    const TestFolder folder;
+    folder.makeFolder(QStringLiteral("x.html"));
+    const QString path = folder.path(name);
+    QCOMPARE(errorOf([&] { PageTitle(path, base); }), QStringLiteral("Cannot open file ") + path);
+}
+
+QTEST_APPLESS_MAIN(TestPageTitle)
+#include "tst_pagetitle.moc"
