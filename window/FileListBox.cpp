@@ -1,0 +1,59 @@
+#include "FileListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <utility>
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    // Every item is one line of the same font: the view never measures them one by one.
+    setUniformItemSizes(true);
+}
+
+int FileListBox::selectedRow() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void FileListBox::mousePressEvent(QMouseEvent* event)
+{
+    // Only the left button selects, as in a classic list box.
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressedOnItem = indexAt(event->position().toPoint()).isValid();
+    QListWidget::mousePressEvent(event);
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A drag that began on an item ends the click where the selection went.
+    if (std::exchange(m_pressedOnItem, false) && selectedRow() >= 0)
+        emit selectionMadeByUser();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int before = selectedRow();
+    QListWidget::keyPressEvent(event);
+    const int after = selectedRow();
+    if (after >= 0 && after != before)
+        emit selectionMadeByUser();
+}
+
+QItemSelectionModel::SelectionFlags FileListBox::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const
+{
+    // Control with a click or a space would take the selection away; here it
+    // selects the item again, so that a selected item stays selected.
+    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return command;
+}

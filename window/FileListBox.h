@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QListWidget>
+
+// A single-selection list box that tells a selection made by the user from one
+// made by the program. selectionMadeByUser comes once per mouse click on an
+// item (the selected one included; a double click is one click) and once per
+// key press that moves the selection; setting or clearing the selection from
+// code never raises it. Qt's own selection signals cannot tell the two apart,
+// and they stay silent for a click on the current item.
+class FileListBox : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    // The selected row, or -1 when nothing is selected.
+    int selectedRow() const;
+
+signals:
+    void selectionMadeByUser();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+
+private:
+    bool m_pressedOnItem = false;
+};

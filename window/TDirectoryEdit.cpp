@@ -1,0 +1,69 @@
+#include "TDirectoryEdit.h"
+
+#include "ToolTip.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+
+#include <utility>
+
+TDirectoryEdit::TDirectoryEdit(QWidget* parent)
+    : QWidget(parent), m_edit(new QLineEdit(this)), m_browse(new QToolButton(this))
+{
+    m_edit->setObjectName(QStringLiteral("edit"));
+    m_browse->setObjectName(QStringLiteral("browse"));
+    m_browse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    m_browse->setText(QStringLiteral("…"));
+    m_browse->setFocusPolicy(Qt::TabFocus);
+
+    auto* const layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(m_browse);
+    setFocusProxy(m_edit);
+
+    connect(m_edit, &QLineEdit::textChanged, this, &TDirectoryEdit::textChanged);
+    connect(m_browse, &QToolButton::clicked, this, &TDirectoryEdit::browse);
+    new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), m_edit, this, &TDirectoryEdit::browse,
+                  Qt::WidgetShortcut);
+}
+
+QString TDirectoryEdit::text() const
+{
+    return m_edit->text();
+}
+
+void TDirectoryEdit::setText(const QString& text)
+{
+    m_edit->setText(text);
+}
+
+void TDirectoryEdit::setFolderBrowser(FolderBrowser browser)
+{
+    m_browser = std::move(browser);
+}
+
+void TDirectoryEdit::describe(const QString& name, const QString& hint)
+{
+    setToolTip(plainToolTip(hint));
+    for (QWidget* const part : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_edit)}) {
+        part->setAccessibleName(name);
+        part->setAccessibleDescription(hint);
+    }
+    m_browse->setToolTip(plainToolTip(hint));
+    m_browse->setAccessibleName(QStringLiteral("Выбрать каталог"));
+    m_browse->setAccessibleDescription(hint);
+}
+
+void TDirectoryEdit::browse()
+{
+    if (!m_browser)
+        return;
+    const QString folder = m_browser(text());
+    if (!folder.isEmpty())
+        setText(folder);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class FileListBox;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class TDirectoryEdit;
+
+// The dynamic property that holds a control's tab-order number. The focus
+// chain follows the numbers, and the index buttons' handler tells the two
+// buttons apart by them.
+inline constexpr char tabOrderProperty[] = "tabOrder";
+
+// The program's one window. Each handler reads its controls, runs one core
+// operation and shows what came back. A platform error inside a handler ends
+// the handler and shows as the error report; the window then takes the next
+// event.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>(),
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    static constexpr int componentCount = 17;
+    // The components in the order the window was designed with.
+    const std::array<QWidget*, componentCount>& Components() const { return m_components; }
+
+    // Appends one line to the log. Inside a handler the lines are held back
+    // and shown in one go when it ends or before a box opens: nothing is
+    // painted in between, and a long batch then pays for one update, not one
+    // per line.
+    void appendLog(const QString& line);
+
+    void FormCreate();
+    void FormDestroy();
+    void forum_numChange();
+    void DirectoryEdit1Change();
+    void Button1Click();
+    void ListBox1Click();
+    void Button2Click();
+    void Button3Click(QObject* Sender);
+
+private:
+    class HandlerScope;
+
+    template <typename Control>
+    Control* makeControl(QWidget* parent, const char* name, const QRect& design);
+    void createComponents();
+    void placeWindow();
+    void chainFocusByTabOrder();
+    void connectEvents();
+
+    template <typename Body> void runHandler(Body&& body);
+    void analyseSelectedPage();
+    void showHeldBack();
+
+    void showMessage(const QString& text);
+    bool askToConfirm(const QString& text);
+    void showErrorReport(const QString& text);
+    QString chooseFolder(const QString& caption, const QString& start);
+
+    std::unique_ptr<Dialogs> m_dialogs;
+    QSizeF m_designScale; // how much larger than designed the font makes the window
+    int m_handlerDepth = 0;
+    QStringList m_heldBackLog;
+    std::optional<QByteArray> m_heldBackPage;
+
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QPlainTextEdit* BodyMemo = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPlainTextEdit* LogMemo = nullptr;
+    QLineEdit* forum_num = nullptr;
+    QLabel* Label1 = nullptr;
+    TDirectoryEdit* DirectoryEdit1 = nullptr;
+    FileListBox* ListBox1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QCheckBox* RenameCheckBox = nullptr;
+    TDirectoryEdit* DirectoryEdit2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    std::array<QWidget*, componentCount> m_components{};
+};
+
+// The main window while it lives, and null otherwise.
+extern TForm1* Form1;
+
+// Appends a line to the log of the main window.
+void AddLog(const QString& Text);
