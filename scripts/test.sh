@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs the whole test suite: once
 # with warnings as errors, once with the address and undefined-behaviour
-# sanitizers, and checks the formatting.
+# sanitizers, and checks the formatting; last it runs the fuzz targets briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,3 +24,6 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAGES_WARNINGS_AS_E
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== fuzzing, about a minute per target"
+scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
