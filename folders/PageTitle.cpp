@@ -27,38 +27,45 @@ bool isAscii(QByteArrayView text)
 }
 
 // Follows, piece by piece, what declaresUtf8 would say of the whole page: the
-// first <meta> that names a charset decides. Only text up to the last ">"
-// read is judged, so every <meta> in it is complete and reads as it would in
-// the whole page.
+// first <meta> that names a charset decides. Each <meta> is judged by
+// declaresUtf8 itself once its ">" has been read, so it reads as it would in
+// the whole page; nothing else of the page is copied or searched twice.
 class CharsetDeclaration {
 public:
     std::optional<bool> utf8() const { return m_utf8; }
 
     void follow(QByteArrayView text, bool ended)
     {
-        if (m_utf8)
-            return;
-        const qsizetype judgedEnd = ended ? text.size() : text.lastIndexOf('>') + 1;
-        if (judgedEnd > m_judged) {
-            const QByteArrayView part = text.sliced(m_judged, judgedEnd - m_judged);
-            m_judged = judgedEnd;
-            if (declaresUtf8(part)) {
+        constexpr QByteArrayView meta = "<meta";
+        while (!m_utf8) {
+            const qsizetype at = indexOfIgnoringCase(text, meta, m_next);
+            if (at < 0) {
+                if (ended)
+                    m_utf8 = false;
+                // A "<meta" may still be cut by the end of what has been read.
+                m_next = std::max(m_next, text.size() - (meta.size() - 1));
+                return;
+            }
+            const qsizetype end = text.indexOf('>', std::max(at, m_endSearched));
+            if (end < 0 && !ended) {
+                m_next = at; // judged once its end is read
+                m_endSearched = text.size();
+                return;
+            }
+            const QByteArrayView tag = end < 0 ? text.sliced(at) : text.sliced(at, end + 1 - at);
+            m_next = at + meta.size();
+            if (declaresUtf8(tag))
                 m_utf8 = true;
-                return;
-            }
-            // A part that named no charset lets a UTF-8 <meta> behind it
-            // decide; one that named another charset does not.
-            if (!declaresUtf8(part.toByteArray() + "<meta charset=utf-8>")) {
+            // A tag that names no charset lets the UTF-8 <meta> behind it
+            // decide; one that names another charset does not.
+            else if (end < 0 || !declaresUtf8(tag.toByteArray() + "<meta charset=utf-8>"))
                 m_utf8 = false;
-                return;
-            }
         }
-        if (ended)
-            m_utf8 = false;
     }
 
 private:
-    qsizetype m_judged = 0; // every <meta> before this named no charset
+    qsizetype m_next = 0;        // where the next <meta> is looked for
+    qsizetype m_endSearched = 0; // how far the end of a cut <meta> was looked for
     std::optional<bool> m_utf8;
 };
 

@@ -197,6 +197,13 @@ void TestPageTitle::readsATitleAcrossPieces_data()
     }
     QTest::newRow("windows-1251 meta cut, utf-8 meta behind it")
         << title + padding(piece - title.size() - 30) + cp1251Meta + utf8Meta << temaUtf8;
+    QTest::newRow("meta naming no charset cut, utf-8 meta behind it")
+        << title + padding(piece - title.size() - 8) + "<meta name=\"author\">" + utf8Meta
+        << temaCp1251;
+    QTest::newRow("meta naming no charset over three pieces, utf-8 meta behind it")
+        << title + "<meta name=\"" + padding(2 * piece) + "\">" + utf8Meta << temaCp1251;
+    QTest::newRow("windows-1251 meta over three pieces, utf-8 meta behind it")
+        << title + "<meta charset=windows-1251 " + padding(2 * piece) + ">" + utf8Meta << temaUtf8;
     QTest::newRow("meta without its end at the end of the page")
         << title + padding(piece) + "<meta charset=utf-8" << temaCp1251;
     QTest::newRow("no meta in three pieces") << title + padding(3 * piece) << temaUtf8;
