@@ -25,8 +25,11 @@ QString FolderIndexPath(const QString& folder);
 bool FolderIndexExists(const QString& folder);
 
 // Writes "index.html" into the folder: the heading, then one link per page
-// file in scan order. Logs the index's path and number of entries once it is
-// in place. Raises "Cannot open file" for a page whose title cannot be read
-// and "Cannot create file" for an index that cannot be written; an old index
-// then stays as it was.
+// file in scan order, the old index not among them. The new index is written
+// beside the old one and put in its place only once complete; a symbolic link
+// by that name is replaced, never followed. Logs the index's path and number
+// of entries once it is in place. Raises "Cannot open file" for a page whose
+// title cannot be read and "Cannot create file" for an index that cannot be
+// written, a read-only old index included; an old index then stays as it was
+// and nothing is logged.
 void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog);
