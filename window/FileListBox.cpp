@@ -21,10 +21,14 @@ int FileListBox::selectedRow() const
 
 void FileListBox::mousePressEvent(QMouseEvent* event)
 {
-    // Only the left button selects, as in a classic list box.
-    if (event->button() != Qt::LeftButton)
+    // Only the left button on an item selects; a press elsewhere keeps the
+    // selection as it is, as in a classic list box.
+    m_pressedOnItem = false;
+    if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
         return;
-    m_pressedOnItem = indexAt(event->position().toPoint()).isValid();
+    }
+    m_pressedOnItem = true;
     QListWidget::mousePressEvent(event);
 }
 

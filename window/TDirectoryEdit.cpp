@@ -3,8 +3,8 @@
 #include "ToolTip.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 
@@ -24,12 +24,10 @@ TDirectoryEdit::TDirectoryEdit(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_edit, 1);
     layout->addWidget(m_browse);
-    setFocusProxy(m_edit);
 
     connect(m_edit, &QLineEdit::textChanged, this, &TDirectoryEdit::textChanged);
     connect(m_browse, &QToolButton::clicked, this, &TDirectoryEdit::browse);
-    new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), m_edit, this, &TDirectoryEdit::browse,
-                  Qt::WidgetShortcut);
+    m_edit->installEventFilter(this);
 }
 
 QString TDirectoryEdit::text() const
@@ -57,6 +55,18 @@ void TDirectoryEdit::describe(const QString& name, const QString& hint)
     m_browse->setToolTip(plainToolTip(hint));
     m_browse->setAccessibleName(QStringLiteral("Выбрать каталог"));
     m_browse->setAccessibleDescription(hint);
+}
+
+bool TDirectoryEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const auto* const key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) {
+            browse();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TDirectoryEdit::browse()

@@ -38,6 +38,9 @@ public slots:
 signals:
     void textChanged(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLineEdit* m_edit;
     QToolButton* m_browse;

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "TestFolder.h"
+#include "platform/Cp1251.h"
+#include "window/Dialogs.h"
+#include "window/FileListBox.h"
+#include "window/TDirectoryEdit.h"
+#include "window/TForm1.h"
+
+#include <QAbstractButton>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
+
+// Answers the window's boxes and folder browser without a person, and notes
+// each box together with what the window showed while it waited.
+class ScriptedDialogs final : public Dialogs {
+public:
+    enum class Kind { Message, Confirm, ErrorReport, ChooseFolder };
+
+    static constexpr int noCursor = -1;
+
+    struct Shown {
+        Kind kind;
+        QString text;      // a folder browser's caption
+        QString start;     // a folder browser's starting folder
+        int cursor;        // the cursor shape while the box waited
+        int cursorBeneath; // the one that comes back after it: the handler's
+        QString log;       // the log as it stood
+        QString body;      // the body box as it stood
+    };
+
+    std::vector<Shown> shown;
+    QQueue<bool> confirmAnswers;   // No once they run out
+    QQueue<QString> folderAnswers; // cancelled once they run out
+
+    void message(QWidget* parent, const QString& text) override
+    {
+        note(Kind::Message, parent, text);
+    }
+    bool confirm(QWidget* parent, const QString& text) override
+    {
+        note(Kind::Confirm, parent, text);
+        return !confirmAnswers.isEmpty() && confirmAnswers.dequeue();
+    }
+    void errorReport(QWidget* parent, const QString& text) override
+    {
+        note(Kind::ErrorReport, parent, text);
+    }
+    QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override
+    {
+        note(Kind::ChooseFolder, parent, caption, start);
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+    }
+
+private:
+    static int currentCursor()
+    {
+        const QCursor* const cursor = QGuiApplication::overrideCursor();
+        return cursor == nullptr ? noCursor : int(cursor->shape());
+    }
+
+    // Looks beneath the top cursor and puts it back as it was.
+    static int cursorBeneath()
+    {
+        const QCursor* const top = QGuiApplication::overrideCursor();
+        if (top == nullptr)
+            return noCursor;
+        const QCursor kept = *top;
+        QGuiApplication::restoreOverrideCursor();
+        const int beneath = currentCursor();
+        QGuiApplication::setOverrideCursor(kept);
+        return beneath;
+    }
+
+    void note(Kind kind, QWidget* parent, const QString& text, const QString& start = {})
+    {
+        const auto* const log = parent->findChild<QPlainTextEdit*>(QStringLiteral("LogMemo"));
+        const auto* const body = parent->findChild<QPlainTextEdit*>(QStringLiteral("BodyMemo"));
+        shown.push_back({kind, text, start, currentCursor(), cursorBeneath(),
+                         log ? log->toPlainText() : QString(),
+                         body ? body->toPlainText() : QString()});
+    }
+};
+
+// The real window, shown, with scripted boxes.
+class WindowUnderTest {
+public:
+    WindowUnderTest()
+    {
+        auto dialogs = std::make_unique<ScriptedDialogs>();
+        m_dialogs = dialogs.get();
+        m_form = std::make_unique<TForm1>(std::move(dialogs));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    TForm1& form() const { return *m_form; }
+    ScriptedDialogs& dialogs() const { return *m_dialogs; }
+    void close() { m_form.reset(); }
+
+    template <typename Widget> Widget* find(const char* name) const
+    {
+        auto* const widget = m_form->findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr)
+            qFatal("The window has no %s", name);
+        return widget;
+    }
+
+    FileListBox* list() const { return find<FileListBox>("ListBox1"); }
+    QStringList items() const
+    {
+        QStringList texts;
+        for (int row = 0; row < list()->count(); ++row)
+            texts << list()->item(row)->text();
+        return texts;
+    }
+    QString log() const { return find<QPlainTextEdit>("LogMemo")->toPlainText(); }
+    QStringList logLines() const
+    {
+        const QString text = log();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    QString body() const { return find<QPlainTextEdit>("BodyMemo")->toPlainText(); }
+
+    void click(const char* button) const
+    {
+        QTest::mouseClick(find<QAbstractButton>(button), Qt::LeftButton);
+    }
+    void setFolders(const QString& source, const QString& destination) const
+    {
+        find<TDirectoryEdit>("DirectoryEdit1")->setText(source);
+        find<TDirectoryEdit>("DirectoryEdit2")->setText(destination);
+    }
+    void setChoices(bool rename, bool move) const
+    {
+        find<QAbstractButton>("RenameCheckBox")->setChecked(rename);
+        find<QAbstractButton>("CheckBox1")->setChecked(move);
+    }
+    // How many pages were analysed: each analysis logs one separator first.
+    int analyses() const { return int(logLines().count(separator)); }
+
+    static inline const QString separator = QStringLiteral("---------------------------");
+
+private:
+    ScriptedDialogs* m_dialogs = nullptr;
+    std::unique_ptr<TForm1> m_form;
+};
+
+// A mouse gesture on a widget of a window, sent to the window as the system
+// would send it, so that a double click comes as two clicks and Qt's
+// double-click event.
+inline void mouseOn(QWidget* widget, QTest::MouseAction action, QPoint at,
+                    Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget* const window = widget->window();
+    QTest::mouseEvent(action, window->windowHandle(), button, modifiers, widget->mapTo(window, at));
+}
+
+// A saved page of the forum with a digital name and a title, in the pages'
+// code page.
+inline QByteArray savedPage(const QByteArray& digitalName, const QByteArray& forum = "9",
+                            const QString& title = QStringLiteral("Тема"))
+{
+    return "<html><title>" + encodeCp1251WithReferences(title) +
+           "</title>\n<a href=\"/cgi-bin/forum/forum" + forum + ".cgi?read=1\">" +
+           encodeCp1251WithReferences(QStringLiteral("Сообщение")) + "</a>\n<!---end---><!--- " +
+           digitalName + " --->\n</html>";
+}
+
+// A page's text as the body box shows it.
+inline QString shownBody(const QByteArray& page)
+{
+    QString text = decodeCp1251(page);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+// No cursor is left over after a handler.
+#define QVERIFY_NO_OVERRIDE_CURSOR() QCOMPARE(QGuiApplication::overrideCursor(), nullptr)

@@ -1,0 +1,505 @@
+// The handlers driven through the real window: filling the list, analysing
+// every listed page, the index buttons, the folder boxes, and how boxes,
+// error reports and the cursor behave on each way out.
+
+#include "WindowTestSupport.h"
+#include "folders/FolderIndex.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QMap>
+
+namespace {
+
+using Kind = ScriptedDialogs::Kind;
+
+const QString noForumText = QStringLiteral("Для начала работы введите номер форума");
+const QString noFolderText = QStringLiteral("Для начала работы укажите каталог с файлами");
+
+// Three pages of the forum and one of another forum, saved under browser names.
+struct SavedPages {
+    TestFolder source;
+    TestFolder destination;
+    QMap<QString, QByteArray> pages{
+        {QStringLiteral("topic-a.htm"), savedPage("101.htm")},
+        {QStringLiteral("topic-b.html"), savedPage("102.htm")},
+        {QStringLiteral("Topic-C.HTM"), savedPage("103.htm")},
+        {QStringLiteral("elsewhere.htm"), savedPage("201.htm", "19")},
+    };
+    QMap<QString, QString> digitalNames{
+        {QStringLiteral("topic-a.htm"), QStringLiteral("101.htm")},
+        {QStringLiteral("topic-b.html"), QStringLiteral("102.htm")},
+        {QStringLiteral("Topic-C.HTM"), QStringLiteral("103.htm")},
+        {QStringLiteral("elsewhere.htm"), QStringLiteral("201.htm")},
+    };
+
+    SavedPages()
+    {
+        for (auto page = pages.cbegin(); page != pages.cend(); ++page)
+            source.write(page.key(), page.value());
+        source.write(QStringLiteral("notes.txt"), "not a page");
+    }
+    bool ofTheForum(const QString& name) const { return name != QStringLiteral("elsewhere.htm"); }
+};
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QStringList filesIn(const TestFolder& folder)
+{
+    return sorted(QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
+}
+
+// Fills the list from the saved pages' folder and hands back its items.
+QStringList fill(const WindowUnderTest& window, const SavedPages& saved)
+{
+    window.setFolders(saved.source.path(), saved.destination.path());
+    window.click("Button1");
+    return window.items();
+}
+
+} // namespace
+
+class TestWindowHandlers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fillListsThePageFilesAndLogsTheCount();
+    void fillAsksForWhatIsMissing_data();
+    void fillAsksForWhatIsMissing();
+    void analysisFilesEveryListedPage_data();
+    void analysisFilesEveryListedPage();
+    void aPageThatIsGoneEndsTheAnalysisWithTheErrorReport_data();
+    void aPageThatIsGoneEndsTheAnalysisWithTheErrorReport();
+    void aBatchOverAnEmptyListDoesNothing();
+    void changingTheFolderBoxes_data();
+    void changingTheFolderBoxes();
+    void folderBrowser_data();
+    void folderBrowser();
+    void indexButtons_data();
+    void indexButtons();
+    void indexAsksBeforeReplacing_data();
+    void indexAsksBeforeReplacing();
+    void indexAsksForAFolder();
+    void indexOfAnotherSenderDoesNothing();
+    void indexOfAPageThatCannotBeReadGivesTheErrorReport();
+};
+
+void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
+{
+    const WindowUnderTest window;
+    const SavedPages saved;
+    saved.source.makeFolder(QStringLiteral("pictures.html"));
+    const QStringList items = fill(window, saved);
+    QCOMPARE(sorted(items), sorted(saved.pages.keys() << QStringLiteral("pictures.html")));
+    QCOMPARE(window.logLines(),
+             QStringList{saved.source.path() + QStringLiteral("/*.htm? - нашли 5")});
+    QVERIFY(window.dialogs().shown.empty());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+
+    // A second fill replaces the list, and an empty folder empties it.
+    const TestFolder empty;
+    window.setFolders(empty.path(), saved.destination.path());
+    window.click("Button1");
+    QCOMPARE(window.items(), QStringList());
+    QCOMPARE(window.logLines().last(), empty.path() + QStringLiteral("/*.htm? - нашли 0"));
+}
+
+void TestWindowHandlers::fillAsksForWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("forum");
+    QTest::addColumn<bool>("folderGiven");
+    QTest::addColumn<QString>("folderText"); // when no folder is given
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no forum number") << QString() << true << QString() << noForumText;
+    QTest::newRow("a blank forum number")
+        << QStringLiteral(" \t") << true << QString() << noForumText;
+    QTest::newRow("no folder") << QStringLiteral("9") << false << QString() << noFolderText;
+    QTest::newRow("a blank folder")
+        << QStringLiteral("9") << false << QStringLiteral("  ") << noFolderText;
+    QTest::newRow("neither: the number is asked first")
+        << QString() << false << QString() << noForumText;
+}
+
+void TestWindowHandlers::fillAsksForWhatIsMissing()
+{
+    QFETCH(QString, forum);
+    QFETCH(bool, folderGiven);
+    QFETCH(QString, folderText);
+    QFETCH(QString, message);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    const QStringList log = window.logLines();
+
+    window.find<QLineEdit>("forum_num")->setText(forum);
+    window.find<TDirectoryEdit>("DirectoryEdit1")
+        ->setText(folderGiven ? saved.source.path() : folderText);
+    // Changing the source folder empties the list, so fill it again first.
+    if (!folderGiven)
+        QCOMPARE(window.list()->count(), 0);
+    const QStringList itemsBefore = window.items();
+    window.click("Button1");
+
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
+    QCOMPARE(box.kind, Kind::Message);
+    QCOMPARE(box.text, message);
+    QCOMPARE(box.cursor, int(Qt::ArrowCursor));
+    QCOMPARE(box.cursorBeneath, int(Qt::WaitCursor));
+    QCOMPARE(window.items(), itemsBefore); // the list stays as it was
+    QCOMPARE(window.logLines(), log);      // and nothing is logged
+    QVERIFY_NO_OVERRIDE_CURSOR();
+    if (folderGiven)
+        QCOMPARE(window.items(), items);
+}
+
+void TestWindowHandlers::analysisFilesEveryListedPage_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<bool>("move");
+
+    QTest::newRow("rename and move") << true << true;
+    QTest::newRow("rename only") << true << false;
+    QTest::newRow("move only") << false << true;
+    QTest::newRow("neither") << false << false;
+}
+
+void TestWindowHandlers::analysisFilesEveryListedPage()
+{
+    QFETCH(bool, rename);
+    QFETCH(bool, move);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    QCOMPARE(items.size(), 4);
+    window.setChoices(rename, move);
+    window.click("Button2");
+
+    // One analysis per item, in list order, each logging its steps.
+    QStringList expectedLog{saved.source.path() + QStringLiteral("/*.htm? - нашли 4")};
+    QStringList expectedItems;
+    QStringList expectedSource{QStringLiteral("notes.txt")};
+    QStringList expectedDestination;
+    for (const QString& item : items) {
+        const QString name = saved.digitalNames[item];
+        expectedLog << WindowUnderTest::separator << saved.source.path() + QLatin1Char('/') + item
+                    << QStringLiteral("Номер страницы ") + name;
+        if (!saved.ofTheForum(item)) {
+            expectedLog << QStringLiteral("Не найден текст темы с форума на Вельтрани");
+            expectedItems << item;
+            expectedSource << item;
+            continue;
+        }
+        if (rename)
+            expectedLog << QStringLiteral("renaming ok");
+        if (move)
+            expectedLog << QStringLiteral("moving ok");
+        expectedItems << (rename ? name : item);
+        (move ? expectedDestination : expectedSource) << (move || rename ? name : item);
+    }
+    QCOMPARE(window.logLines(), expectedLog);
+    QCOMPARE(window.items(), expectedItems);
+    QCOMPARE(filesIn(saved.source), sorted(expectedSource));
+    QCOMPARE(filesIn(saved.destination), sorted(expectedDestination));
+    for (const QString& item : items) {
+        if (move && saved.ofTheForum(item))
+            QCOMPARE(saved.destination.contents(saved.digitalNames[item]), saved.pages[item]);
+    }
+
+    // The body shows the last page; the last item ends selected.
+    QCOMPARE(window.body(), shownBody(saved.pages[items.last()]));
+    QCOMPARE(window.list()->selectedRow(), items.size() - 1);
+    QVERIFY(window.dialogs().shown.empty());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport_data()
+{
+    QTest::addColumn<bool>("batch");
+
+    QTest::newRow("in the batch") << true;
+    QTest::newRow("clicked in the list") << false;
+}
+
+void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
+{
+    QFETCH(bool, batch);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    window.setChoices(true, true);
+    const auto clickRow = [&](int row) {
+        const QRect place = window.list()->visualItemRect(window.list()->item(row));
+        mouseOn(window.list()->viewport(), QTest::MouseClick, place.center());
+    };
+
+    // The second page's file has gone since the list was filled.
+    const QString gonePath = saved.source.path() + QLatin1Char('/') + items[1];
+    QVERIFY(QFile::remove(gonePath));
+    const QString firstBody = shownBody(saved.pages[items[0]]);
+    if (batch) {
+        window.click("Button2");
+    } else {
+        clickRow(0);
+        QCOMPARE(window.body(), firstBody);
+        clickRow(1);
+    }
+
+    // The first page was analysed, the second failed at once, no later one was touched.
+    QCOMPARE(window.analyses(), 2);
+    QCOMPARE(window.logLines().mid(window.logLines().size() - 2),
+             (QStringList{WindowUnderTest::separator, gonePath}));
+    for (int row = 2; row < items.size(); ++row)
+        QVERIFY2(saved.source.exists(items[row]), qPrintable(items[row]));
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& report = window.dialogs().shown.front();
+    QCOMPARE(report.kind, Kind::ErrorReport);
+    QCOMPARE(report.text, QStringLiteral("Cannot open file ") + gonePath + QLatin1Char('.'));
+    QCOMPARE(report.cursor, int(Qt::ArrowCursor));
+    QCOMPARE(report.cursorBeneath, ScriptedDialogs::noCursor);
+    // The window behind the report already shows what happened before it:
+    // the log up to the failure and the last page that was loaded.
+    QCOMPARE(report.log, window.log());
+    QCOMPARE(report.body, firstBody);
+    QCOMPARE(window.body(), firstBody);
+    QCOMPARE(window.list()->selectedRow(), 1);
+    QVERIFY_NO_OVERRIDE_CURSOR();
+
+    // The window goes on taking events.
+    window.click("Button1");
+    QCOMPARE(window.logLines().last(), saved.source.path() + QStringLiteral("/*.htm? - нашли ") +
+                                           QString::number(filesIn(saved.source).size() - 1));
+}
+
+void TestWindowHandlers::aBatchOverAnEmptyListDoesNothing()
+{
+    const WindowUnderTest window;
+    window.find<QLineEdit>("forum_num")->clear(); // not checked by the batch
+    window.click("Button2");
+    QCOMPARE(window.log(), QString());
+    QVERIFY(window.dialogs().shown.empty());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::changingTheFolderBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("emptiesTheList");
+
+    QTest::newRow("typing in the source folder") << QStringLiteral("DirectoryEdit1") << true;
+    QTest::newRow("typing in the destination folder") << QStringLiteral("DirectoryEdit2") << false;
+    QTest::newRow("typing in the forum number") << QStringLiteral("forum_num") << false;
+}
+
+void TestWindowHandlers::changingTheFolderBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, emptiesTheList);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    const QString log = window.log();
+    QWidget* target = window.find<QWidget>(box.toLatin1().constData());
+    if (auto* const folderBox = qobject_cast<TDirectoryEdit*>(target))
+        target = folderBox->lineEdit();
+    QTest::keyClick(target, Qt::Key_X);
+    QCOMPARE(window.items(), emptiesTheList ? QStringList() : items);
+    QCOMPARE(window.log(), log);
+}
+
+void TestWindowHandlers::folderBrowser_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("caption");
+
+    const QString from = QStringLiteral("Откуда брать файлы");
+    const QString to = QStringLiteral("Куда складывать файлы");
+    QTest::newRow("source folder chosen")
+        << QStringLiteral("DirectoryEdit1") << false << true << from;
+    QTest::newRow("source folder chosen with Alt+Down")
+        << QStringLiteral("DirectoryEdit1") << true << true << from;
+    QTest::newRow("source folder browser cancelled")
+        << QStringLiteral("DirectoryEdit1") << false << false << from;
+    QTest::newRow("destination folder chosen")
+        << QStringLiteral("DirectoryEdit2") << false << true << to;
+}
+
+void TestWindowHandlers::folderBrowser()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, byKeyboard);
+    QFETCH(bool, chosen);
+    QFETCH(QString, caption);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    auto* const folderBox = window.find<TDirectoryEdit>(box.toLatin1().constData());
+    const QString before = folderBox->text();
+    const TestFolder other;
+    if (chosen)
+        window.dialogs().folderAnswers.enqueue(other.path());
+
+    if (byKeyboard)
+        QTest::keyClick(folderBox->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+    else
+        QTest::mouseClick(folderBox->browseButton(), Qt::LeftButton);
+
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& browser = window.dialogs().shown.front();
+    QCOMPARE(browser.kind, Kind::ChooseFolder);
+    QCOMPARE(browser.text, caption);
+    QCOMPARE(browser.start, before); // it opens at the box's folder
+    QCOMPARE(browser.cursor, int(Qt::ArrowCursor));
+    QCOMPARE(folderBox->text(), chosen ? other.path() : before);
+    const bool emptied = chosen && box == QStringLiteral("DirectoryEdit1");
+    QCOMPARE(window.items(), emptied ? QStringList() : items);
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::indexButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("ofTheSource");
+    QTest::addColumn<bool>("byTitles");
+
+    QTest::newRow("the upper button indexes the source folder by base names")
+        << QStringLiteral("Button3") << true << false;
+    QTest::newRow("the lower button indexes the destination folder by titles")
+        << QStringLiteral("Button4") << false << true;
+}
+
+void TestWindowHandlers::indexButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, ofTheSource);
+    QFETCH(bool, byTitles);
+
+    const WindowUnderTest window;
+    const TestFolder source;
+    const TestFolder destination;
+    const TestFolder& indexed = ofTheSource ? source : destination;
+    const TestFolder& other = ofTheSource ? destination : source;
+    for (const TestFolder* const folder : {&source, &destination})
+        folder->write(QStringLiteral("12345.htm"),
+                      savedPage("12345.htm", "9", QStringLiteral("Тема")));
+    window.setFolders(source.path(), destination.path());
+    window.find<QLineEdit>("forum_num")->setText(QStringLiteral("7"));
+    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    window.click(button.toLatin1().constData());
+
+    QVERIFY(!other.exists(QStringLiteral("index.html")));
+    const QByteArray index = indexed.contents(QStringLiteral("index.html"));
+    const QByteArray heading = encodeCp1251WithReferences(
+        QStringLiteral("<h2>Форум 7 на Вельтрани. Сохраненные сообщения</h2><font size=-1>"
+                       "Обновлено ") +
+        today + QStringLiteral("</font><br>\r\n"));
+    const QByteArray link =
+        "<a href=\"12345.htm\">" +
+        (byTitles ? encodeCp1251WithReferences(QStringLiteral("Тема")) : QByteArray("12345")) +
+        "</a><br>\r\n";
+    QCOMPARE(index, heading + link);
+    QCOMPARE(window.logLines(),
+             QStringList{indexed.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
+    QVERIFY(window.dialogs().shown.empty());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::indexAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("answer");
+
+    QTest::newRow("yes replaces it") << true;
+    QTest::newRow("no keeps it") << false;
+}
+
+void TestWindowHandlers::indexAsksBeforeReplacing()
+{
+    QFETCH(bool, answer);
+
+    const WindowUnderTest window;
+    const TestFolder source;
+    source.write(QStringLiteral("index.html"), "the old index");
+    source.write(QStringLiteral("12345.htm"), savedPage("12345.htm"));
+    window.setFolders(source.path(), source.path());
+    window.dialogs().confirmAnswers.enqueue(answer);
+    window.click("Button3");
+
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
+    QCOMPARE(box.kind, Kind::Confirm);
+    QCOMPARE(box.text, QStringLiteral("Индексный файл уже существует. Продолжать все равно?"));
+    QCOMPARE(box.cursor, int(Qt::ArrowCursor));
+    QCOMPARE(box.cursorBeneath, int(Qt::WaitCursor));
+    const QByteArray index = source.contents(QStringLiteral("index.html"));
+    if (answer) {
+        QVERIFY(index.endsWith("<a href=\"12345.htm\">12345</a><br>\r\n"));
+        QCOMPARE(
+            window.logLines(),
+            QStringList{source.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
+    } else {
+        QCOMPARE(index, QByteArray("the old index"));
+        QCOMPARE(window.log(), QString());
+    }
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::indexAsksForAFolder()
+{
+    const WindowUnderTest window;
+    const TestFolder other;
+    window.setFolders(QStringLiteral(" \t "), other.path());
+    window.click("Button3");
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    QCOMPARE(window.dialogs().shown.front().kind, Kind::Message);
+    QCOMPARE(window.dialogs().shown.front().text, noFolderText);
+    QCOMPARE(window.log(), QString());
+    QVERIFY(!other.exists(QStringLiteral("index.html")));
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::indexOfAnotherSenderDoesNothing()
+{
+    const WindowUnderTest window;
+    const TestFolder source;
+    window.setFolders(source.path(), source.path());
+    window.form().Button3Click(window.find<QObject>("Button1"));
+    window.form().Button3Click(nullptr);
+    QCOMPARE(window.log(), QString());
+    QVERIFY(window.dialogs().shown.empty());
+    QVERIFY(!source.exists(QStringLiteral("index.html")));
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::indexOfAPageThatCannotBeReadGivesTheErrorReport()
+{
+    const WindowUnderTest window;
+    const TestFolder destination;
+    destination.makeFolder(QStringLiteral("pictures.html"));
+    window.setFolders(QDir::homePath(), destination.path());
+    window.click("Button4");
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    QCOMPARE(window.dialogs().shown.front().kind, Kind::ErrorReport);
+    QCOMPARE(window.dialogs().shown.front().text, QStringLiteral("Cannot open file ") +
+                                                      destination.path() +
+                                                      QStringLiteral("/pictures.html."));
+    QCOMPARE(window.log(), QString());
+    QVERIFY(!destination.exists(QStringLiteral("index.html")));
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+QTEST_MAIN(TestWindowHandlers)
+#include "tst_windowhandlers.moc"
