@@ -3,40 +3,39 @@
 #include "Trim.h"
 #include "platform/Cp1251.h"
 
-#include <algorithm>
-#include <functional>
-
-namespace {
-
-struct CapitalHash {
-    const Cp1251UpperTable* table;
-    size_t operator()(char byte) const
-    {
-        return static_cast<unsigned char>((*table)[static_cast<unsigned char>(byte)]);
-    }
-};
-
-struct CapitalEqual {
-    const Cp1251UpperTable* table;
-    bool operator()(char left, char right) const
-    {
-        return (*table)[static_cast<unsigned char>(left)] ==
-               (*table)[static_cast<unsigned char>(right)];
-    }
-};
-
-} // namespace
+#include <array>
 
 qsizetype indexOfIgnoringCase(QByteArrayView haystack, QByteArrayView needle, qsizetype from)
 {
-    if (needle.isEmpty() || from > haystack.size())
+    // Horspool's search on capitals, by hand: the standard searcher keeps its
+    // skips in a hash map once the comparison is not plain equality, which
+    // makes it several times slower than one pass over a page.
+    const qsizetype length = needle.size();
+    if (length == 0 || from < 0 || from > haystack.size() - length)
         return -1;
-    // Compares capitals on the fly: no upper-cased copy of a whole page is made.
-    const Cp1251UpperTable& table = cp1251UpperTable();
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end(),
-                                                      CapitalHash{&table}, CapitalEqual{&table});
-    const auto found = std::search(haystack.begin() + from, haystack.end(), searcher);
-    return found == haystack.end() ? -1 : found - haystack.begin();
+    const Cp1251UpperTable& upper = cp1251UpperTable();
+    const auto capital = [&upper](char byte) {
+        return upper[static_cast<unsigned char>(byte)];
+    };
+    std::array<qsizetype, 256> skip;
+    skip.fill(length);
+    for (qsizetype at = 0; at + 1 < length; ++at)
+        skip[static_cast<unsigned char>(capital(needle[at]))] = length - 1 - at;
+
+    const char last = capital(needle[length - 1]);
+    for (qsizetype at = from; at <= haystack.size() - length;) {
+        const char candidate = capital(haystack[at + length - 1]);
+        if (candidate == last) {
+            qsizetype matched = 0;
+            while (matched + 1 < length &&
+                   capital(haystack[at + matched]) == capital(needle[matched]))
+                ++matched;
+            if (matched + 1 == length)
+                return at;
+        }
+        at += skip[static_cast<unsigned char>(candidate)];
+    }
+    return -1;
 }
 
 void ExtractBetween(QByteArray& Result, QByteArray& Source, QByteArrayView Open,

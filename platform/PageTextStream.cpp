@@ -51,25 +51,43 @@ bool PageTextStream::readPiece(QByteArray& text)
 
 void PageTextStream::normalise(const char* bytes, qsizetype count, QByteArray& text)
 {
+    // Written in place into room for the worst case, every byte a lone line
+    // break, and searched with memchr: pages are mostly long runs of text.
     const char* const end = bytes + count;
+    const qsizetype written = text.size();
+    text.resize(written + 2 * count);
+    char* out = text.data() + written;
+    const auto lineFeedFrom = [end](const char* from) {
+        const void* found = std::memchr(from, '\n', static_cast<size_t>(end - from));
+        return found != nullptr ? static_cast<const char*>(found) : end;
+    };
+
+    // The LF of a CR LF split between two pieces was written with its CR.
+    if (m_afterCarriageReturn && bytes < end && *bytes == '\n')
+        ++bytes;
+    m_afterCarriageReturn = false;
+    const char* lineFeed = lineFeedFrom(bytes);
     while (bytes < end) {
+        if (lineFeed < bytes)
+            lineFeed = lineFeedFrom(bytes);
+        const void* carriageReturn =
+            std::memchr(bytes, '\r', static_cast<size_t>(lineFeed - bytes));
         const char* const lineBreak =
-            std::find_if(bytes, end, [](char byte) { return byte == '\r' || byte == '\n'; });
-        if (lineBreak != bytes) {
-            text.append(bytes, lineBreak - bytes);
-            m_afterCarriageReturn = false;
-        }
+            carriageReturn != nullptr ? static_cast<const char*>(carriageReturn) : lineFeed;
+        out = std::copy(bytes, lineBreak, out);
         if (lineBreak == end)
             break;
-        // The LF of a CR LF was written with its CR; a piece may end between the two.
-        if (*lineBreak == '\n' && m_afterCarriageReturn) {
-            m_afterCarriageReturn = false;
-        } else {
-            text.append("\r\n", 2);
-            m_afterCarriageReturn = *lineBreak == '\r';
-        }
+        *out++ = '\r';
+        *out++ = '\n';
         bytes = lineBreak + 1;
+        if (*lineBreak == '\r') {
+            if (bytes == end)
+                m_afterCarriageReturn = true;
+            else if (*bytes == '\n')
+                ++bytes;
+        }
     }
+    text.resize(out - text.constData());
 }
 
 QByteArray readPageText(const QString& path, qsizetype capacity)
