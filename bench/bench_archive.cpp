@@ -70,7 +70,9 @@ QByteArray topicPage(int number, QRandomGenerator& random)
     static const QByteArray post =
         cp1251("Сообщение участника форума о погоде, дорогах и новостях города. ");
     const QByteArray title = cp1251("Тема номер ") + QByteArray::number(number);
-    QByteArray page = "<html><head><title>" + title + "</title></head>\r\n<body>\n";
+    QByteArray page = "<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                      "charset=windows-1251\">\r\n<title>" +
+                      title + "</title></head>\r\n<body>\n";
     page += "<a href=\"/cgi-bin/forum/forum9.cgi?read=" + QByteArray::number(number) + "\">\r\n";
     while (page.size() < pageSize) {
         page += "<p>";

@@ -73,7 +73,8 @@ private:
 
 QByteArray PageTitle(const QString& Path, const QByteArray& Base)
 {
-    PageTextStream page(Path);
+    // A title stands near the top: small pieces keep the rest of the page unread.
+    PageTextStream page(Path, 8 * 1024);
     QByteArray text;
     bool more = true;
     qsizetype open = -1;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr qsizetype pieceSize = 64 * 1024;
-
 UniqueFd openRegularFile(const QString& path)
 {
     // Non-blocking, so that a fifo cannot hang the opening; it is refused below.
@@ -25,16 +23,18 @@ UniqueFd openRegularFile(const QString& path)
 
 } // namespace
 
-PageTextStream::PageTextStream(const QString& path) : m_path(path), m_file(openRegularFile(path)) {}
+PageTextStream::PageTextStream(const QString& path, qsizetype pieceSize)
+    : m_path(path), m_file(openRegularFile(path)), m_buffer(static_cast<size_t>(pieceSize))
+{}
 
 bool PageTextStream::readPiece(QByteArray& text)
 {
     if (m_ended)
         return false;
-    char buffer[pieceSize];
+    char* const buffer = m_buffer.data();
     ssize_t count = 0;
     do {
-        count = ::read(m_file.get(), buffer, sizeof buffer);
+        count = ::read(m_file.get(), buffer, m_buffer.size());
     } while (count < 0 && errno == EINTR);
     if (count < 0)
         throw PlatformError::cannotOpenFile(m_path);

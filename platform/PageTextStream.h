@@ -5,13 +5,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // Reads a page file as page text, piece by piece: the bytes up to the first
 // 0 byte, with every line break (CR LF, a lone CR, a lone LF) as CR LF.
 // Opening raises "Cannot open file" for a missing file, a folder, anything
 // that is not a regular file, or a file that cannot be read.
 class PageTextStream {
 public:
-    explicit PageTextStream(const QString& path);
+    static constexpr qsizetype defaultPieceSize = 64 * 1024;
+
+    // A reader that stops early does best with small pieces; one that reads
+    // everything, with large ones.
+    explicit PageTextStream(const QString& path, qsizetype pieceSize = defaultPieceSize);
 
     // Appends the next piece of page text to text; false once the text has ended.
     bool readPiece(QByteArray& text);
@@ -21,6 +27,7 @@ private:
 
     QString m_path;
     UniqueFd m_file;
+    std::vector<char> m_buffer;
     bool m_afterCarriageReturn = false;
     bool m_ended = false;
 };
