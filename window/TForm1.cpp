@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -323,6 +324,14 @@ void TForm1::showHeldBack()
         LogMemo->appendPlainText(m_heldBackLog.join(QLatin1Char('\n')));
         m_heldBackLog.clear();
     }
+    // A renamed item makes the list lay its items out again before the next
+    // selection is drawn; renaming them one by one between selections would
+    // lay out the whole list once per page.
+    for (const auto& [row, text] : m_heldBackRenames) {
+        if (QListWidgetItem* const item = ListBox1->item(row))
+            item->setText(text);
+    }
+    m_heldBackRenames.clear();
     if (m_heldBackPage) {
         BodyMemo->setPlainText(decodePageText(*m_heldBackPage));
         m_heldBackPage.reset();
@@ -418,7 +427,7 @@ void TForm1::analyseSelectedPage()
     PageAnalysis analysis = AnalysePage(input, AddLog);
     m_heldBackPage = std::move(analysis.pageText);
     if (analysis.renamedItemText)
-        ListBox1->item(row)->setText(*analysis.renamedItemText);
+        m_heldBackRenames.emplace_back(row, std::move(*analysis.renamedItemText));
 }
 
 void TForm1::ListBox1Click()

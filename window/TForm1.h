@@ -11,6 +11,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class FileListBox;
 class QCheckBox;
@@ -44,9 +46,9 @@ public:
     const std::array<QWidget*, componentCount>& Components() const { return m_components; }
 
     // Appends one line to the log. Inside a handler the lines are held back
-    // and shown in one go when it ends or before a box opens: nothing is
-    // painted in between, and a long batch then pays for one update, not one
-    // per line.
+    // and shown in one go when it ends or before a box opens, and so are the
+    // body text and renamed items: nothing is painted in between, and a long
+    // batch then pays for one update, not one per page.
     void appendLog(const QString& line);
 
     void FormCreate();
@@ -82,6 +84,7 @@ private:
     int m_handlerDepth = 0;
     QStringList m_heldBackLog;
     std::optional<QByteArray> m_heldBackPage;
+    std::vector<std::pair<int, QString>> m_heldBackRenames; // row, new text
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
