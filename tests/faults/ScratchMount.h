@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/FileNames.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <utility>
+
+// A file system mounted on a folder for the length of one test: a small
+// tmpfs, or a read-only view of the folder's own contents. Mounting needs
+// root; where it fails, mounted() is false and why() says why. Whatever was
+// mounted is unmounted when the object goes, so declare it after the
+// TestFolder it covers.
+class ScratchMount {
+public:
+    // options as for mount -o, for example "size=64k".
+    static ScratchMount tmpfs(const QString& folder, const QByteArray& options,
+                              bool readOnly = false)
+    {
+        const QByteArray target = encodeFileName(folder);
+        if (::geteuid() != 0)
+            return ScratchMount({}, QStringLiteral("mounting needs root"));
+        if (::mount("tmpfs", target.constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
+                    options.constData()) != 0)
+            return ScratchMount({}, failure("mount -t tmpfs"));
+        return ScratchMount(target, {});
+    }
+
+    // From now on the folder's contents can be read but not changed, even by root.
+    static ScratchMount readOnlyView(const QString& folder)
+    {
+        const QByteArray target = encodeFileName(folder);
+        if (::geteuid() != 0)
+            return ScratchMount({}, QStringLiteral("mounting needs root"));
+        if (::mount(target.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return ScratchMount({}, failure("mount --bind"));
+        ScratchMount view(target, {});
+        if (!view.remountReadOnly())
+            return ScratchMount({}, failure("mount -o remount,bind,ro"));
+        return view;
+    }
+
+    ScratchMount(ScratchMount&& other) noexcept
+        : m_target(std::exchange(other.m_target, {})), m_why(std::move(other.m_why))
+    {}
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+    ScratchMount& operator=(ScratchMount&&) = delete;
+    ~ScratchMount()
+    {
+        if (m_target.isEmpty())
+            return;
+        // A file still open somewhere keeps a mount busy; detach it then.
+        if (::umount2(m_target.constData(), 0) != 0)
+            ::umount2(m_target.constData(), MNT_DETACH);
+    }
+
+    bool mounted() const { return !m_target.isEmpty(); }
+    const QString& why() const { return m_why; }
+
+    bool remountReadOnly()
+    {
+        return ::mount(nullptr, m_target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                       nullptr) == 0;
+    }
+
+private:
+    ScratchMount(QByteArray target, QString why)
+        : m_target(std::move(target)), m_why(std::move(why))
+    {}
+
+    static QString failure(const char* what)
+    {
+        return QString::fromLatin1(what) + QStringLiteral(": ") +
+               QString::fromLocal8Bit(std::strerror(errno));
+    }
+
+    QByteArray m_target;
+    QString m_why;
+};
+
+#define SKIP_UNLESS_MOUNTED(mount)                                                                 \
+    do {                                                                                           \
+        if (!(mount).mounted())                                                                    \
+            QSKIP(qPrintable(QStringLiteral("no scratch file system here: ") + (mount).why()));    \
+    } while (false)

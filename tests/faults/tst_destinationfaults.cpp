@@ -1,0 +1,189 @@
+#include "FileCensus.h"
+#include "FilingBatch.h"
+#include "ScratchMount.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+struct stat statusOf(const QString& path)
+{
+    struct stat status {};
+    ::lstat(encodeFileName(path).constData(), &status);
+    return status;
+}
+
+bool sameFileSystem(const QString& first, const QString& second)
+{
+    return statusOf(first).st_dev == statusOf(second).st_dev;
+}
+
+// What is mounted on a folder before the batch runs.
+enum class Mount {
+    None,
+    SmallTmpfs,    // 64 KiB, so that it fills up
+    ReadOnlyTmpfs, // another file system that cannot be written
+    ReadOnlyView,  // the folder itself, on the source's file system, read-only
+};
+
+std::optional<ScratchMount> mountOn(const QString& folder, Mount mount)
+{
+    switch (mount) {
+    case Mount::None:
+        return std::nullopt;
+    case Mount::SmallTmpfs:
+        return ScratchMount::tmpfs(folder, "size=64k");
+    case Mount::ReadOnlyTmpfs:
+        return ScratchMount::tmpfs(folder, "size=64k", true);
+    case Mount::ReadOnlyView:
+        return ScratchMount::readOnlyView(folder);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestDestinationFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filesAcrossFileSystemsKeepingModesAndTimes();
+    void keepsEveryPageWhenAFolderFails_data();
+    void keepsEveryPageWhenAFolderFails();
+};
+
+// /dev/shm is a memory file system, the temporary folder usually a disk one.
+void TestDestinationFaults::filesAcrossFileSystemsKeepingModesAndTimes()
+{
+    const TestFolder source, destination(QStringLiteral("/dev/shm"));
+    if (sameFileSystem(source.path(), destination.path()))
+        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    const QList<SavedPage> pages{
+        savedPage(QStringLiteral("a.htm"), QStringLiteral("1001.htm")),
+        savedPage(QStringLiteral("b.html"), QStringLiteral("1002.htm"), 3 << 20),
+        savedPage(QStringLiteral("c.htm"), QStringLiteral("1003.htm")),
+        savedPage(QStringLiteral("d.htm"), QStringLiteral("1004.htm")),
+    };
+    const mode_t modes[] = {0644, 0600, 0640, 0604};
+    const QByteArray theirs("a file that was in the archive already");
+    destination.write(QStringLiteral("1003.htm"), theirs);
+    for (qsizetype at = 0; at < pages.size(); ++at) {
+        source.write(pages[at].file, pages[at].bytes);
+        const QByteArray path = encodeFileName(source.path(pages[at].file));
+        QVERIFY(::chmod(path.constData(), modes[at]) == 0);
+        const struct timespec times[2] = {{1100000000, 0}, {1200000000 + at, 123456789 - at}};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+    }
+    const FileCensus before = FileCensus()
+                                  .add(QStringLiteral("src"), source.path())
+                                  .add(QStringLiteral("dst"), destination.path());
+
+    const BatchRun run = runBatch({QStringLiteral("a.htm"), QStringLiteral("b.html"),
+                                   QStringLiteral("c.htm"), QStringLiteral("d.htm")},
+                                  renameAndMove(source.path(), destination.path()));
+
+    const QStringList filed{QStringLiteral("renaming ok"), QStringLiteral("moving ok")};
+    QCOMPARE(run.log,
+             pageLog(source.path(), pages[0], filed) + pageLog(source.path(), pages[1], filed) +
+                 pageLog(source.path(), pages[2],
+                         {QStringLiteral("renaming ok"), QStringLiteral("moving FAILED")}) +
+                 pageLog(source.path(), pages[3], filed));
+    QCOMPARE(run.errorReport, QString());
+    const FileCensus after = FileCensus()
+                                 .add(QStringLiteral("src"), source.path())
+                                 .add(QStringLiteral("dst"), destination.path());
+    QCOMPARE(after.contents(), before.contents());
+    QCOMPARE(after.names(),
+             (QStringList{QStringLiteral("dst/1001.htm"), QStringLiteral("dst/1002.htm"),
+                          QStringLiteral("dst/1003.htm"), QStringLiteral("dst/1004.htm"),
+                          QStringLiteral("src/1003.htm")}));
+    verifyClaims(pages, run, source.path(), after);
+    QCOMPARE(destination.contents(QStringLiteral("1003.htm")), theirs);
+    for (const qsizetype at : {0, 1, 3}) {
+        const struct stat moved = statusOf(destination.path(pages[at].digitalName));
+        QCOMPARE(moved.st_mode & 07777, modes[at]);
+        QCOMPARE(moved.st_mtim.tv_sec, 1200000000 + at);
+        QCOMPARE(moved.st_mtim.tv_nsec, 123456789 - at);
+    }
+}
+
+void TestDestinationFaults::keepsEveryPageWhenAFolderFails_data()
+{
+    QTest::addColumn<Mount>("sourceMount");
+    QTest::addColumn<Mount>("destinationMount");
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<QStringList>("renaming"); // each page's renaming line
+    QTest::addColumn<QStringList>("moving");   // each page's moving line
+
+    const QString renamed = QStringLiteral("renaming ok");
+    const QString notRenamed = QStringLiteral("renaming FAILED");
+    const QString moved = QStringLiteral("moving ok");
+    const QString notMoved = QStringLiteral("moving FAILED");
+    // Four pages of 20 KB cannot all go into 64 KiB; a small one still fits after.
+    QTest::newRow("destination fills up")
+        << Mount::None << Mount::SmallTmpfs << QList<int>{20000, 20000, 20000, 20000, 1000}
+        << QStringList(5, renamed) << QStringList{moved, moved, moved, notMoved, moved};
+    QTest::newRow("destination is a read-only file system")
+        << Mount::None << Mount::ReadOnlyTmpfs << QList<int>{100, 20000, 100}
+        << QStringList(3, renamed) << QStringList(3, notMoved);
+    QTest::newRow("destination is read-only on the source's file system")
+        << Mount::None << Mount::ReadOnlyView << QList<int>{100, 20000, 100}
+        << QStringList(3, renamed) << QStringList(3, notMoved);
+    // The copy in the destination succeeds, the source cannot be deleted: the
+    // copy must go again.
+    QTest::newRow("source is read-only")
+        << Mount::ReadOnlyView << Mount::None << QList<int>{100, 20000, 100}
+        << QStringList(3, notRenamed) << QStringList(3, notMoved);
+}
+
+void TestDestinationFaults::keepsEveryPageWhenAFolderFails()
+{
+    QFETCH(Mount, sourceMount);
+    QFETCH(Mount, destinationMount);
+    QFETCH(QList<int>, sizes);
+    QFETCH(QStringList, renaming);
+    QFETCH(QStringList, moving);
+
+    const TestFolder source, destination;
+    QList<SavedPage> pages;
+    QStringList items;
+    for (qsizetype at = 0; at < sizes.size(); ++at) {
+        pages << savedPage(QStringLiteral("p%1.htm").arg(at + 1),
+                           QStringLiteral("%1.htm").arg(1001 + at), sizes[at]);
+        source.write(pages.last().file, pages.last().bytes);
+        items << pages.last().file;
+    }
+    const std::optional<ScratchMount> sourceMounted = mountOn(source.path(), sourceMount);
+    if (sourceMounted)
+        SKIP_UNLESS_MOUNTED(*sourceMounted);
+    const std::optional<ScratchMount> destinationMounted =
+        mountOn(destination.path(), destinationMount);
+    if (destinationMounted)
+        SKIP_UNLESS_MOUNTED(*destinationMounted);
+    const FileCensus before = FileCensus()
+                                  .add(QStringLiteral("src"), source.path())
+                                  .add(QStringLiteral("dst"), destination.path());
+    QCOMPARE(before.count(), sizes.size());
+
+    const BatchRun run = runBatch(items, renameAndMove(source.path(), destination.path()));
+
+    QStringList expected;
+    for (qsizetype at = 0; at < pages.size(); ++at)
+        expected += pageLog(source.path(), pages[at], {renaming[at], moving[at]});
+    QCOMPARE(run.log, expected);
+    QCOMPARE(run.errorReport, QString());
+    const FileCensus after = FileCensus()
+                                 .add(QStringLiteral("src"), source.path())
+                                 .add(QStringLiteral("dst"), destination.path());
+    QCOMPARE(after.contents(), before.contents());
+    verifyClaims(pages, run, source.path(), after);
+}
+
+QTEST_APPLESS_MAIN(TestDestinationFaults)
+#include "tst_destinationfaults.moc"

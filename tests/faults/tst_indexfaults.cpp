@@ -1,0 +1,188 @@
+#include "FileCensus.h"
+#include "ScratchMount.h"
+#include "TestFolder.h"
+#include "folders/FolderIndex.h"
+#include "platform/PlatformError.h"
+#include "platform/UniqueFd.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <thread>
+
+namespace {
+
+struct IndexRun {
+    QString error; // empty when the index was written
+    QStringList log;
+};
+
+IndexRun writeIndex(const QString& folder)
+{
+    IndexRun run;
+    try {
+        WriteFolderIndex(FolderIndexInput{folder, QStringLiteral("9"), QStringLiteral("22.12.2026"),
+                                          IndexLinkText::PageTitle},
+                         [&run](const QString& line) { run.log << line; });
+    } catch (const PlatformError& error) {
+        run.error = error.message();
+    }
+    return run;
+}
+
+QByteArray titled(const QByteArray& title)
+{
+    return "<html><title>" + title + "</title>\r\n<!---end---><!--- 1 --->\r\n</html>\r\n";
+}
+
+const QByteArray oldIndex("<h2>the index written yesterday</h2>\r\n");
+
+// Takes every block the file system has left.
+void fillUp(const TestFolder& folder)
+{
+    const UniqueFd filler(
+        ::open(encodeFileName(folder.path(QStringLiteral("filler.bin"))).constData(),
+               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    QVERIFY(filler.isOpen());
+    const QByteArray block(4096, 'f');
+    while (::write(filler.get(), block.constData(), size_t(block.size())) > 0) {
+    }
+    QCOMPARE(errno, ENOSPC);
+}
+
+enum class Fault {
+    ReadOnlyView,       // the folder, on the temporary folder's file system
+    ReadOnlyFileSystem, // a file system of its own, made read-only after the pages were saved
+    FullFileSystem,     // a file system of its own without a free block
+};
+
+QStringList drafts(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".index.html*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+class TestIndexFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsEverythingWhenTheIndexCannotBeWritten_data();
+    void keepsEverythingWhenTheIndexCannotBeWritten();
+    void aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex();
+};
+
+void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("the folder is read-only, even for root") << Fault::ReadOnlyView;
+    QTest::newRow("the file system is read-only") << Fault::ReadOnlyFileSystem;
+    QTest::newRow("the file system is full") << Fault::FullFileSystem;
+}
+
+void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
+{
+    QFETCH(Fault, fault);
+    const TestFolder folder;
+    std::optional<ScratchMount> mount;
+    if (fault != Fault::ReadOnlyView) {
+        mount.emplace(ScratchMount::tmpfs(folder.path(), "size=64k"));
+        SKIP_UNLESS_MOUNTED(*mount);
+    }
+    folder.write(QStringLiteral("a.htm"), titled("A"));
+    folder.write(QStringLiteral("b.html"), titled("B"));
+    folder.write(QStringLiteral("index.html"), oldIndex);
+    switch (fault) {
+    case Fault::ReadOnlyView:
+        mount.emplace(ScratchMount::readOnlyView(folder.path()));
+        SKIP_UNLESS_MOUNTED(*mount);
+        break;
+    case Fault::ReadOnlyFileSystem:
+        QVERIFY(mount->remountReadOnly());
+        break;
+    case Fault::FullFileSystem:
+        fillUp(folder);
+        break;
+    }
+    const FileCensus before = FileCensus().add(QStringLiteral("folder"), folder.path());
+
+    const IndexRun run = writeIndex(folder.path());
+
+    QCOMPARE(run.error,
+             QStringLiteral("Cannot create file ") + folder.path(QStringLiteral("index.html")));
+    QCOMPARE(run.log, QStringList());
+    const FileCensus after = FileCensus().add(QStringLiteral("folder"), folder.path());
+    QCOMPARE(after.names(), before.names());
+    QCOMPARE(after.contents(), before.contents());
+    QCOMPARE(folder.contents(QStringLiteral("index.html")), oldIndex);
+}
+
+// Another program moves a page away and back while indexes are made: each
+// index is either written whole, naming the pages the scan saw, or refused
+// with the old index standing as it was.
+void TestIndexFaults::aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex()
+{
+    const TestFolder folder;
+    const QStringList names{QStringLiteral("a.htm"), QStringLiteral("b.htm"),
+                            QStringLiteral("c.htm"), QStringLiteral("d.htm")};
+    for (const QString& name : names)
+        folder.write(name, titled(name.left(1).toUtf8()));
+    folder.write(QStringLiteral("index.html"), oldIndex);
+    const QByteArray page = encodeFileName(folder.path(QStringLiteral("c.htm")));
+    const QByteArray away = encodeFileName(folder.path(QStringLiteral("c.away")));
+    int written = 0;
+    int refused = 0;
+    {
+        const std::jthread rival([&](const std::stop_token& stop) {
+            for (int round = 0; !stop.stop_requested(); ++round) {
+                std::rename(page.constData(), away.constData());
+                for (int turn = 0; turn < round % 13 * 8; ++turn)
+                    std::this_thread::yield();
+                std::rename(away.constData(), page.constData());
+                for (int turn = 0; turn < round % 5 * 8; ++turn)
+                    std::this_thread::yield();
+            }
+        });
+        QByteArray current = oldIndex;
+        for (int round = 0; round < 5000 && (written < 25 || refused < 25); ++round) {
+            const IndexRun run = writeIndex(folder.path());
+            const QByteArray now = folder.contents(QStringLiteral("index.html"));
+            QVERIFY2(drafts(folder.path()).isEmpty(),
+                     qPrintable(drafts(folder.path()).join(QStringLiteral(", "))));
+            if (run.error.isEmpty()) {
+                ++written;
+                const qsizetype entries = now.count("<a href=");
+                QVERIFY2(entries == 3 || entries == 4, now.constData());
+                QCOMPARE(now.count("\r\n"), entries + 1);
+                QVERIFY(now.endsWith("</a><br>\r\n"));
+                QCOMPARE(run.log,
+                         QStringList{folder.path(QStringLiteral("index.html")) +
+                                     QStringLiteral(" - создан индекс %1 файлов").arg(entries)});
+                current = now;
+            } else {
+                ++refused;
+                QCOMPARE(run.error, QStringLiteral("Cannot open file ") +
+                                        folder.path(QStringLiteral("c.htm")));
+                QCOMPARE(run.log, QStringList());
+                QCOMPARE(now, current);
+            }
+        }
+    }
+    qInfo("%d indexes were written, %d refused", written, refused);
+    QVERIFY2(written > 0 && refused > 0, "the race never went both ways");
+    const FileCensus after = FileCensus().add(QStringLiteral("folder"), folder.path());
+    QStringList expected;
+    for (const QString& name : names) {
+        QCOMPARE(folder.contents(name), titled(name.left(1).toUtf8()));
+        expected << QStringLiteral("folder/") + name;
+    }
+    QCOMPARE(after.names(), expected << QStringLiteral("folder/index.html"));
+}
+
+QTEST_APPLESS_MAIN(TestIndexFaults)
+#include "tst_indexfaults.moc"
