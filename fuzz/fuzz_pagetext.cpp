@@ -70,10 +70,6 @@ std::string fromBytes(const QByteArray& text)
 }
 
 constexpr qsizetype bodyCapacity = 64 * 1024 * 1024;
-// The reader takes the file in pieces of this size; padding puts the fuzzed
-// bytes across the seam, where a CR LF may be split. It is costly, so only
-// one input in eight gets it.
-constexpr size_t pieceSize = 64 * 1024;
 
 } // namespace
 
@@ -84,9 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t flags = input.byte();
     const auto capacityDelta = static_cast<int8_t>(input.byte());
     const uint8_t padding = input.byte();
+    const uint8_t smallPiece = input.byte();
     std::string bytes = input.rest();
-    if (flags % 8 == 1)
-        bytes.insert(0, pieceSize - 16 + padding % 32, 'x');
+    // The whole text is read in pieces of the default size; padding puts the
+    // fuzzed bytes across the first seam, where a CR LF may be split. It is
+    // costly, so only one input in eight gets it. Other inputs are also read
+    // in tiny pieces, which puts a seam everywhere.
+    const bool padded = flags % 8 == 1;
+    if (padded)
+        bytes.insert(0, PageTextStream::defaultPieceSize - 16 + padding % 32, 'x');
+    const qsizetype pieceSize = padded ? PageTextStream::defaultPieceSize : 1 + smallPiece % 32;
     file.write(bytes);
 
     const std::string expected = literalPageText(bytes);
@@ -112,12 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 "Text exceeds memo capacity", error.toStdString());
     }
 
-    PageTextStream stream(file.path());
+    PageTextStream stream(file.path(), pieceSize);
     QByteArray pieces;
-    int calls = 0;
+    qsizetype calls = 0;
     while (stream.readPiece(pieces)) {
-        require(++calls <= static_cast<int>(bytes.size() / 1024) + 4, "readPiece never ends",
-                expected, fromBytes(pieces));
+        require(++calls <= static_cast<qsizetype>(bytes.size()) / pieceSize + 2,
+                "readPiece never ends", expected, fromBytes(pieces));
     }
     require(pieces == QByteArray::fromStdString(expected), "PageTextStream pieces", expected,
             fromBytes(pieces));
