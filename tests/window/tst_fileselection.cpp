@@ -132,6 +132,7 @@ void TestFileSelection::keyboard_data()
     QTest::newRow("up at the top moves nothing") << 0 << int(Qt::Key_Up) << -1;
     QTest::newRow("down at the bottom moves nothing") << 3 << int(Qt::Key_Down) << -1;
     QTest::newRow("space on the selected item moves nothing") << 1 << int(Qt::Key_Space) << -1;
+    QTest::newRow("the first letter of the next item") << 1 << int(Qt::Key_P) << 2;
     QTest::newRow("a letter that names no other item moves nothing") << 1 << int(Qt::Key_Z) << -1;
 }
 

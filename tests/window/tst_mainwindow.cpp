@@ -59,6 +59,7 @@ private slots:
     void isTheGlobalForm1WhileItLives();
     void controls_data();
     void controls();
+    void windowHasItsDesignedPlaceAndSize();
     void captionsFitTheirControls();
     void startsWithItsInitialValues();
     void textBoxesScrollAndWrapAsDesigned();
@@ -85,6 +86,9 @@ void TestMainWindow::holdsItsComponentsInDesignOrder()
     QCOMPARE(names, expected);
     for (const QString& name : expected)
         QCOMPARE(window.form().findChildren<QWidget*>(name).size(), 1);
+    for (QWidget* const component : window.form().Components())
+        QVERIFY2(!accessibleText(component, QAccessible::Name).isEmpty(),
+                 qPrintable(component->objectName()));
     QCOMPARE(window.form().objectName(), QStringLiteral("Form1"));
     QCOMPARE(window.form().windowTitle(),
              QStringLiteral("Утилита в рамках проекта \"Сохранение форумов на Вельтрани\""));
@@ -193,6 +197,19 @@ void TestMainWindow::controls()
                                 .arg(actual.width())
                                 .arg(actual.height())));
     }
+}
+
+void TestMainWindow::windowHasItsDesignedPlaceAndSize()
+{
+    const WindowUnderTest window;
+    const auto* const label1 = window.find<QLabel>("Label1");
+    const QSize designed(qRound(498 * label1->width() / 119.0),
+                         qRound(519 * label1->height() / 13.0));
+    QCOMPARE(window.form().pos(), QPoint(508, 108));
+    QVERIFY2(
+        std::abs(window.form().width() - designed.width()) <= 1 &&
+            std::abs(window.form().height() - designed.height()) <= 1,
+        qPrintable(QStringLiteral("%1x%2").arg(window.form().width()).arg(window.form().height())));
 }
 
 void TestMainWindow::captionsFitTheirControls()
