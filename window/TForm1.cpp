@@ -110,8 +110,9 @@ QList<QWidget*> focusWidgetsOf(QWidget* control)
 
 } // namespace
 
-// Holds back log lines and the body text while a handler runs, and shows them
-// when the outermost handler ends, on every way out.
+// Holds back the log lines, the body text and the renamed items while a
+// handler runs, and shows them when the outermost handler ends, on every way
+// out, errors included.
 class TForm1::HandlerScope {
 public:
     explicit HandlerScope(TForm1& form) : m_form(form) { ++m_form.m_handlerDepth; }
