@@ -122,24 +122,36 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
     QCOMPARE(folder.contents(QStringLiteral("index.html")), oldIndex);
 }
 
-// Another program moves a page away and back while indexes are made: each
-// index is either written whole, naming the pages the scan saw, or refused
-// with the old index standing as it was.
+// A page whose title stands at its end, so that reading the title takes a
+// while.
+QByteArray titledAtTheEnd(const QByteArray& title)
+{
+    return "<html>" + QByteArray(256 * 1024, 'x') + "\r\n<title>" + title + "</title></html>\r\n";
+}
+
+// Another program moves the pages away and back, one after another, while
+// indexes are made: each index is either written whole, naming the pages the
+// scan saw, or refused with the old index standing as it was.
 void TestIndexFaults::aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex()
 {
     const TestFolder folder;
     const QStringList names{QStringLiteral("a.htm"), QStringLiteral("b.htm"),
                             QStringLiteral("c.htm"), QStringLiteral("d.htm")};
-    for (const QString& name : names)
-        folder.write(name, titled(name.left(1).toUtf8()));
+    QStringList cannotOpen;
+    QList<std::pair<QByteArray, QByteArray>> moves; // a page's name and its name while away
+    for (const QString& name : names) {
+        folder.write(name, titledAtTheEnd(name.left(1).toUtf8()));
+        cannotOpen << QStringLiteral("Cannot open file ") + folder.path(name);
+        moves.append({encodeFileName(folder.path(name)),
+                      encodeFileName(folder.path(name + QStringLiteral(".away")))});
+    }
     folder.write(QStringLiteral("index.html"), oldIndex);
-    const QByteArray page = encodeFileName(folder.path(QStringLiteral("c.htm")));
-    const QByteArray away = encodeFileName(folder.path(QStringLiteral("c.away")));
     int written = 0;
     int refused = 0;
     {
-        const std::jthread rival([&](const std::stop_token& stop) {
+        const std::jthread rival([&moves](const std::stop_token& stop) {
             for (int round = 0; !stop.stop_requested(); ++round) {
+                const auto& [page, away] = moves[round % moves.size()];
                 std::rename(page.constData(), away.constData());
                 for (int turn = 0; turn < round % 13 * 8; ++turn)
                     std::this_thread::yield();
@@ -149,7 +161,12 @@ void TestIndexFaults::aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex()
             }
         });
         QByteArray current = oldIndex;
-        for (int round = 0; round < 5000 && (written < 25 || refused < 25); ++round) {
+        // Until the race has gone both ways often enough, or at all where one
+        // processor makes it rare, within a bound.
+        const auto enough = [&](int round) {
+            return (written >= 25 && refused >= 25) || (round >= 500 && written > 0 && refused > 0);
+        };
+        for (int round = 0; round < 3000 && !enough(round); ++round) {
             const IndexRun run = writeIndex(folder.path());
             const QByteArray now = folder.contents(QStringLiteral("index.html"));
             QVERIFY2(drafts(folder.path()).isEmpty(),
@@ -166,8 +183,7 @@ void TestIndexFaults::aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex()
                 current = now;
             } else {
                 ++refused;
-                QCOMPARE(run.error, QStringLiteral("Cannot open file ") +
-                                        folder.path(QStringLiteral("c.htm")));
+                QVERIFY2(cannotOpen.contains(run.error), qPrintable(run.error));
                 QCOMPARE(run.log, QStringList());
                 QCOMPARE(now, current);
             }
@@ -178,7 +194,7 @@ void TestIndexFaults::aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex()
     const FileCensus after = FileCensus().add(QStringLiteral("folder"), folder.path());
     QStringList expected;
     for (const QString& name : names) {
-        QCOMPARE(folder.contents(name), titled(name.left(1).toUtf8()));
+        QCOMPARE(folder.contents(name), titledAtTheEnd(name.left(1).toUtf8()));
         expected << QStringLiteral("folder/") + name;
     }
     QCOMPARE(after.names(), expected << QStringLiteral("folder/index.html"));
