@@ -15,8 +15,13 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 # The page-text target writes its input to a file for every run; a memory
-# file system keeps that cheap where there is one.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+# file system keeps that cheap where there is one. libFuzzer ends a target
+# without its clean-up, so the files go in a folder of their own, removed here.
+scratch_parent=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_parent=/dev/shm
+TMPDIR=$(mktemp -d "$scratch_parent/fuzz-XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 
 mkdir -p "$build/artifacts" "$build/logs"
 failed=0

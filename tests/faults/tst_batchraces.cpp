@@ -14,14 +14,6 @@
 
 namespace {
 
-bool sameFileSystem(const QString& first, const QString& second)
-{
-    struct stat one {
-    }, two{};
-    return ::stat(encodeFileName(first).constData(), &one) == 0 &&
-           ::stat(encodeFileName(second).constData(), &two) == 0 && one.st_dev == two.st_dev;
-}
-
 // What happens to the folders after the list was filled and before the batch.
 enum class Change {
     ListedPageDeleted,

@@ -12,18 +12,6 @@
 
 namespace {
 
-struct stat statusOf(const QString& path)
-{
-    struct stat status {};
-    ::lstat(encodeFileName(path).constData(), &status);
-    return status;
-}
-
-bool sameFileSystem(const QString& first, const QString& second)
-{
-    return statusOf(first).st_dev == statusOf(second).st_dev;
-}
-
 // What is mounted on a folder before the batch runs.
 enum class Mount {
     None,

@@ -126,25 +126,6 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
-// Qt cannot remove a name that is not UTF-8, so a test that makes such names
-// removes its folder's files itself, unless it failed and the folder is kept.
-class OddNamesRemover {
-public:
-    explicit OddNamesRemover(const TestFolder& folder) : m_folder(folder) {}
-    OddNamesRemover(const OddNamesRemover&) = delete;
-    OddNamesRemover& operator=(const OddNamesRemover&) = delete;
-    ~OddNamesRemover()
-    {
-        if (QTest::currentTestFailed())
-            return;
-        for (const QByteArray& name : snapshot(m_folder.path()).keys())
-            ::unlink(encodeFileName(m_folder.path(decodeFileName(name))).constData());
-    }
-
-private:
-    const TestFolder& m_folder;
-};
-
 mode_t newFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -278,7 +259,6 @@ void TestFolderIndex::writesOneEntryPerPage()
     QFETCH(QByteArray, baseText);
     QFETCH(QByteArray, titleText);
     const TestFolder folder;
-    const OddNamesRemover remover(folder);
     folder.write(decodeFileName(name), page);
 
     const IndexRun bases = writeIndex(folder.path(), IndexLinkText::BaseName);
@@ -324,7 +304,6 @@ void TestFolderIndex::listsInScanOrderWithoutTheOldIndex()
 void TestFolderIndex::everyHrefOpensItsFile()
 {
     const TestFolder folder;
-    const OddNamesRemover remover(folder);
     const QByteArrayList names{
         "plain.htm",         "with blank.htm",
         "two  blanks .html", "quote\"d.htm",

@@ -8,18 +8,6 @@
 
 namespace {
 
-struct stat statusOf(const QString& path)
-{
-    struct stat status {};
-    ::lstat(encodeFileName(path).constData(), &status);
-    return status;
-}
-
-bool sameFileSystem(const QString& first, const QString& second)
-{
-    return statusOf(first).st_dev == statusOf(second).st_dev;
-}
-
 const QByteArray page("<html>page\r\n</html>");
 const QByteArray theirs("someone else's file");
 

@@ -8,26 +8,46 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The status of a path itself (a link is not followed); zeroed when it is not there.
+inline struct stat statusOf(const QString& path)
+{
+    struct stat status {};
+    ::lstat(encodeFileName(path).constData(), &status);
+    return status;
+}
+
+inline bool sameFileSystem(const QString& first, const QString& second)
+{
+    return statusOf(first).st_dev == statusOf(second).st_dev;
+}
+
 // A fresh folder for one test. It is removed afterwards unless the test
-// failed; then it stays and its path is printed.
+// failed; then it stays and its path is printed. It removes itself, since Qt
+// cannot remove names that are not UTF-8.
 class TestFolder {
 public:
     explicit TestFolder(const QString& parent = QString())
         : m_folder(parent.isEmpty() ? QString() : parent + QStringLiteral("/pages-test-XXXXXX"))
     {
         QVERIFY2(m_folder.isValid(), qPrintable(m_folder.errorString()));
+        m_folder.setAutoRemove(false);
     }
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
     ~TestFolder()
     {
         if (QTest::currentTestFailed()) {
-            m_folder.setAutoRemove(false);
             qWarning("Test folder kept: %s", qPrintable(m_folder.path()));
+            return;
         }
+        const auto removeEntry = [](const char* path, const struct stat*, int, FTW*) {
+            return ::remove(path) == 0 ? 0 : -1;
+        };
+        ::nftw(encodeFileName(m_folder.path()).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     }
 
     QString path() const { return m_folder.path(); }
