@@ -99,6 +99,18 @@ void syncFolder(const QByteArray& folder)
         ::fsync(directory.get());
 }
 
+// Whether the file copied is still the one at the source path, as it was when
+// the copy began: a file written to or replaced meanwhile is not moved.
+bool isUnchangedSince(int source, const QByteArray& path, const struct stat& before)
+{
+    struct stat now {
+    }, atPath{};
+    return ::fstat(source, &now) == 0 && ::lstat(path.constData(), &atPath) == 0 &&
+           now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec && atPath.st_dev == before.st_dev &&
+           atPath.st_ino == before.st_ino;
+}
+
 bool copyAcrossFileSystems(const QByteArray& from, const QByteArray& to)
 {
     const UniqueFd source(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -107,12 +119,18 @@ bool copyAcrossFileSystems(const QByteArray& from, const QByteArray& to)
         !S_ISREG(sourceStatus.st_mode))
         return false;
 
+    // A source that could not be deleted afterwards is refused before any copy
+    // shows at the target.
+    if (::faccessat(AT_FDCWD, folderOf(from).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+
     const QByteArray targetFolder = folderOf(to);
     QByteArray temporary = targetFolder + "/.moving-XXXXXX";
     UniqueFd copy(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!copy.isOpen())
         return false;
     if (!fillCopy(source.get(), sourceStatus, copy) ||
+        !isUnchangedSince(source.get(), from, sourceStatus) ||
         !renameNoReplace(temporary.constData(), to.constData())) {
         ::unlink(temporary.constData());
         return false;
