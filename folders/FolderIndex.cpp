@@ -29,9 +29,14 @@ QByteArray headingLine(const FolderIndexInput& input)
 
 QByteArray entryLine(const QString& name, IndexLinkText linkText, const QString& folder)
 {
-    QByteArray text = IndexBaseName(name);
-    if (linkText == IndexLinkText::PageTitle)
-        text = PageTitle(composePath(folder, name), text);
+    const QByteArray base = IndexBaseName(name);
+    QByteArray text = base;
+    if (linkText == IndexLinkText::PageTitle) {
+        // A title equal to the base name counts as none: either way it is the name.
+        const QByteArray title = PageTitle(composePath(folder, name), base);
+        if (title != base)
+            text = IndexTitleHtml(title);
+    }
     return "<a href=\"" + IndexHref(name) + "\">" + text + "</a><br>";
 }
 

@@ -15,6 +15,14 @@ QByteArray IndexBaseName(const QString& fileName)
 {
     // A name's stray bytes are carried as lone surrogates, which no reference
     // may name; reading its bytes back as UTF-8 turns them into U+FFFD.
-    const QString readable = QString::fromUtf8(encodeFileName(BaseName(fileName)));
+    QString readable = QString::fromUtf8(encodeFileName(BaseName(fileName)));
+    readable.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"));
     return encodeCp1251WithReferences(readable);
+}
+
+QByteArray IndexTitleHtml(const QByteArray& title)
+{
+    QByteArray html = title;
+    return html.replace('<', "&lt;");
 }

@@ -12,5 +12,11 @@ QByteArray IndexHref(const QString& fileName);
 
 // The file name's base name as link text: its characters in Windows-1251,
 // numeric character references for what the code page lacks, and the
-// replacement character for bytes that are not UTF-8.
+// replacement character for bytes that are not UTF-8. A name is plain text,
+// so its "&" and "<" are written as references too.
 QByteArray IndexBaseName(const QString& fileName);
+
+// A page title as HTML text that reads as the title does: inside <title> a
+// "<" is plain text, so in the index it is written "&lt;" and never starts
+// markup the page did not have; its "&" already reads as in the title.
+QByteArray IndexTitleHtml(const QByteArray& title);

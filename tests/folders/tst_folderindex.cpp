@@ -224,9 +224,12 @@ void TestFolderIndex::writesOneEntryPerPage_data()
     QTest::newRow("title far down the page")
         << QByteArray("f.htm") << QByteArray(70000, 'x') + "<title>Far</title>"
         << QByteArray("f.htm") << QByteArray("f") << QByteArray("Far");
-    QTest::newRow("markup characters in a title")
-        << QByteArray("m.htm") << QByteArray("<title>a<b> & \"c\"</title>") << QByteArray("m.htm")
-        << QByteArray("m") << QByteArray("a<b> & \"c\"");
+    QTest::newRow("markup characters in a title read as in the title")
+        << QByteArray("m.htm") << QByteArray("<title>a<b> &amp; & \"c\"</title>")
+        << QByteArray("m.htm") << QByteArray("m") << QByteArray("a&lt;b> &amp; & \"c\"");
+    QTest::newRow("a script in a title stays text")
+        << QByteArray("s.htm") << QByteArray("<title><script>alert(1)</script></title>")
+        << QByteArray("s.htm") << QByteArray("s") << QByteArray("&lt;script>alert(1)&lt;/script>");
     QTest::newRow("utf-8 page") << QByteArray("8.htm")
                                 << "<meta charset=utf-8><title>" + temaUtf8 + "</title>"
                                 << QByteArray("8.htm") << QByteArray("8") << temaCp1251;
@@ -248,7 +251,7 @@ void TestFolderIndex::writesOneEntryPerPage_data()
         << QByteArray("&#65533;&#65533;&#65533;&#65533;");
     QTest::newRow("blanks and markup in the name")
         << QByteArray("a b\"<c>&.htm") << QByteArray("<p>") << QByteArray("a%20b%22%3Cc%3E%26.htm")
-        << QByteArray("a b\"<c>&") << QByteArray("a b\"<c>&");
+        << QByteArray("a b\"&lt;c>&amp;") << QByteArray("a b\"&lt;c>&amp;");
 }
 
 void TestFolderIndex::writesOneEntryPerPage()
