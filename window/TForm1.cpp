@@ -108,6 +108,28 @@ QList<QWidget*> focusWidgetsOf(QWidget* control)
     return {control};
 }
 
+// Turns a list's scrolling to its current item off while it lives, and
+// scrolls to that item once at the end, errors included.
+class ScrollOnceAtEnd {
+public:
+    explicit ScrollOnceAtEnd(QListWidget& list) : m_list(list), m_autoScroll(list.hasAutoScroll())
+    {
+        m_list.setAutoScroll(false);
+    }
+    ScrollOnceAtEnd(const ScrollOnceAtEnd&) = delete;
+    ScrollOnceAtEnd& operator=(const ScrollOnceAtEnd&) = delete;
+    ~ScrollOnceAtEnd()
+    {
+        m_list.setAutoScroll(m_autoScroll);
+        if (QListWidgetItem* const current = m_list.currentItem())
+            m_list.scrollToItem(current);
+    }
+
+private:
+    QListWidget& m_list;
+    const bool m_autoScroll;
+};
+
 } // namespace
 
 // Holds back the log lines, the body text and the renamed items while a
@@ -443,6 +465,10 @@ void TForm1::Button2Click()
 {
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
+        // Scrolling to every item in turn would cost more than analysing a
+        // small page, and nothing is painted until the batch ends: the list
+        // scrolls once, to the item where the batch stopped.
+        const ScrollOnceAtEnd scroll(*ListBox1);
         const int count = ListBox1->count();
         for (int row = 0; row < count; ++row) {
             ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);

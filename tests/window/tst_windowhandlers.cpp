@@ -76,6 +76,8 @@ private slots:
     void analysisFilesEveryListedPage();
     void aPageThatIsGoneEndsTheAnalysisWithTheErrorReport_data();
     void aPageThatIsGoneEndsTheAnalysisWithTheErrorReport();
+    void theBatchLeavesTheListAtWhereItStopped_data();
+    void theBatchLeavesTheListAtWhereItStopped();
     void aBatchOverAnEmptyListDoesNothing();
     void changingTheFolderBoxes_data();
     void changingTheFolderBoxes();
@@ -279,6 +281,36 @@ void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
     window.click("Button1");
     QCOMPARE(window.logLines().last(), saved.source.path() + QStringLiteral("/*.htm? - нашли ") +
                                            QString::number(filesIn(saved.source).size() - 1));
+}
+
+void TestWindowHandlers::theBatchLeavesTheListAtWhereItStopped_data()
+{
+    QTest::addColumn<int>("goneRow"); // -1 when every page is there
+    QTest::newRow("ran to the end") << -1;
+    QTest::newRow("stopped by a page that is gone") << 40;
+}
+
+void TestWindowHandlers::theBatchLeavesTheListAtWhereItStopped()
+{
+    QFETCH(int, goneRow);
+    const WindowUnderTest window;
+    const TestFolder source;
+    for (int page = 0; page < 60; ++page)
+        source.write(QStringLiteral("p%1.htm").arg(page), savedPage("1.htm"));
+    window.setFolders(source.path(), source.path());
+    window.click("Button1");
+    const QStringList items = window.items();
+    QCOMPARE(items.size(), 60);
+    if (goneRow >= 0)
+        QVERIFY(QFile::remove(source.path(items[goneRow])));
+
+    window.click("Button2");
+    const int stoppedAt = goneRow >= 0 ? goneRow : 59;
+    FileListBox* const list = window.list();
+    QCOMPARE(list->selectedRow(), stoppedAt);
+    QCOMPARE(list->currentRow(), stoppedAt);
+    QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(stoppedAt))));
+    QVERIFY(list->hasAutoScroll());
 }
 
 void TestWindowHandlers::aBatchOverAnEmptyListDoesNothing()
