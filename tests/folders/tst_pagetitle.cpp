@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "TestFolder.h"
 #include "folders/PageTitle.h"
 #include "pages/PageCharset.h"
@@ -33,16 +34,6 @@ QByteArray wholePageTitle(const QString& path, const QByteArray& fallback)
     if (title == fallback || !utf8)
         return title;
     return encodeCp1251WithReferences(QString::fromUtf8(title));
-}
-
-QString errorOf(const auto& run)
-{
-    try {
-        run();
-    } catch (const PlatformError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 // The bytes this process has read so far, all files together.

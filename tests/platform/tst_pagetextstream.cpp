@@ -1,3 +1,4 @@
+#include "ErrorOf.h"
 #include "TestFolder.h"
 #include "platform/PageTextStream.h"
 #include "platform/PlatformError.h"
@@ -9,16 +10,6 @@
 namespace {
 
 constexpr qsizetype noLimit = std::numeric_limits<qsizetype>::max();
-
-QString openError(const auto& read)
-{
-    try {
-        read();
-    } catch (const PlatformError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 } // namespace
 
@@ -92,7 +83,7 @@ void TestPageTextStream::refusesWhatCannotBeOpened()
     QVERIFY(::mkfifo(encodeFileName(folder.path(QStringLiteral("pipe.htm"))).constData(), 0644) ==
             0);
     const QString path = folder.path(name);
-    QCOMPARE(openError([&] { readPageText(path, noLimit); }),
+    QCOMPARE(errorOf([&] { readPageText(path, noLimit); }),
              QStringLiteral("Cannot open file ") + path);
 }
 
@@ -120,7 +111,7 @@ void TestPageTextStream::enforcesTheCapacity()
     const TestFolder folder;
     folder.write(QStringLiteral("p.htm"), file);
     const QString path = folder.path(QStringLiteral("p.htm"));
-    QCOMPARE(openError([&] { readPageText(path, capacity); }),
+    QCOMPARE(errorOf([&] { readPageText(path, capacity); }),
              fits ? QStringLiteral("<no error>") : QStringLiteral("Text exceeds memo capacity"));
 }
 
