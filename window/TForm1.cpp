@@ -336,7 +336,7 @@ void TForm1::connectEvents()
 void TForm1::appendLog(const QString& line)
 {
     if (m_handlerDepth > 0)
-        m_heldBackLog.append(line);
+        m_heldBackLog += line + QLatin1Char('\n');
     else
         LogMemo->appendPlainText(line);
 }
@@ -344,7 +344,8 @@ void TForm1::appendLog(const QString& line)
 void TForm1::showHeldBack()
 {
     if (!m_heldBackLog.isEmpty()) {
-        LogMemo->appendPlainText(m_heldBackLog.join(QLatin1Char('\n')));
+        m_heldBackLog.chop(1);
+        LogMemo->appendPlainText(m_heldBackLog);
         m_heldBackLog.clear();
     }
     // A renamed item makes the list lay its items out again before the next

@@ -82,7 +82,7 @@ private:
     std::unique_ptr<Dialogs> m_dialogs;
     QSizeF m_designScale; // how much larger than designed the font makes the window
     int m_handlerDepth = 0;
-    QStringList m_heldBackLog;
+    QString m_heldBackLog; // lines, each ended by a line feed
     std::optional<QByteArray> m_heldBackPage;
     std::vector<std::pair<int, QString>> m_heldBackRenames; // row, new text
 
