@@ -27,9 +27,9 @@ bool isAscii(QByteArrayView text)
 }
 
 // Follows, piece by piece, what declaresUtf8 would say of the whole page: the
-// first <meta> that names a charset decides. Each <meta> is judged by
-// declaresUtf8 itself once its ">" has been read, so it reads as it would in
-// the whole page; nothing else of the page is copied or searched twice.
+// first <meta> that names a charset decides. Each <meta> is judged once its
+// ">" has been read, so it reads as it would in the whole page; nothing else
+// of the page is copied or searched twice.
 class CharsetDeclaration {
 public:
     std::optional<bool> utf8() const { return m_utf8; }
@@ -54,11 +54,11 @@ public:
             }
             const QByteArrayView tag = end < 0 ? text.sliced(at) : text.sliced(at, end + 1 - at);
             m_next = at + meta.size();
-            if (declaresUtf8(tag))
-                m_utf8 = true;
-            // A tag that names no charset lets the UTF-8 <meta> behind it
-            // decide; one that names another charset does not.
-            else if (end < 0 || !declaresUtf8(tag.toByteArray() + "<meta charset=utf-8>"))
+            // A tag that names no charset leaves it to the next one; an
+            // unclosed one is the page's last.
+            if (const auto said = metaTagDeclaresUtf8(tag))
+                m_utf8 = *said;
+            else if (end < 0)
                 m_utf8 = false;
         }
     }

@@ -35,16 +35,23 @@ QByteArray declaredCharset(QByteArrayView tag)
 
 } // namespace
 
+std::optional<bool> metaTagDeclaresUtf8(QByteArrayView tag)
+{
+    const QByteArray charset = declaredCharset(tag);
+    if (charset.isEmpty())
+        return std::nullopt;
+    return charset == "UTF-8" || charset == "UTF8";
+}
+
 bool declaresUtf8(QByteArrayView page)
 {
     // The first <meta> that names a charset decides, as in a browser.
     for (qsizetype at = indexOfIgnoringCase(page, "<meta"); at >= 0;
          at = indexOfIgnoringCase(page, "<meta", at + 5)) {
         const qsizetype end = page.indexOf('>', at);
-        const QByteArray charset =
-            declaredCharset(page.sliced(at, (end < 0 ? page.size() : end) - at));
-        if (!charset.isEmpty())
-            return charset == "UTF-8" || charset == "UTF8";
+        if (const auto said =
+                metaTagDeclaresUtf8(page.sliced(at, (end < 0 ? page.size() : end) - at)))
+            return *said;
         if (end < 0)
             break; // no tag after this one is closed either
     }
