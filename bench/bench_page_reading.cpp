@@ -69,6 +69,52 @@ void cutEveryMarker(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 
+// A page file as saved from the forum: about 50 KB of posts, lines of 60 to
+// 500 bytes ending in CR LF or in LF alone.
+QByteArray savedTopicPage()
+{
+    QByteArray page = "<html><head><title>Topic</title></head>\r\n";
+    for (int line = 0; page.size() < 50 * 1024; ++line) {
+        page += QByteArray(60 + (line * 37) % 440, 'x');
+        page += line % 2 ? "\r\n" : "\n";
+    }
+    return page;
+}
+
+QString writeScratchPage(const QByteArray& bytes)
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/bench-page-reading.htm");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+void readTopicPage(benchmark::State& state)
+{
+    const QByteArray page = savedTopicPage();
+    const QString path = writeScratchPage(page);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readPageText(path, std::numeric_limits<qsizetype>::max()));
+    state.SetBytesProcessed(state.iterations() * page.size());
+    QFile::remove(path);
+}
+
+// The same file read with nothing done to its bytes: the floor for the above.
+void readTopicPageBytes(benchmark::State& state)
+{
+    const QByteArray page = savedTopicPage();
+    const QString path = writeScratchPage(page);
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot open the page file");
+        benchmark::DoNotOptimize(file.readAll());
+    }
+    state.SetBytesProcessed(state.iterations() * page.size());
+    QFile::remove(path);
+}
+
 void readPage(benchmark::State& state)
 {
     const QString path = QDir::tempPath() + QStringLiteral("/bench-page-reading.htm");
@@ -90,6 +136,8 @@ BENCHMARK(plainPass)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(findDigitalName)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(extractTitleWithoutOne)->RangeMultiplier(10)->Range(100, 100000);
 BENCHMARK(readPage)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK(readTopicPage);
+BENCHMARK(readTopicPageBytes);
 BENCHMARK(cutEveryMarker)->RangeMultiplier(10)->Range(100, 100000);
 
 BENCHMARK_MAIN();

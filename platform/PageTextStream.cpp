@@ -24,7 +24,8 @@ UniqueFd openRegularFile(const QString& path)
 } // namespace
 
 PageTextStream::PageTextStream(const QString& path, qsizetype pieceSize)
-    : m_path(path), m_file(openRegularFile(path)), m_buffer(static_cast<size_t>(pieceSize))
+    : m_path(path), m_file(openRegularFile(path)),
+      m_pieceSize(std::clamp<qsizetype>(pieceSize, 1, defaultPieceSize))
 {}
 
 bool PageTextStream::readPiece(QByteArray& text)
@@ -34,7 +35,7 @@ bool PageTextStream::readPiece(QByteArray& text)
     char* const buffer = m_buffer.data();
     ssize_t count = 0;
     do {
-        count = ::read(m_file.get(), buffer, m_buffer.size());
+        count = ::read(m_file.get(), buffer, static_cast<size_t>(m_pieceSize));
     } while (count < 0 && errno == EINTR);
     if (count < 0)
         throw PlatformError::cannotOpenFile(m_path);

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <vector>
+#include <array>
 
 // Reads a page file as page text, piece by piece: the bytes up to the first
 // 0 byte, with every line break (CR LF, a lone CR, a lone LF) as CR LF.
@@ -17,6 +17,7 @@ public:
 
     // A reader that stops early does best with small pieces; one that reads
     // everything, with large ones.
+    // The piece size is at most the default.
     explicit PageTextStream(const QString& path, qsizetype pieceSize = defaultPieceSize);
 
     // Appends the next piece of page text to text; false once the text has ended.
@@ -27,7 +28,10 @@ private:
 
     QString m_path;
     UniqueFd m_file;
-    std::vector<char> m_buffer;
+    qsizetype m_pieceSize;
+    // In the object rather than on the heap: a heap block per page makes the
+    // heap grow and shrink for every page of a batch.
+    std::array<char, defaultPieceSize> m_buffer;
     bool m_afterCarriageReturn = false;
     bool m_ended = false;
 };
