@@ -1,6 +1,7 @@
 #include "FileMove.h"
 
 #include "FileNames.h"
+#include "PosixFiles.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -46,20 +47,6 @@ QByteArray folderOf(const QByteArray& path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-bool writeAll(int fd, const char* bytes, size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool copyContents(int from, int to, off_t expectedSize)
 {
     std::vector<char> buffer(1 << 20);
@@ -72,7 +59,7 @@ bool copyContents(int from, int to, off_t expectedSize)
             return false;
         if (count == 0)
             break;
-        if (!writeAll(to, buffer.data(), static_cast<size_t>(count)))
+        if (!writeAll(to, QByteArrayView(buffer.data(), count)))
             return false;
         copied += count;
     }
@@ -90,13 +77,6 @@ bool fillCopy(int source, const struct stat& sourceStatus, UniqueFd& copy)
            ::futimens(copy.get(), times) == 0 && ::fsync(copy.get()) == 0 &&
            ::fstat(copy.get(), &copyStatus) == 0 && copyStatus.st_size == sourceStatus.st_size &&
            copy.close();
-}
-
-void syncFolder(const QByteArray& folder)
-{
-    const UniqueFd directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.isOpen())
-        ::fsync(directory.get());
 }
 
 // Whether the file copied is still the one at the source path, as it was when
