@@ -10,6 +10,7 @@
 
 #include "folders/PageFileScan.h"
 #include "pages/PageAnalysis.h"
+#include "platform/Cp1251.h"
 #include "window/Dialogs.h"
 #include "window/TDirectoryEdit.h"
 #include "window/TForm1.h"
@@ -52,24 +53,14 @@ private:
 
 constexpr qsizetype pageSize = 50 * 1024;
 
-QByteArray cp1251(const char* utf8)
-{
-    // The corpus's fixed Russian texts, converted once.
-    QByteArray bytes;
-    for (const QChar character : QString::fromUtf8(utf8)) {
-        const ushort code = character.unicode();
-        bytes += code >= 0x410 && code <= 0x44F ? char(code - 0x410 + 0xC0) : char(code);
-    }
-    return bytes;
-}
-
 // A saved topic page of about 50 KB: a title, the forum marker, posts behind
 // end markers, the digital name behind the last one; CR LF and LF mixed.
 QByteArray topicPage(int number, QRandomGenerator& random)
 {
-    static const QByteArray post =
-        cp1251("Сообщение участника форума о погоде, дорогах и новостях города. ");
-    const QByteArray title = cp1251("Тема номер ") + QByteArray::number(number);
+    static const QByteArray post = encodeCp1251WithReferences(
+        QStringLiteral("Сообщение участника форума о погоде, дорогах и новостях города. "));
+    const QByteArray title =
+        encodeCp1251WithReferences(QStringLiteral("Тема номер ")) + QByteArray::number(number);
     QByteArray page = "<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
                       "charset=windows-1251\">\r\n<title>" +
                       title + "</title></head>\r\n<body>\n";

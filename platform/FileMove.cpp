@@ -129,20 +129,12 @@ bool moveFile(const QString& from, const QString& to)
 {
     const QByteArray source = encodeFileName(from);
     const QByteArray target = encodeFileName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
+    if (renameNoReplace(source.constData(), target.constData()))
         return true;
-    const int error = errno;
+    if (errno != EXDEV)
+        return false;
     struct stat status {};
     if (::lstat(source.constData(), &status) != 0 || S_ISDIR(status.st_mode))
-        return false;
-    if (refusesNoReplaceFlag(error)) {
-        if (linkThenUnlink(source.constData(), target.constData()))
-            return true;
-        if (errno != EXDEV)
-            return false;
-    } else if (error != EXDEV) {
-        return false;
-    }
+        return false; // a folder moves within one file system only
     return copyAcrossFileSystems(source, target);
 }

@@ -95,11 +95,10 @@ QByteArray readPageText(const QString& path, qsizetype capacity)
 {
     PageTextStream stream(path);
     QByteArray text;
+    // A piece that ends the text adds nothing, so every piece is checked here.
     while (stream.readPiece(text)) {
         if (text.size() > capacity)
             throw PlatformError::textExceedsMemoCapacity();
     }
-    if (text.size() > capacity)
-        throw PlatformError::textExceedsMemoCapacity();
     return text;
 }

@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QSizeF>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <memory>
