@@ -1,16 +1,21 @@
 #include "FileListFill.h"
 
+#include "MissingFolder.h"
 #include "PageFileScan.h"
 #include "pages/Trim.h"
+#include "platform/FileNames.h"
+
+#include <utility>
 
 FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolder,
                           const LogSink& AddLog)
 {
     if (Trim(forumNumber).isEmpty())
         return {QStringLiteral("Для начала работы введите номер форума"), {}};
-    if (Trim(sourceFolder).isEmpty())
-        return {QStringLiteral("Для начала работы укажите каталог с файлами"), {}};
+    if (QString refusal = MissingFolderRefusal(sourceFolder); !refusal.isEmpty())
+        return {std::move(refusal), {}};
     FileListFill fill{{}, ScanPageFiles(sourceFolder)};
-    AddLog(sourceFolder + QStringLiteral("/*.htm? - нашли ") + QString::number(fill.names.size()));
+    AddLog(composePath(sourceFolder, pageFileMask) + QStringLiteral(" - нашли ") +
+           QString::number(fill.names.size()));
     return fill;
 }

@@ -6,6 +6,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
+#include "platform/FileStatus.h"
 #include "platform/PlatformError.h"
 
 namespace {
@@ -37,7 +38,7 @@ QByteArray entryLine(const QString& name, IndexLinkText linkText, const QString&
 // while the new one is made.
 QStringList indexedNames(const QString& folder)
 {
-    QStringList names = ScanPageFiles(folder);
+    QStringList names = ScanEveryPageFile(folder);
     names.removeAll(indexName);
     return names;
 }
@@ -45,8 +46,8 @@ QStringList indexedNames(const QString& folder)
 void replaceIndex(const QString& folder, QByteArrayView bytes)
 {
     const QString path = FolderIndexPath(folder);
-    // A read-only index is kept, as the read-only attribute keeps a file from
-    // being deleted or rewritten where the program comes from.
+    // A read-only index is kept: whoever took its write permission away
+    // wants it left alone, even where the folder would let it be replaced.
     if (isReadOnlyFile(path) || !replaceFile(folder, indexName, bytes))
         throw PlatformError::cannotCreateFile(path);
 }

@@ -29,7 +29,8 @@ bool FolderIndexExists(const QString& folder);
 // beside the old one and put in its place only once complete; a symbolic link
 // by that name is replaced, never followed. Logs the index's path and number
 // of entries once it is in place. Raises "Cannot open file" for a page whose
-// title cannot be read and "Cannot create file" for an index that cannot be
-// written, a read-only old index included; an old index then stays as it was
-// and nothing is logged.
+// title cannot be read or, with the folder text, for a folder that fails
+// part-way while it is listed, and "Cannot create file" for an index that
+// cannot be written, a read-only old index included; an old index then stays
+// as it was and nothing is logged.
 void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog);

@@ -1,9 +1,19 @@
 #include "PageFileScan.h"
 
-#include "platform/FileNames.h"
 #include "platform/FileSearch.h"
+#include "platform/PlatformError.h"
+
+#include <utility>
 
 QStringList ScanPageFiles(const QString& folderText)
 {
-    return findFiles(composePath(folderText, QStringLiteral("*.htm?")));
+    return findFiles(folderText, pageFileMask).value_or(QStringList());
+}
+
+QStringList ScanEveryPageFile(const QString& folderText)
+{
+    std::optional<QStringList> names = findFiles(folderText, pageFileMask);
+    if (!names)
+        throw PlatformError::cannotOpenFile(folderText);
+    return std::move(*names);
 }

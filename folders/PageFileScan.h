@@ -3,9 +3,18 @@
 #include <QString>
 #include <QStringList>
 
-// The saved page files of a folder text: names that end in ".htm" or in
-// ".htm" and one more character, without regard to case, in the order the
-// folder delivers them. Regular files and folders are listed, hidden ones
-// too; links and special files are not. A folder that does not exist or
-// cannot be read lists nothing.
+// What names a saved page file: ".htm" and at most one more character at the
+// end, without regard to case.
+inline const QString pageFileMask = QStringLiteral("*.htm?");
+
+// The saved page files of a folder text, in the order the folder delivers
+// them. Regular files and folders are listed, hidden ones too; links and
+// special files are not. A folder that does not exist or cannot be read lists
+// nothing, and so does one that fails part-way: a part of a folder is never
+// passed off as the whole.
 QStringList ScanPageFiles(const QString& folderText);
+
+// The same, except that a folder that fails part-way raises "Cannot open
+// file" with the folder text, for callers that must not take its silence for
+// an empty folder.
+QStringList ScanEveryPageFile(const QString& folderText);

@@ -9,18 +9,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
-// The new file while it is written, removed unless it was put in place.
+// The new file while it is written, removed unless it was put in place. A run
+// killed meanwhile leaves it behind under a name that says what it is, such as
+// ".index.html-draft-1f0c93ab"; no such name ends like a page file, so a scan
+// never lists one.
 class Draft {
 public:
     Draft(const QString& folder, const QString& name)
     {
         for (int attempt = 0; attempt < 100 && !m_file.isOpen(); ++attempt) {
-            const QString draftName = QStringLiteral(".%1-%2").arg(name).arg(
-                QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            const QString draftName =
+                QLatin1Char('.') + name + QStringLiteral("-draft-") +
+                QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                         QLatin1Char('0'));
             m_path = encodeFileName(composePath(folder, draftName));
             // Made by hand rather than by mkstemp, whose files are 0600.
             const int fd = ::open(m_path.constData(),
@@ -58,19 +62,6 @@ private:
 };
 
 } // namespace
-
-bool pathExists(const QString& path)
-{
-    struct stat status {};
-    return ::lstat(encodeFileName(path).constData(), &status) == 0;
-}
-
-bool isReadOnlyFile(const QString& path)
-{
-    struct stat status {};
-    return ::lstat(encodeFileName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
-           (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
 
 bool replaceFile(const QString& folder, const QString& name, QByteArrayView bytes)
 {

@@ -2,10 +2,12 @@
 
 #include "FileNames.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,6 +63,41 @@ struct FolderCloser {
     void operator()(DIR* folder) const { ::closedir(folder); }
 };
 
+std::optional<FolderReadFailureForTests::Failure>& failureForTests()
+{
+    static std::optional<FolderReadFailureForTests::Failure> failure;
+    return failure;
+}
+
+// A folder's entries one by one. At the end, or on an error, there is none;
+// errno tells which, as with readdir(3).
+class FolderEntries {
+public:
+    explicit FolderEntries(DIR* folder) : m_folder(folder) {}
+
+    const dirent* next()
+    {
+        errno = 0;
+        const std::optional<FolderReadFailureForTests::Failure>& failure = failureForTests();
+        if (failure && m_delivered == failure->entries) {
+            errno = failure->error;
+            return nullptr;
+        }
+        ++m_delivered;
+        return ::readdir(m_folder);
+    }
+
+private:
+    DIR* m_folder;
+    int m_delivered = 0;
+};
+
+bool isFound(int folder, const dirent& entry)
+{
+    return entry.d_type == DT_REG || entry.d_type == DT_DIR ||
+           (entry.d_type == DT_UNKNOWN && isFileOrFolder(folder, entry.d_name));
+}
+
 } // namespace
 
 bool matchesWildcard(QStringView name, QStringView mask)
@@ -68,26 +105,31 @@ bool matchesWildcard(QStringView name, QStringView mask)
     return matches(foldedCharacters(name), 0, foldedCharacters(mask), 0);
 }
 
-QStringList findFiles(const QString& pattern)
+std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
 {
-    const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
-    const QString folderPath = slash < 0 ? QStringLiteral(".") : pattern.left(slash + 1);
-    const QStringView mask = QStringView(pattern).mid(slash + 1);
-
     QStringList names;
-    const std::unique_ptr<DIR, FolderCloser> folder(
-        ::opendir(encodeFileName(folderPath).constData()));
-    if (!folder)
+    const std::unique_ptr<DIR, FolderCloser> listing(
+        ::opendir(encodeFileName(composePath(folder, QString())).constData()));
+    if (!listing)
         return names;
     const std::vector<char32_t> foldedMask = foldedCharacters(mask);
-    while (const dirent* entry = ::readdir(folder.get())) {
+    FolderEntries entries(listing.get());
+    for (;;) {
+        const dirent* const entry = entries.next();
+        if (entry == nullptr)
+            return errno == 0 ? std::optional(std::move(names)) : std::nullopt;
         const QString name = decodeFileName(entry->d_name);
-        if (!matches(foldedCharacters(name), 0, foldedMask, 0))
-            continue;
-        const bool knownKind = entry->d_type == DT_REG || entry->d_type == DT_DIR;
-        if (knownKind ||
-            (entry->d_type == DT_UNKNOWN && isFileOrFolder(::dirfd(folder.get()), entry->d_name)))
+        if (matches(foldedCharacters(name), 0, foldedMask, 0) &&
+            isFound(::dirfd(listing.get()), *entry))
             names.push_back(name);
     }
-    return names;
+}
+
+FolderReadFailureForTests::FolderReadFailureForTests(int entries, int error)
+    : m_previous(std::exchange(failureForTests(), Failure{entries, error}))
+{}
+
+FolderReadFailureForTests::~FolderReadFailureForTests()
+{
+    failureForTests() = m_previous;
 }

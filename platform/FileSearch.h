@@ -4,12 +4,36 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 // Whether a name matches a wildcard mask, without regard to case: "*" stands
 // for any run of characters, "?" for one character or none.
 bool matchesWildcard(QStringView name, QStringView mask);
 
-// The bare names in the folder of a pattern ("folder/mask") that match its
-// mask, in the order the folder delivers them. Regular files and folders are
-// found, hidden ones too; symbolic links, fifos, sockets and devices are not.
-// A folder that does not exist or cannot be read yields nothing.
-QStringList findFiles(const QString& pattern);
+// The bare names in a folder that match a mask, in the order the folder
+// delivers them. Regular files and folders are found, hidden ones too;
+// symbolic links, fifos, sockets and devices are not. The folder is searched
+// as the path "folder/mask" names it, so an empty folder text is the root. A
+// folder that does not exist or cannot be opened yields an empty list; one
+// that fails while it is read yields no list at all, since the names it gave
+// until then may be a part only.
+std::optional<QStringList> findFiles(const QString& folder, QStringView mask);
+
+// For tests: while one lives, every folder that findFiles reads breaks off
+// after `entries` entries (".." and "." among them) with the error `error`,
+// as one on a failing disk would.
+class FolderReadFailureForTests {
+public:
+    FolderReadFailureForTests(int entries, int error);
+    FolderReadFailureForTests(const FolderReadFailureForTests&) = delete;
+    FolderReadFailureForTests& operator=(const FolderReadFailureForTests&) = delete;
+    ~FolderReadFailureForTests();
+
+    struct Failure {
+        int entries = 0;
+        int error = 0;
+    };
+
+private:
+    std::optional<Failure> m_previous;
+};

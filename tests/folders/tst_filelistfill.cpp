@@ -1,7 +1,11 @@
 #include "TestFolder.h"
 #include "folders/FileListFill.h"
+#include "folders/MissingFolder.h"
+#include "platform/FileSearch.h"
 
 #include <QTest>
+
+#include <cerrno>
 
 class TestFileListFill : public QObject {
     Q_OBJECT
@@ -11,6 +15,10 @@ private slots:
     void refusesWithoutItsInputs();
     void listsThePageFilesAndCountsThem();
     void listsNothingFromAFolderWithoutPages();
+    void listsNothingFromAFolderThatBreaksOff_data();
+    void listsNothingFromAFolderThatBreaksOff();
+    void refusesAFolderTextThatNamesNoFolder_data();
+    void refusesAFolderTextThatNamesNoFolder();
 };
 
 void TestFileListFill::refusesWithoutItsInputs_data()
@@ -79,6 +87,50 @@ void TestFileListFill::listsNothingFromAFolderWithoutPages()
         QVERIFY(fill.names.isEmpty());
         QCOMPARE(log, QStringList{typed + QStringLiteral("/*.htm? - нашли 0")});
     }
+}
+
+void TestFileListFill::listsNothingFromAFolderThatBreaksOff_data()
+{
+    QTest::addColumn<int>("entries"); // read before the folder fails
+    QTest::newRow("at the first entry") << 0;
+    QTest::newRow("part-way, after pages were read") << 4;
+}
+
+void TestFileListFill::listsNothingFromAFolderThatBreaksOff()
+{
+    QFETCH(int, entries);
+    const TestFolder folder;
+    for (const QString& name : {QStringLiteral("1.htm"), QStringLiteral("2.htm"),
+                                QStringLiteral("3.htm"), QStringLiteral("4.htm")})
+        folder.write(name, "page");
+    const FolderReadFailureForTests failure(entries, EIO);
+    QStringList log;
+    const FileListFill fill =
+        FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
+    QVERIFY(fill.refusal.isEmpty());
+    QCOMPARE(fill.names, QStringList());
+    QCOMPARE(log, QStringList{folder.path() + QStringLiteral("/*.htm? - нашли 0")});
+}
+
+void TestFileListFill::refusesAFolderTextThatNamesNoFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("blanks") << QStringLiteral("   ") << true;
+    QTest::newRow("line breaks and control characters") << QStringLiteral("\r\n\t\x01 ") << true;
+    QTest::newRow("a folder") << QStringLiteral("/tmp") << false;
+    QTest::newRow("a folder among blanks") << QStringLiteral(" /tmp ") << false;
+    QTest::newRow("a no-break space is a name") << QStringLiteral("\u00a0") << false;
+}
+
+// The index asks the same question before it starts, with the same answer.
+void TestFileListFill::refusesAFolderTextThatNamesNoFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, refused);
+    QCOMPARE(MissingFolderRefusal(folder),
+             refused ? QStringLiteral("Для начала работы укажите каталог с файлами") : QString());
 }
 
 QTEST_APPLESS_MAIN(TestFileListFill)

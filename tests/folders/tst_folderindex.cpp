@@ -1,6 +1,7 @@
 #include "TestFolder.h"
 #include "folders/FolderIndex.h"
 #include "folders/PageFileScan.h"
+#include "platform/FileSearch.h"
 #include "platform/PlatformError.h"
 
 #include <QDir>
@@ -10,7 +11,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <sys/resource.h>
 
@@ -69,6 +73,18 @@ QByteArrayList entryLines(const QByteArray& index)
     return lines;
 }
 
+// Where a symbolic link points, or a mark that cannot be mistaken for a target.
+QByteArray linkTarget(const QByteArray& path)
+{
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(path.constData(), target, sizeof target);
+    if (size < 0)
+        return "<unreadable: " + QByteArray(std::strerror(errno)) + ">";
+    if (size_t(size) == sizeof target)
+        return "<longer than PATH_MAX>";
+    return QByteArray(target, size);
+}
+
 // Everything in a folder, name by name: a file's bytes, a link's target, or
 // a mark for a folder. Comparing two of them shows what a run changed.
 QMap<QByteArray, QByteArray> snapshot(const QString& folder)
@@ -86,9 +102,7 @@ QMap<QByteArray, QByteArray> snapshot(const QString& folder)
         struct stat status {};
         ::lstat(full.constData(), &status);
         if (S_ISLNK(status.st_mode)) {
-            char target[4096];
-            const ssize_t size = ::readlink(full.constData(), target, sizeof target);
-            entries[name] = "<link to " + QByteArray(target, size) + ">";
+            entries[name] = "<link to " + linkTarget(full) + ">";
         } else if (S_ISDIR(status.st_mode)) {
             entries[name] = "<folder " + QByteArray::number(snapshot(decodeFileName(full)).size()) +
                             " entries>";
@@ -150,6 +164,8 @@ private slots:
     void keepsTheOldIndexWhenItFails_data();
     void keepsTheOldIndexWhenItFails();
     void failsForAFolderThatIsNotThere();
+    void keepsTheOldIndexWhenTheFolderBreaksOff_data();
+    void keepsTheOldIndexWhenTheFolderBreaksOff();
     void replacesALinkNotItsTarget_data();
     void replacesALinkNotItsTarget();
     void tellsWhetherAnIndexExists_data();
@@ -446,6 +462,41 @@ void TestFolderIndex::failsForAFolderThatIsNotThere()
              QStringLiteral("Cannot create file ") + missing + QStringLiteral("/index.html"));
     QCOMPARE(run.log, QStringList());
     QVERIFY(snapshot(folder.path()).isEmpty());
+}
+
+void TestFolderIndex::keepsTheOldIndexWhenTheFolderBreaksOff_data()
+{
+    QTest::addColumn<int>("entries");   // read before the folder fails
+    QTest::addColumn<QString>("typed"); // "%1" stands for the folder
+    QTest::addColumn<bool>("oldIndex");
+    QTest::newRow("at the first entry") << 0 << QStringLiteral("%1") << true;
+    QTest::newRow("part-way, after pages were read") << 4 << QStringLiteral("%1") << true;
+    QTest::newRow("the folder as typed") << 4 << QStringLiteral("%1//") << true;
+    QTest::newRow("no old index: none is made") << 4 << QStringLiteral("%1") << false;
+}
+
+void TestFolderIndex::keepsTheOldIndexWhenTheFolderBreaksOff()
+{
+    QFETCH(int, entries);
+    QFETCH(QString, typed);
+    QFETCH(bool, oldIndex);
+    const TestFolder folder;
+    for (const QString& name : {QStringLiteral("1.htm"), QStringLiteral("2.htm"),
+                                QStringLiteral("3.htm"), QStringLiteral("4.htm")})
+        folder.write(name, "<title>T</title>");
+    if (oldIndex)
+        folder.write(indexName, "old index");
+    const QMap<QByteArray, QByteArray> before = snapshot(folder.path());
+
+    const QString folderText = typed.arg(folder.path());
+    IndexRun run;
+    {
+        const FolderReadFailureForTests failure(entries, EIO);
+        run = writeIndex(folderText, IndexLinkText::PageTitle);
+    }
+    QCOMPARE(run.error, QStringLiteral("Cannot open file ") + folderText);
+    QCOMPARE(run.log, QStringList());
+    QCOMPARE(snapshot(folder.path()), before);
 }
 
 void TestFolderIndex::replacesALinkNotItsTarget_data()

@@ -3,9 +3,28 @@
 
 #include <QTest>
 
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+
+namespace {
+
+const QString pageMask = QStringLiteral("*.htm?");
+
+// The names a search finds, sorted; a search that broke off fails the test.
+QStringList sortedFinds(const QString& folder, const QString& mask = pageMask)
+{
+    std::optional<QStringList> found = findFiles(folder, mask);
+    if (!found) {
+        QTest::qFail("the search broke off", __FILE__, __LINE__);
+        return {QStringLiteral("<broke off>")};
+    }
+    found->sort();
+    return *found;
+}
+
+} // namespace
 
 class TestFileSearch : public QObject {
     Q_OBJECT
@@ -15,7 +34,12 @@ private slots:
     void matchesThePageMask();
     void findsFilesAndFoldersOnly();
     void findsNamesThatAreNotUtf8();
+    void searchesTheFolderAsTyped_data();
+    void searchesTheFolderAsTyped();
     void findsNothingInAMissingFolder();
+    void findsNothingInAFolderThatBreaksOff_data();
+    void findsNothingInAFolderThatBreaksOff();
+    void anEarlierErrorDoesNotBreakASearchOff();
 };
 
 void TestFileSearch::matchesThePageMask_data()
@@ -67,10 +91,9 @@ void TestFileSearch::findsFilesAndFoldersOnly()
     }
     ::close(listener);
 
-    QStringList found = findFiles(folder.path(QStringLiteral("*.htm?")));
-    found.sort();
-    QCOMPARE(found, (QStringList{QStringLiteral(".hidden.html"), QStringLiteral("a.htm"),
-                                 QStringLiteral("pics.html"), QStringLiteral("unreadable.htm")}));
+    QCOMPARE(sortedFinds(folder.path()),
+             (QStringList{QStringLiteral(".hidden.html"), QStringLiteral("a.htm"),
+                          QStringLiteral("pics.html"), QStringLiteral("unreadable.htm")}));
 }
 
 void TestFileSearch::findsNamesThatAreNotUtf8()
@@ -78,17 +101,84 @@ void TestFileSearch::findsNamesThatAreNotUtf8()
     const TestFolder folder;
     const QString name = decodeFileName("\xd2\xe5\xec\xe0 \"#%.htm");
     folder.write(name, "page");
-    const QStringList found = findFiles(folder.path() + QStringLiteral("//*.htm?"));
+    const QStringList found = sortedFinds(folder.path());
     QCOMPARE(found, QStringList{name});
     QCOMPARE(TestFolder::read(folder.path(found.first())), QByteArray("page"));
+}
+
+void TestFileSearch::searchesTheFolderAsTyped_data()
+{
+    QTest::addColumn<QString>("typed"); // "%1" stands for the test folder
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("found");
+    const QStringList page{QStringLiteral("a.htm")};
+    QTest::newRow("plain") << QStringLiteral("%1") << pageMask << page;
+    QTest::newRow("a trailing separator doubles") << QStringLiteral("%1/") << pageMask << page;
+    QTest::newRow("a dot folder") << QStringLiteral("%1/.") << pageMask << page;
+    QTest::newRow("an empty text is the root")
+        << QString() << QStringLiteral("etc") << QStringList{QStringLiteral("etc")};
+}
+
+void TestFileSearch::searchesTheFolderAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, mask);
+    QFETCH(QStringList, found);
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), "a");
+    QCOMPARE(sortedFinds(typed.isEmpty() ? typed : typed.arg(folder.path()), mask), found);
 }
 
 void TestFileSearch::findsNothingInAMissingFolder()
 {
     const TestFolder folder;
-    QVERIFY(findFiles(folder.path(QStringLiteral("missing/*.htm?"))).isEmpty());
+    QCOMPARE(findFiles(folder.path(QStringLiteral("missing")), pageMask),
+             std::optional(QStringList()));
     folder.write(QStringLiteral("file.htm"), "x");
-    QVERIFY(findFiles(folder.path(QStringLiteral("file.htm/*.htm?"))).isEmpty());
+    QCOMPARE(findFiles(folder.path(QStringLiteral("file.htm")), pageMask),
+             std::optional(QStringList()));
+}
+
+void TestFileSearch::findsNothingInAFolderThatBreaksOff_data()
+{
+    // The folder holds ".", ".." and four pages, six entries in all.
+    QTest::addColumn<int>("entries"); // read before the folder fails
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("at the first entry") << 0 << EIO << false;
+    QTest::newRow("part-way") << 3 << EIO << false;
+    QTest::newRow("removed while read") << 3 << ENOENT << false;
+    QTest::newRow("where the end would be told") << 6 << EIO << false;
+    QTest::newRow("only after the end") << 7 << EIO << true;
+}
+
+void TestFileSearch::findsNothingInAFolderThatBreaksOff()
+{
+    QFETCH(int, entries);
+    QFETCH(int, error);
+    QFETCH(bool, complete);
+    const TestFolder folder;
+    const QStringList pages{QStringLiteral("1.htm"), QStringLiteral("2.htm"),
+                            QStringLiteral("3.htm"), QStringLiteral("4.htm")};
+    for (const QString& name : pages)
+        folder.write(name, "page");
+
+    const FolderReadFailureForTests failure(entries, error);
+    const std::optional<QStringList> found = findFiles(folder.path(), pageMask);
+    QCOMPARE(found.has_value(), complete);
+    if (complete)
+        QCOMPARE(sortedFinds(folder.path()), pages);
+}
+
+void TestFileSearch::anEarlierErrorDoesNotBreakASearchOff()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), "a");
+    // readdir tells an error from the end only by errno, so whatever errno
+    // held before must not count.
+    errno = EIO;
+    QCOMPARE(findFiles(folder.path(), pageMask),
+             std::optional(QStringList{QStringLiteral("a.htm")}));
 }
 
 QTEST_APPLESS_MAIN(TestFileSearch)
