@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs the whole test suite: once
 # with warnings as errors, once with the address and undefined-behaviour
-# sanitizers, and checks the formatting; last it runs the fuzz targets briefly.
+# sanitizers, and checks the formatting; a small benchmark run checks the
+# benchmark itself; last it runs the fuzz targets briefly. Every test runs;
+# "ctest -L <label>" runs one kind (root, race, window, faults, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,13 +12,24 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 echo "== formatting"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# The layout is the one Debian 12's clang-format 14 gives; other versions
+# break some lines differently.
+format_version=14
+clang_format=${CLANG_FORMAT:-$(command -v clang-format-$format_version || echo clang-format)}
+found_version=$("$clang_format" --version | sed -n 's/.*clang-format version \([0-9]*\).*/\1/p')
+if [ "$found_version" != "$format_version" ]; then
+    echo "!! the format check expects clang-format $format_version (Debian 12's);" \
+        "$clang_format is version ${found_version:-unknown}, so it may differ on layout alone"
+fi
+git ls-files -z '*.cpp' '*.h' | xargs -0 "$clang_format" --dry-run --Werror
 
 echo "== developer build"
 cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAGES_WARNINGS_AS_ERRORS=ON \
     -DPAGES_BUILD_BENCHMARKS=ON
 cmake --build build/dev -j "$jobs"
 ctest --test-dir build/dev --output-on-failure -j "$jobs"
+# A small run, so that the benchmark's own checks of its results keep working.
+build/dev/bench/bench_archive --pages 20
 
 echo "== sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAGES_WARNINGS_AS_ERRORS=ON \
