@@ -1,12 +1,22 @@
+#include "Dialogs.h"
+#include "QtTranslations.h"
+#include "StartUp.h"
 #include "TForm1.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    // The task bar names the program by its desktop file, which carries the title.
-    QGuiApplication::setDesktopFileName(QStringLiteral("veltrani-pages"));
+    installQtTranslations(application);
+    presentProgram();
+    {
+        QtDialogs dialogs;
+        if (!convertersReadyOrReported(dialogs))
+            return EXIT_FAILURE;
+    }
     TForm1 form;
     form.show();
     return QApplication::exec();

@@ -1,0 +1,29 @@
+#include "StartUp.h"
+
+#include "Dialogs.h"
+#include "data/ProgramVersion.h"
+
+#include <QApplication>
+#include <QIcon>
+
+void presentProgram()
+{
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(programVersion));
+    // The task bar names the program by its desktop file, which carries the title.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileName));
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(windowIconResource)));
+}
+
+QString missingConvertersMessage()
+{
+    return QStringLiteral("Эта сборка Qt не умеет переводить текст из кодировки Windows-1251 и "
+                          "обратно, а страницы форума записаны в ней. Программа не может "
+                          "работать и закрывается.");
+}
+
+bool convertersReadyOrReported(Dialogs& dialogs, bool available)
+{
+    if (!available)
+        dialogs.message(nullptr, missingConvertersMessage());
+    return available;
+}
