@@ -92,6 +92,8 @@ else
 fi
 echo "display $DISPLAY, window manager: $window_manager"
 
+# A sanitizer build checks the program's leaks, not the system libraries'.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp"
 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
     "$work/prefix/bin/veltrani-pages" >"$work/program.log" 2>&1 &
 program=$!
