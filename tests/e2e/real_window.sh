@@ -5,10 +5,13 @@
 # the files and the index on disk. Controls are reached by the keyboard along
 # the window's fixed tab order; the one mouse click lands in the empty lower
 # part of the file list, wherever the font has put it.
-# Usage: real_window.sh BUILD_DIR
+# Usage: real_window.sh BUILD_DIR [SCREENSHOT.png]
+# With a second argument it also saves a picture of the window after the
+# batch and the index (docs/window.png is made so; needs ImageMagick).
 set -euo pipefail
 
 build=$1
+screenshot=${2:-}
 skip=77
 timeout_seconds=30
 
@@ -59,8 +62,12 @@ archive="$work/archive"
 mkdir -p "$source_folder" "$archive"
 
 page() { # digital name, forum, title (UTF-8), into a file in the pages' code page
-    printf '<html><head><title>%s</title></head>\r\n<body><a href="/cgi-bin/forum/forum%s.cgi?read=%s">%s</a>\r\n<!---end---><!--- %s --->\r\n</body></html>\r\n' \
-        "$3" "$2" "$1" "$3" "$1" | iconv -f UTF-8 -t CP1251
+    printf '%s\r\n' '<html><head><title>'"$3"'</title></head><body>' \
+        '<h1>'"$3"'</h1>' \
+        '<p>Сообщение первое: как сохранить страницу темы целиком.</p>' \
+        '<p>Ответ: Файл, Сохранить как, веб-страница полностью.</p>' \
+        '<a href="/cgi-bin/forum/forum'"$2"'.cgi?read='"${1%.htm}"'">'"$3"'</a>' \
+        '<!---end---><!--- '"$1"' --->' '</body></html>' | iconv -f UTF-8 -t CP1251
 }
 page 101.htm 27 "Первая тема" >"$source_folder/Тема 1.htm"
 page 102.htm 27 "Вторая тема" >"$source_folder/topic two.html"
@@ -176,6 +183,19 @@ for entry in '<a href="101.htm">Первая тема</a><br>' '<a href="102.htm
 done
 [ "$(wc -l <"$work/index.txt")" -eq 4 ] || fail "the index holds $(wc -l <"$work/index.txt") lines"
 [ ! -e "$source_folder/index.html" ] || fail "the upper button wrote an index of the source folder"
+
+if [ -n "$screenshot" ]; then
+    command -v import >/dev/null || fail "ImageMagick's import is missing for the screenshot"
+    xdotool mousemove 0 0 # no hint over the window
+    sleep 1
+    X=$(xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left X: *//p')
+    Y=$(xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    frame=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"${frame:-0,0,0,0}"
+    import -window root -crop "$((WIDTH + left + right))x$((HEIGHT + top + bottom))+$((X - left))+$((Y - top))" \
+        +repage "$screenshot"
+    echo "screenshot: $screenshot"
+fi
 
 # --- Closing the window ends the program cleanly.
 if [ "$window_manager" = openbox ]; then
