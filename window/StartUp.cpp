@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "Dialogs.h"
+#include "TForm1.h"
 #include "data/ProgramVersion.h"
 
 #include <QApplication>
@@ -21,9 +22,13 @@ QString missingConvertersMessage()
                           "работать и закрывается.");
 }
 
-bool convertersReadyOrReported(Dialogs& dialogs, bool available)
+std::unique_ptr<TForm1> openMainWindow(Dialogs& dialogs, bool convertersAvailable)
 {
-    if (!available)
+    if (!convertersAvailable) {
         dialogs.message(nullptr, missingConvertersMessage());
-    return available;
+        return nullptr;
+    }
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    return form;
 }

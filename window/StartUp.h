@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class Dialogs;
+class TForm1;
 
 // The program's desktop file, version and window icon, set on the
 // application before any window opens.
@@ -15,6 +18,7 @@ void presentProgram();
 // What the message box says when this Qt cannot convert the pages' code page.
 QString missingConvertersMessage();
 
-// True when the program can work here; otherwise says why in a message box
-// and returns false, and the program must not open its window.
-bool convertersReadyOrReported(Dialogs& dialogs, bool available = cp1251ConvertersAvailable());
+// Opens the main window when the program can work here; otherwise says why
+// in a message box and opens nothing.
+std::unique_ptr<TForm1> openMainWindow(Dialogs& dialogs,
+                                       bool convertersAvailable = cp1251ConvertersAvailable());

@@ -6,18 +6,16 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     installQtTranslations(application);
     presentProgram();
-    {
-        QtDialogs dialogs;
-        if (!convertersReadyOrReported(dialogs))
-            return EXIT_FAILURE;
-    }
-    TForm1 form;
-    form.show();
+    QtDialogs startUpDialogs;
+    const std::unique_ptr<TForm1> form = openMainWindow(startUpDialogs);
+    if (form == nullptr)
+        return EXIT_FAILURE;
     return QApplication::exec();
 }

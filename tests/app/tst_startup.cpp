@@ -4,12 +4,15 @@
 #include "data/ProgramVersion.h"
 #include "window/Dialogs.h"
 #include "window/StartUp.h"
+#include "window/TForm1.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -51,7 +54,7 @@ void TestStartUp::thisQtHasTheConverters()
 void TestStartUp::missingConvertersStopTheStart_data()
 {
     QTest::addColumn<bool>("available");
-    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("opens");
     QTest::addColumn<QStringList>("messages");
 
     QTest::newRow("converters present") << true << true << QStringList();
@@ -65,12 +68,17 @@ void TestStartUp::missingConvertersStopTheStart_data()
 void TestStartUp::missingConvertersStopTheStart()
 {
     QFETCH(bool, available);
-    QFETCH(bool, starts);
+    QFETCH(bool, opens);
     QFETCH(QStringList, messages);
 
     NotedDialogs dialogs;
-    QCOMPARE(convertersReadyOrReported(dialogs, available), starts);
+    const std::unique_ptr<TForm1> form = openMainWindow(dialogs, available);
     QCOMPARE(dialogs.messages, messages);
+    QCOMPARE(form != nullptr, opens);
+    QCOMPARE(Form1, form.get());
+    QCOMPARE(QApplication::topLevelWidgets().size(), opens ? 1 : 0);
+    if (opens)
+        QVERIFY(form->isVisible());
 }
 
 void TestStartUp::theProgramPresentsItself()

@@ -114,7 +114,10 @@ eval "$(xdotool getwindowgeometry --shell "$window")" # WIDTH, HEIGHT
 echo "window $window: ${WIDTH}x${HEIGHT}"
 
 if command -v xprop >/dev/null; then
-    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+    # Qt hands the window manager its scalable icon drawn in several sizes;
+    # a window manager's stand-in for a window without one comes in one.
+    xprop -id "$window" _NET_WM_ICON >"$work/icon.txt"
+    grep -q 'Icon (128 x 128)' "$work/icon.txt" || fail "the window does not show the program's icon"
 fi
 
 key() { xdotool key --clearmodifiers --delay 40 "$@"; }
