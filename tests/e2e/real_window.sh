@@ -29,7 +29,9 @@ finish() {
     local pid
     for ((at = ${#pids[@]} - 1; at >= 0; --at)); do
         pid=${pids[at]}
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+        if kill "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null || true
+        fi
     done
     if [ "$status" -eq 0 ]; then
         rm -rf "$work"
@@ -84,7 +86,8 @@ Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.
 pids+=($!)
 exec {display_fd}>&-
 wait_for "the X server" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 unset WAYLAND_DISPLAY
 
 # A window manager announces itself on the root window.
@@ -100,7 +103,8 @@ fi
 echo "display $DISPLAY, window manager: $window_manager"
 
 # A sanitizer build checks the program's leaks, not the system libraries'.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp"
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
     "$work/prefix/bin/veltrani-pages" >"$work/program.log" 2>&1 &
 program=$!
@@ -118,6 +122,10 @@ if command -v xprop >/dev/null; then
     # a window manager's stand-in for a window without one comes in one.
     xprop -id "$window" _NET_WM_ICON >"$work/icon.txt"
     grep -q 'Icon (128 x 128)' "$work/icon.txt" || fail "the window does not show the program's icon"
+    # The desktop finds the window's desktop entry by its class.
+    class=$(sed -n 's/^StartupWMClass=//p' "$work/prefix/share/applications/ru.veltrani.pages.desktop")
+    xprop -id "$window" WM_CLASS | grep -qF "\"$class\"" ||
+        fail "the window's class is not the desktop entry's \"$class\": $(xprop -id "$window" WM_CLASS)"
 fi
 
 key() { xdotool key --clearmodifiers --delay 40 "$@"; }
@@ -154,15 +162,16 @@ filed() {
 }
 wait_for "the three pages of forum 27 to reach the archive" filed
 
+day_before=$(date +%d.%m.%Y) # the index may be written just after midnight
 focus_file_list
 key Tab Tab Tab Tab Tab Tab Tab space # Button4: the lower "Создать индекс"
 wait_for "the archive's index.html" test -s "$archive/index.html"
 
 # --- What the user finds on disk.
-(cd "$source_folder" && ls -A) >"$work/source.list"
+(cd "$source_folder" && find . -mindepth 1 -printf '%P\n') >"$work/source.list"
 [ "$(cat "$work/source.list")" = "other forum.htm" ] ||
     fail "the source folder holds: $(tr '\n' ' ' <"$work/source.list")"
-(cd "$archive" && ls -A | sort) >"$work/archive.list"
+(cd "$archive" && find . -mindepth 1 -printf '%P\n' | sort) >"$work/archive.list"
 [ "$(tr '\n' ' ' <"$work/archive.list")" = "101.htm 102.htm 103.htm index.html " ] ||
     fail "the archive holds: $(tr '\n' ' ' <"$work/archive.list")"
 
@@ -178,7 +187,11 @@ while read -r sum name; do
 done <"$work/before.md5"
 
 iconv -f CP1251 -t UTF-8 <"$archive/index.html" | tr -d '\r' >"$work/index.txt"
-head -1 "$work/index.txt" | grep -q '^<h2>Форум 27 на Вельтрани. Сохраненные сообщения</h2>' ||
+# The date in the Russian locale's short format: the program ran in it.
+heading="<h2>Форум 27 на Вельтрани. Сохраненные сообщения</h2><font size=-1>Обновлено"
+today=$(date +%d.%m.%Y)
+[ "$(head -1 "$work/index.txt")" = "$heading $day_before</font><br>" ] ||
+    [ "$(head -1 "$work/index.txt")" = "$heading $today</font><br>" ] ||
     fail "the index's heading: $(head -1 "$work/index.txt")"
 for entry in '<a href="101.htm">Первая тема</a><br>' '<a href="102.htm">Вторая тема</a><br>' \
     '<a href="103.htm">Третья тема</a><br>'; do

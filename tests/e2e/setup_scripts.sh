@@ -94,8 +94,9 @@ called xdotool || fail "test with sudo: did not install the test tools"
 
 # Nothing missing: nothing is done, whoever runs it.
 without_sudo
-run 1000 "$(bash -c "source <(sed -n '/^run_packages=(/,/^)/p;/^test_packages=(/,/^)/p' "$install_deps"); echo \${run_packages[*]} \${test_packages[*]}")" \
-    "$install_deps" test
+every_package=$(sed -n '/^run_packages=(/,/^)/p;/^test_packages=(/,/^)/p' "$install_deps" |
+    sed 's/#.*//; /=(/d; /^)/d' | xargs)
+run 1000 "$every_package" "$install_deps" test
 [ "$status" -eq 0 ] || fail "all installed: status $status: $(cat "$work/out")"
 [ -s "$work/calls" ] && fail "all installed: called $(cat "$work/calls")"
 
