@@ -3,8 +3,8 @@
 # would: types both folders and the forum number, presses "Заполнить", ticks
 # both boxes, presses "Анализ", then the lower "Создать индекс", and checks
 # the files and the index on disk. Controls are reached by the keyboard along
-# the window's fixed tab order; the one mouse click lands in the empty lower
-# part of the file list, wherever the font has put it.
+# the window's fixed tab order, starting from the file list: the mouse clicks
+# land in its empty lower part, wherever the font has put it.
 # Usage: real_window.sh BUILD_DIR [SCREENSHOT.png]
 # With a second argument it also saves a picture of the window after the
 # batch and the index (docs/window.png is made so; needs ImageMagick).
