@@ -6,6 +6,18 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QString>
+
+namespace {
+
+QString missingConvertersMessage()
+{
+    return QStringLiteral("Эта сборка Qt не умеет переводить текст из кодировки Windows-1251 и "
+                          "обратно, а страницы форума записаны в ней. Программа не может "
+                          "работать и закрывается.");
+}
+
+} // namespace
 
 void presentProgram()
 {
@@ -13,13 +25,6 @@ void presentProgram()
     // The task bar names the program by its desktop file, which carries the title.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileName));
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(windowIconResource)));
-}
-
-QString missingConvertersMessage()
-{
-    return QStringLiteral("Эта сборка Qt не умеет переводить текст из кодировки Windows-1251 и "
-                          "обратно, а страницы форума записаны в ней. Программа не может "
-                          "работать и закрывается.");
 }
 
 std::unique_ptr<TForm1> openMainWindow(Dialogs& dialogs, bool convertersAvailable)

@@ -2,8 +2,6 @@
 
 #include "platform/CodecCheck.h"
 
-#include <QString>
-
 #include <memory>
 
 class Dialogs;
@@ -14,9 +12,6 @@ class TForm1;
 inline constexpr char desktopFileName[] = "ru.veltrani.pages";
 inline constexpr char windowIconResource[] = ":/icons/veltrani-pages.svg";
 void presentProgram();
-
-// What the message box says when this Qt cannot convert the pages' code page.
-QString missingConvertersMessage();
 
 // Opens the main window when the program can work here; otherwise says why
 // in a message box and opens nothing.
