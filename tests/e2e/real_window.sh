@@ -113,7 +113,7 @@ pids+=("$program")
 window=$(timeout "$timeout_seconds" xdotool search --sync --onlyvisible --pid "$program" --name 'Утилита' |
     head -1) || true
 [ -n "$window" ] || fail "the window did not open"
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$window")" # WIDTH, HEIGHT
 echo "window $window: ${WIDTH}x${HEIGHT}"
 
