@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# Installs, from Debian's or Ubuntu's packages, what building, running and
-# testing the program needs and the machine lacks.
+# Installs, from Debian's or Ubuntu's packages, what the machine lacks for one
+# purpose: "run" is building and running the program, "test" adds the tools
+# of the test suite (compilers for the fuzzers, the benchmark library, a
+# virtual X server and its input tool, the desktop's validators).
+# Without root and without sudo it installs nothing and names what to install.
 set -euo pipefail
 
-packages=(
+run_packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-translations-l10n # Qt's own dialogs and menus in the user's language
+    libqt6svg6            # draws the program's icon
+)
+test_packages=(
     libbenchmark-dev
     clang clang-format libclang-rt-dev
-    xvfb xauth
+    xvfb xauth xdotool x11-utils openbox
+    desktop-file-utils appstream
 )
+
+usage() {
+    echo "usage: $0 run|test" >&2
+    exit 2
+}
+[ $# -eq 1 ] || usage
+case $1 in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*) usage ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,8 +37,20 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+elif command -v sudo >/dev/null; then
+    sudo=(sudo)
+else
+    cat >&2 <<MESSAGE
+These packages are missing: ${missing[*]}
+Installing them needs root, and sudo is not available. Ask an administrator
+to install them, or install them as root:
+    apt-get install --no-install-recommends ${missing[*]}
+MESSAGE
+    exit 1
+fi
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"

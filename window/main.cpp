@@ -1,13 +1,21 @@
+#include "Dialogs.h"
+#include "QtTranslations.h"
+#include "StartUp.h"
 #include "TForm1.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <memory>
+
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    // The task bar names the program by its desktop file, which carries the title.
-    QGuiApplication::setDesktopFileName(QStringLiteral("veltrani-pages"));
-    TForm1 form;
-    form.show();
+    installQtTranslations(application);
+    presentProgram();
+    QtDialogs startUpDialogs;
+    const std::unique_ptr<TForm1> form = openMainWindow(startUpDialogs);
+    if (form == nullptr)
+        return EXIT_FAILURE;
     return QApplication::exec();
 }

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Drives the installed program in a real X server with real input, as a user
+# would: types both folders and the forum number, presses "Заполнить", ticks
+# both boxes, presses "Анализ", then the lower "Создать индекс", and checks
+# the files and the index on disk. Controls are reached by the keyboard along
+# the window's fixed tab order, starting from the file list: the mouse clicks
+# land in its empty lower part, wherever the font has put it.
+# Usage: real_window.sh BUILD_DIR [SCREENSHOT.png]
+# With a second argument it also saves a picture of the window after the
+# batch and the index (docs/window.png is made so; needs ImageMagick).
+set -euo pipefail
+
+build=$1
+screenshot=${2:-}
+skip=77
+timeout_seconds=30
+
+for tool in Xvfb xdotool iconv; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is missing (Debian packages xvfb, xdotool)"
+        exit "$skip"
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/real-window-XXXXXX")
+pids=()
+finish() {
+    local status=$?
+    local pid
+    for ((at = ${#pids[@]} - 1; at >= 0; --at)); do
+        pid=${pids[at]}
+        if kill "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    if [ "$status" -eq 0 ]; then
+        rm -rf "$work"
+    else
+        echo "The test's files and logs stay in $work"
+    fi
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/program.log" ] && sed 's/^/program: /' "$work/program.log" | tail -20
+    exit 1
+}
+
+# Waits, a bounded time, until a command succeeds.
+wait_for() {
+    local what=$1
+    shift
+    local deadline=$((SECONDS + timeout_seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "waited ${timeout_seconds} s for $what"
+        sleep 0.1
+    done
+}
+
+# --- The pages: three of forum 27 and one of another forum.
+source_folder="$work/saved pages"
+archive="$work/archive"
+mkdir -p "$source_folder" "$archive"
+
+page() { # digital name, forum, title (UTF-8), into a file in the pages' code page
+    printf '%s\r\n' '<html><head><title>'"$3"'</title></head><body>' \
+        '<h1>'"$3"'</h1>' \
+        '<p>Сообщение первое: как сохранить страницу темы целиком.</p>' \
+        '<p>Ответ: Файл, Сохранить как, веб-страница полностью.</p>' \
+        '<a href="/cgi-bin/forum/forum'"$2"'.cgi?read='"${1%.htm}"'">'"$3"'</a>' \
+        '<!---end---><!--- '"$1"' --->' '</body></html>' | iconv -f UTF-8 -t CP1251
+}
+page 101.htm 27 "Первая тема" >"$source_folder/Тема 1.htm"
+page 102.htm 27 "Вторая тема" >"$source_folder/topic two.html"
+page 103.htm 27 "Третья тема" >"$source_folder/3.htm"
+page 104.htm 9 "Чужой форум" >"$source_folder/other forum.htm"
+(cd "$source_folder" && md5sum -- *) >"$work/before.md5"
+
+# --- The program, installed as a user installs it.
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
+
+# --- A virtual screen of its own, and a window manager when there is one.
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec {display_fd}>&-
+wait_for "the X server" test -s "$work/display"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+# A window manager announces itself on the root window.
+window_manager_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+if command -v openbox >/dev/null && command -v xprop >/dev/null; then
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for "the window manager" window_manager_runs
+    window_manager=openbox
+else
+    window_manager="none (openbox or xprop is missing)"
+fi
+echo "display $DISPLAY, window manager: $window_manager"
+
+# A sanitizer build checks the program's leaks, not the system libraries'.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
+    "$work/prefix/bin/veltrani-pages" >"$work/program.log" 2>&1 &
+program=$!
+pids+=("$program")
+
+window=$(timeout "$timeout_seconds" xdotool search --sync --onlyvisible --pid "$program" --name 'Утилита' |
+    head -1) || true
+[ -n "$window" ] || fail "the window did not open"
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$window")" # WIDTH, HEIGHT
+echo "window $window: ${WIDTH}x${HEIGHT}"
+
+if command -v xprop >/dev/null; then
+    # Qt hands the window manager its scalable icon drawn in several sizes;
+    # a window manager's stand-in for a window without one comes in one.
+    xprop -id "$window" _NET_WM_ICON >"$work/icon.txt"
+    grep -q 'Icon (128 x 128)' "$work/icon.txt" || fail "the window does not show the program's icon"
+    # The desktop finds the window's desktop entry by its class.
+    class=$(sed -n 's/^StartupWMClass=//p' "$work/prefix/share/applications/ru.veltrani.pages.desktop")
+    xprop -id "$window" WM_CLASS | grep -qF "\"$class\"" ||
+        fail "the window's class is not the desktop entry's \"$class\": $(xprop -id "$window" WM_CLASS)"
+fi
+
+key() { xdotool key --clearmodifiers --delay 40 "$@"; }
+typed() { xdotool type --clearmodifiers --delay 10 -- "$1"; }
+replace_text() { # in the focused edit box
+    key ctrl+a
+    typed "$1"
+}
+# The file list is docked on the left and runs down to the body box's label;
+# this point lies in its lower part, below the few items of this test.
+focus_file_list() {
+    xdotool mousemove --window "$window" $((WIDTH / 10)) $((HEIGHT * 11 / 20)) click 1
+}
+
+# Tab order: Button1 1, LogMemo 2, forum_num 3, DirectoryEdit1 4 (box, then
+# its browse button), ListBox1 5, Button2 6, RenameCheckBox 7,
+# DirectoryEdit2 8 (box, button), CheckBox1 9, Button3 10, Button4 11.
+focus_file_list
+key Tab Tab space             # RenameCheckBox ticked
+key Tab                       # DirectoryEdit2
+replace_text "$archive"
+key Tab Tab space             # CheckBox1 ticked
+focus_file_list
+key shift+Tab shift+Tab       # DirectoryEdit1
+replace_text "$source_folder"
+key shift+Tab                 # forum_num
+replace_text 27
+key shift+Tab shift+Tab space # Button1: "Заполнить"
+focus_file_list
+key Tab space                 # Button2: "Анализ"
+
+filed() {
+    [ -f "$archive/101.htm" ] && [ -f "$archive/102.htm" ] && [ -f "$archive/103.htm" ]
+}
+wait_for "the three pages of forum 27 to reach the archive" filed
+
+day_before=$(date +%d.%m.%Y) # the index may be written just after midnight
+focus_file_list
+key Tab Tab Tab Tab Tab Tab Tab space # Button4: the lower "Создать индекс"
+wait_for "the archive's index.html" test -s "$archive/index.html"
+
+# --- What the user finds on disk.
+(cd "$source_folder" && find . -mindepth 1 -printf '%P\n') >"$work/source.list"
+[ "$(cat "$work/source.list")" = "other forum.htm" ] ||
+    fail "the source folder holds: $(tr '\n' ' ' <"$work/source.list")"
+(cd "$archive" && find . -mindepth 1 -printf '%P\n' | sort) >"$work/archive.list"
+[ "$(tr '\n' ' ' <"$work/archive.list")" = "101.htm 102.htm 103.htm index.html " ] ||
+    fail "the archive holds: $(tr '\n' ' ' <"$work/archive.list")"
+
+# Every page is byte-identical at its new place.
+while read -r sum name; do
+    case $name in
+    "Тема 1.htm") moved=$archive/101.htm ;;
+    "topic two.html") moved=$archive/102.htm ;;
+    "3.htm") moved=$archive/103.htm ;;
+    *) moved=$source_folder/$name ;;
+    esac
+    [ "$(md5sum <"$moved" | cut -d' ' -f1)" = "$sum" ] || fail "$name changed on its way to $moved"
+done <"$work/before.md5"
+
+iconv -f CP1251 -t UTF-8 <"$archive/index.html" | tr -d '\r' >"$work/index.txt"
+# The date in the Russian locale's short format: the program ran in it.
+heading="<h2>Форум 27 на Вельтрани. Сохраненные сообщения</h2><font size=-1>Обновлено"
+today=$(date +%d.%m.%Y)
+[ "$(head -1 "$work/index.txt")" = "$heading $day_before</font><br>" ] ||
+    [ "$(head -1 "$work/index.txt")" = "$heading $today</font><br>" ] ||
+    fail "the index's heading: $(head -1 "$work/index.txt")"
+for entry in '<a href="101.htm">Первая тема</a><br>' '<a href="102.htm">Вторая тема</a><br>' \
+    '<a href="103.htm">Третья тема</a><br>'; do
+    grep -qxF "$entry" "$work/index.txt" || fail "the index lacks $entry"
+done
+[ "$(wc -l <"$work/index.txt")" -eq 4 ] || fail "the index holds $(wc -l <"$work/index.txt") lines"
+[ ! -e "$source_folder/index.html" ] || fail "the upper button wrote an index of the source folder"
+
+if [ -n "$screenshot" ]; then
+    command -v import >/dev/null || fail "ImageMagick's import is missing for the screenshot"
+    xdotool mousemove 0 0 # no hint over the window
+    sleep 1
+    X=$(xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left X: *//p')
+    Y=$(xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    frame=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"${frame:-0,0,0,0}"
+    import -window root -crop "$((WIDTH + left + right))x$((HEIGHT + top + bottom))+$((X - left))+$((Y - top))" \
+        +repage "$screenshot"
+    echo "screenshot: $screenshot"
+fi
+
+# --- Closing the window ends the program cleanly.
+if [ "$window_manager" = openbox ]; then
+    key alt+F4
+    wait_for "the program to end after its window closed" sh -c "! kill -0 $program 2>/dev/null"
+    wait "$program" || fail "the program ended with status $?"
+fi
+echo "real window: pages filed, index written"

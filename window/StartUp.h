@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/CodecCheck.h"
+
+#include <memory>
+
+class Dialogs;
+class TForm1;
+
+// The program's desktop file, version and window icon, set on the
+// application before any window opens.
+inline constexpr char desktopFileName[] = "ru.veltrani.pages";
+inline constexpr char windowIconResource[] = ":/icons/veltrani-pages.svg";
+void presentProgram();
+
+// Opens the main window when the program can work here; otherwise says why
+// in a message box and opens nothing.
+std::unique_ptr<TForm1> openMainWindow(Dialogs& dialogs,
+                                       bool convertersAvailable = cp1251ConvertersAvailable());
