@@ -1,17 +1,16 @@
 #pragma once
 
+#include "Clock.h"
 #include "Dialogs.h"
+#include "HeldBack.h"
 
-#include <QByteArray>
 #include <QMainWindow>
 #include <QSizeF>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
 class FileListBox;
 class QCheckBox;
@@ -37,6 +36,7 @@ class TForm1 : public QMainWindow {
 
 public:
     explicit TForm1(std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>(),
+                    std::unique_ptr<Clock> clock = std::make_unique<SystemClock>(),
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -46,8 +46,8 @@ public:
 
     // Appends one line to the log. Inside a handler the lines are held back
     // and shown in one go when it ends or before a box opens, and so are the
-    // body text and renamed items: nothing is painted in between, and a long
-    // batch then pays for one update, not one per page.
+    // body text and renamed items: a long batch then pays for one update, not
+    // one per page.
     void appendLog(const QString& line);
 
     void FormCreate();
@@ -61,10 +61,15 @@ public:
 
 private:
     class HandlerScope;
+    struct ComponentDesign;
+    // Makes a component of its kind, keeps it in its member and hands it back.
+    using ComponentMaker = std::function<QWidget*(TForm1& form, QWidget* parent)>;
+    template <typename Control> static ComponentMaker kind(Control* TForm1::*member);
+    static const std::array<ComponentDesign, componentCount>& design();
 
-    template <typename Control>
-    Control* makeControl(QWidget* parent, const char* name, const QRect& design);
+    QWidget* makeComponent(const ComponentDesign& design, int index);
     void createComponents();
+    void setUpParticularComponents();
     void placeWindow();
     void chainFocusByTabOrder();
     void connectEvents();
@@ -79,11 +84,10 @@ private:
     QString chooseFolder(const QString& caption, const QString& start);
 
     std::unique_ptr<Dialogs> m_dialogs;
+    std::unique_ptr<Clock> m_clock;
     QSizeF m_designScale; // how much larger than designed the font makes the window
     int m_handlerDepth = 0;
-    QString m_heldBackLog; // lines, each ended by a line feed
-    std::optional<QByteArray> m_heldBackPage;
-    std::vector<std::pair<int, QString>> m_heldBackRenames; // row, new text
+    HeldBack m_heldBack;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;

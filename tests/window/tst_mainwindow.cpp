@@ -70,7 +70,7 @@ private slots:
 
 void TestMainWindow::holdsItsComponentsInDesignOrder()
 {
-    const WindowUnderTest window;
+    const WindowUnderTest window(WindowUnderTest::Show::No);
     QStringList names;
     for (const QWidget* const component : window.form().Components())
         names << component->objectName();
@@ -98,7 +98,7 @@ void TestMainWindow::isTheGlobalForm1WhileItLives()
 {
     QCOMPARE(Form1, nullptr);
     {
-        WindowUnderTest window;
+        WindowUnderTest window(WindowUnderTest::Show::No);
         QCOMPARE(Form1, &window.form());
         AddLog(QStringLiteral("through the global window"));
         QCOMPARE(window.logLines(), QStringList{QStringLiteral("through the global window")});
@@ -116,17 +116,22 @@ void TestMainWindow::controls_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<int>("tabOrder"); // -1: none
     QTest::addColumn<bool>("docked");
+    QTest::addColumn<QString>("spoken"); // empty: the caption, or the hint
 
     const auto row = [](const char* name, const char* kind, QRect design, const char* caption,
-                        const char* hint, int tabOrder, bool docked = false) {
+                        const char* hint, int tabOrder, bool docked = false,
+                        const char* spoken = "") {
         QTest::newRow(name) << QString::fromLatin1(kind) << design << QString::fromUtf8(caption)
-                            << QString::fromUtf8(hint) << tabOrder << docked;
+                            << QString::fromUtf8(hint) << tabOrder << docked
+                            << QString::fromUtf8(spoken);
     };
     row("ListBox1", "QListWidget", {0, 0, 209, 299}, "", "список файлов html", 5, true);
     row("Label1", "QLabel", {216, 14, 119, 13}, "Обработка тем форума", "", -1);
-    row("forum_num", "QLineEdit", {344, 11, 33, 21}, "", "Темы какого форума обрабатываем", 3);
+    row("forum_num", "QLineEdit", {344, 11, 33, 21}, "", "Темы какого форума обрабатываем", 3,
+        false, "Обработка тем форума");
     row("Button3", "QPushButton", {384, 8, 97, 25}, "Создать индекс",
-        "положить index.html в соответствующий каталог. <title></title> не анализируется", 10);
+        "положить index.html в соответствующий каталог. <title></title> не анализируется", 10,
+        false, "Создать индекс каталога, откуда брать файлы");
     row("DirectoryEdit1", "TDirectoryEdit", {216, 40, 265, 21}, "", "Откуда брать файлы", 4);
     row("LogMemo", "QPlainTextEdit", {216, 72, 265, 121}, "", "лог работы программы", 2);
     row("Button1", "QPushButton", {216, 200, 65, 25}, "Заполнить", "Заполнить список файлов", 1);
@@ -135,7 +140,8 @@ void TestMainWindow::controls_data()
     row("CheckBox1", "QCheckBox", {352, 224, 137, 17}, "Переложить в каталог", "", 9);
     row("DirectoryEdit2", "TDirectoryEdit", {216, 248, 265, 21}, "", "Куда складывать файлы", 8);
     row("Button4", "QPushButton", {384, 276, 97, 25}, "Создать индекс",
-        "положить index.html в соответствующий каталог", 11);
+        "положить index.html в соответствующий каталог", 11, false,
+        "Создать индекс каталога, куда складывать файлы");
     row("Label2", "QLabel", {0, 299, 490, 13}, "Тело документа", "", -1, true);
     row("BodyMemo", "QPlainTextEdit", {0, 312, 490, 156}, "", "тело документа html", 0, true);
 }
@@ -148,6 +154,7 @@ void TestMainWindow::controls()
     QFETCH(QString, hint);
     QFETCH(int, tabOrder);
     QFETCH(bool, docked);
+    QFETCH(QString, spoken);
 
     const WindowUnderTest window;
     QWidget* const control = window.find<QWidget>(QTest::currentDataTag());
@@ -156,14 +163,16 @@ void TestMainWindow::controls()
     QCOMPARE(captionOf(control), caption);
     QCOMPARE(shownToolTip(control), hint);
 
-    // A screen reader names the control by its caption, or by its hint.
-    QWidget* const spoken = qobject_cast<TDirectoryEdit*>(control)
-                                ? qobject_cast<TDirectoryEdit*>(control)->lineEdit()
-                                : control;
-    QCOMPARE(accessibleText(spoken, QAccessible::Name), caption.isEmpty() ? hint : caption);
-    QVERIFY(!accessibleText(spoken, QAccessible::Name).isEmpty());
+    // A screen reader names the control by what it does where the caption
+    // does not say it, else by its caption, or by its hint.
+    QWidget* const heard = qobject_cast<TDirectoryEdit*>(control)
+                               ? qobject_cast<TDirectoryEdit*>(control)->lineEdit()
+                               : control;
+    const QString name = !spoken.isEmpty() ? spoken : caption.isEmpty() ? hint : caption;
+    QCOMPARE(accessibleText(heard, QAccessible::Name), name);
+    QVERIFY(!accessibleText(heard, QAccessible::Name).isEmpty());
     if (!hint.isEmpty())
-        QCOMPARE(accessibleText(spoken, QAccessible::Description), hint);
+        QCOMPARE(accessibleText(heard, QAccessible::Description), hint);
 
     const QVariant number = control->property(tabOrderProperty);
     QCOMPARE(number.isValid() ? number.toInt() : -1, tabOrder);
@@ -235,7 +244,7 @@ void TestMainWindow::captionsFitTheirControls()
 
 void TestMainWindow::startsWithItsInitialValues()
 {
-    const WindowUnderTest window;
+    const WindowUnderTest window(WindowUnderTest::Show::No);
     QCOMPARE(window.find<QLineEdit>("forum_num")->text(), QStringLiteral("9"));
     QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit1")->text(), QDir::homePath());
     QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit2")->text(), QDir::homePath());
@@ -259,7 +268,7 @@ void TestMainWindow::startsWithItsInitialValues()
 
 void TestMainWindow::textBoxesScrollAndWrapAsDesigned()
 {
-    const WindowUnderTest window;
+    const WindowUnderTest window(WindowUnderTest::Show::No);
     const auto* const log = window.find<QPlainTextEdit>("LogMemo");
     QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -277,7 +286,7 @@ void TestMainWindow::textBoxesScrollAndWrapAsDesigned()
 
 void TestMainWindow::formCreateEmptiesTheLog()
 {
-    const WindowUnderTest window;
+    const WindowUnderTest window(WindowUnderTest::Show::No);
     AddLog(QStringLiteral("one"));
     AddLog(QStringLiteral("two"));
     QCOMPARE(window.logLines(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QMap>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using Kind = ScriptedDialogs::Kind;
@@ -69,6 +71,7 @@ class TestWindowHandlers : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void fillListsThePageFilesAndLogsTheCount();
     void fillAsksForWhatIsMissing_data();
     void fillAsksForWhatIsMissing();
@@ -91,6 +94,12 @@ private slots:
     void indexOfAnotherSenderDoesNothing();
     void indexOfAPageThatCannotBeReadGivesTheErrorReport();
 };
+
+void TestWindowHandlers::initTestCase()
+{
+    // The index's date is written in the C locale's short format.
+    QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
+}
 
 void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
 {
@@ -144,7 +153,8 @@ void TestWindowHandlers::fillAsksForWhatIsMissing()
     window.find<QLineEdit>("forum_num")->setText(forum);
     window.find<TDirectoryEdit>("DirectoryEdit1")
         ->setText(folderGiven ? saved.source.path() : folderText);
-    // Changing the source folder empties the list, so fill it again first.
+    // Blanking the source folder has emptied the list already; the refused
+    // fill must leave it so.
     if (!folderGiven)
         QCOMPARE(window.list()->count(), 0);
     const QStringList itemsBefore = window.items();
@@ -420,7 +430,7 @@ void TestWindowHandlers::indexButtons()
     QFETCH(bool, ofTheSource);
     QFETCH(bool, byTitles);
 
-    const WindowUnderTest window;
+    const WindowUnderTest window(std::make_unique<TestClock>(0ms, QDate(2031, 3, 9)));
     const TestFolder source;
     const TestFolder destination;
     const TestFolder& indexed = ofTheSource ? source : destination;
@@ -430,15 +440,13 @@ void TestWindowHandlers::indexButtons()
                       savedPage("12345.htm", "9", QStringLiteral("Тема")));
     window.setFolders(source.path(), destination.path());
     window.find<QLineEdit>("forum_num")->setText(QStringLiteral("7"));
-    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     window.click(button.toLatin1().constData());
 
     QVERIFY(!other.exists(QStringLiteral("index.html")));
     const QByteArray index = indexed.contents(QStringLiteral("index.html"));
     const QByteArray heading = encodeCp1251WithReferences(
         QStringLiteral("<h2>Форум 7 на Вельтрани. Сохраненные сообщения</h2><font size=-1>"
-                       "Обновлено ") +
-        today + QStringLiteral("</font><br>\r\n"));
+                       "Обновлено 9 Mar 2031</font><br>\r\n"));
     const QByteArray link =
         "<a href=\"12345.htm\">" +
         (byTitles ? encodeCp1251WithReferences(QStringLiteral("Тема")) : QByteArray("12345")) +
