@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -161,24 +162,6 @@ private:
 };
 
 } // namespace
-
-// Holds back the log lines, the body text and the renamed items while a
-// handler runs, and shows them when the outermost handler ends, on every way
-// out, errors included.
-class TForm1::HandlerScope {
-public:
-    explicit HandlerScope(TForm1& form) : m_form(form) { ++m_form.m_handlerDepth; }
-    ~HandlerScope()
-    {
-        if (--m_form.m_handlerDepth == 0)
-            m_form.showHeldBack();
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    TForm1& m_form;
-};
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<Clock> clock, QWidget* parent)
     : QMainWindow(parent), m_dialogs(std::move(dialogs)), m_clock(std::move(clock)),
@@ -409,11 +392,17 @@ void TForm1::showHeldBack()
         BodyMemo->setPlainText(decodePageText(*page));
 }
 
+// What a handler holds back is shown when the outermost handler ends, or
+// before its error report: never while an exception unwinds, where a failure
+// to show it would end the program.
 template <typename Body> void TForm1::runHandler(Body&& body)
 {
+    ++m_handlerDepth;
+    const auto leave = qScopeGuard([this]() noexcept { --m_handlerDepth; });
     try {
-        const HandlerScope scope(*this);
         std::forward<Body>(body)();
+        if (m_handlerDepth == 1)
+            showHeldBack();
     } catch (const PlatformError& error) {
         showErrorReport(error.message());
     } catch (const std::exception& error) {
@@ -437,7 +426,13 @@ bool TForm1::askToConfirm(const QString& text)
 
 void TForm1::showErrorReport(const QString& text)
 {
-    showHeldBack();
+    // The report matters more than what led to it: what cannot be shown (the
+    // memory has run out) is dropped.
+    try {
+        showHeldBack();
+    } catch (const std::exception&) {
+        m_heldBack.clear();
+    }
     const OverrideCursor normal(Qt::ArrowCursor);
     m_dialogs->errorReport(this, withFullStop(text));
 }

@@ -60,7 +60,6 @@ public:
     void Button3Click(QObject* Sender);
 
 private:
-    class HandlerScope;
     struct ComponentDesign;
     // Makes a component of its kind, keeps it in its member and hands it back.
     using ComponentMaker = std::function<QWidget*(TForm1& form, QWidget* parent)>;

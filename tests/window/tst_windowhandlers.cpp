@@ -8,8 +8,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QListWidgetItem>
 #include <QLocale>
 #include <QMap>
+
+#include <memory>
+#include <new>
 
 using namespace std::chrono_literals;
 
@@ -57,6 +61,19 @@ QStringList filesIn(const TestFolder& folder)
     return sorted(QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
 }
 
+// A list item that runs out of memory when its text is changed, as showing a
+// renamed item can when memory is short.
+class ItemThatCannotBeRenamed final : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    void setData(int role, const QVariant& value) override
+    {
+        if (role == Qt::DisplayRole && value.toString() != text())
+            throw std::bad_alloc();
+        QListWidgetItem::setData(role, value);
+    }
+};
+
 // Fills the list from the saved pages' folder and hands back its items.
 QStringList fill(const WindowUnderTest& window, const SavedPages& saved)
 {
@@ -82,6 +99,8 @@ private slots:
     void theBatchLeavesTheListAtWhereItStopped_data();
     void theBatchLeavesTheListAtWhereItStopped();
     void aBatchOverAnEmptyListDoesNothing();
+    void whatIsHeldBackCannotEndTheProgram_data();
+    void whatIsHeldBackCannotEndTheProgram();
     void changingTheFolderBoxes_data();
     void changingTheFolderBoxes();
     void folderBrowser_data();
@@ -331,6 +350,51 @@ void TestWindowHandlers::aBatchOverAnEmptyListDoesNothing()
     QCOMPARE(window.log(), QString());
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::whatIsHeldBackCannotEndTheProgram_data()
+{
+    QTest::addColumn<bool>("aPageIsGone");
+
+    QTest::newRow("on the normal way out") << false;
+    QTest::newRow("in the error path") << true;
+}
+
+void TestWindowHandlers::whatIsHeldBackCannotEndTheProgram()
+{
+    QFETCH(bool, aPageIsGone);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    const int renamedRow = saved.ofTheForum(items[0]) ? 0 : 1;
+    const int goneRow = renamedRow + 1;
+    const std::unique_ptr<QListWidgetItem> replaced(window.list()->takeItem(renamedRow));
+    window.list()->insertItem(
+        renamedRow, std::make_unique<ItemThatCannotBeRenamed>(items[renamedRow]).release());
+    const QString gonePath = saved.source.path(items[goneRow]);
+    if (aPageIsGone)
+        QVERIFY(QFile::remove(gonePath));
+    window.setChoices(true, false);
+    window.click("Button2");
+
+    // The page was renamed on disk; showing its item's new name failed.
+    QVERIFY(saved.source.exists(saved.digitalNames[items[renamedRow]]));
+    QCOMPARE(window.items()[renamedRow], items[renamedRow]);
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& report = window.dialogs().shown.front();
+    QCOMPARE(report.kind, Kind::ErrorReport);
+    QCOMPARE(report.text, aPageIsGone
+                              ? QStringLiteral("Cannot open file ") + gonePath + QLatin1Char('.')
+                              : QStringLiteral("std::bad_alloc."));
+    // The log came out before the failure, and the report waited on it.
+    QCOMPARE(window.analyses(), aPageIsGone ? goneRow + 1 : int(items.size()));
+    QCOMPARE(report.log, window.log());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+
+    // The window goes on taking events.
+    window.click("Button1");
+    QVERIFY(window.logLines().last().startsWith(saved.source.path()));
 }
 
 void TestWindowHandlers::changingTheFolderBoxes_data()
