@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Which text a link of the index shows.
 enum class IndexLinkText {
     BaseName,  // the file name before its first dot; pages are not opened
@@ -32,4 +34,9 @@ bool FolderIndexExists(const QString& folder);
 // title cannot be read and "Cannot create file" for an index that cannot be
 // written, a read-only old index included; an old index then stays as it was
 // and nothing is logged.
-void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog);
+// Told after each page how many of how many are done; false stops the index
+// before anything is written or logged.
+using IndexProgress = std::function<bool(qsizetype done, qsizetype total)>;
+
+void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog,
+                      const IndexProgress& progress = {});

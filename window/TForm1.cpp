@@ -6,6 +6,7 @@
 #include "Placement.h"
 #include "TDirectoryEdit.h"
 #include "ToolTip.h"
+#include "WorkProgress.h"
 #include "folders/FileListFill.h"
 #include "folders/FolderIndex.h"
 #include "pages/PageAnalysis.h"
@@ -14,6 +15,7 @@
 #include "platform/PlatformError.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
@@ -397,17 +399,39 @@ void TForm1::showHeldBack()
 // to show it would end the program.
 template <typename Body> void TForm1::runHandler(Body&& body)
 {
-    ++m_handlerDepth;
-    const auto leave = qScopeGuard([this]() noexcept { --m_handlerDepth; });
-    try {
-        std::forward<Body>(body)();
-        if (m_handlerDepth == 1)
-            showHeldBack();
-    } catch (const PlatformError& error) {
-        showErrorReport(error.message());
-    } catch (const std::exception& error) {
-        showErrorReport(QString::fromLocal8Bit(error.what()));
+    {
+        ++m_handlerDepth;
+        const auto leave = qScopeGuard([this]() noexcept { --m_handlerDepth; });
+        try {
+            std::forward<Body>(body)();
+            if (m_handlerDepth == 1)
+                showHeldBack();
+        } catch (const PlatformError& error) {
+            showErrorReport(error.message());
+        } catch (const std::exception& error) {
+            showErrorReport(QString::fromLocal8Bit(error.what()));
+        }
     }
+    if (m_handlerDepth == 0 && std::exchange(m_closeRequested, false))
+        close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Work in progress stops after the file at hand, and the window closes then.
+    if (m_handlerDepth > 0) {
+        m_closeRequested = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::bringUpToDate()
+{
+    showHeldBack();
+    if (QListWidgetItem* const current = ListBox1->currentItem())
+        ListBox1->scrollToItem(current);
 }
 
 void TForm1::showMessage(const QString& text)
@@ -509,13 +533,25 @@ void TForm1::Button2Click()
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
         // Scrolling to every item in turn would cost more than analysing a
-        // small page, and nothing is painted until the batch ends: the list
-        // scrolls once, to the item where the batch stopped.
+        // small page: the list scrolls when the window is brought up to date,
+        // and at the end to the item where the batch stopped.
         const ScrollOnceAtEnd scroll(*ListBox1);
         const int count = ListBox1->count();
+        WorkProgress progress(
+            *this, *m_clock, count,
+            [this](int done) {
+                return QStringLiteral("Анализ: ") + ListBox1->item(done - 1)->text();
+            },
+            [this] { bringUpToDate(); });
         for (int row = 0; row < count; ++row) {
             ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
             analyseSelectedPage();
+            if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count) {
+                AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
+                           .arg(row + 1)
+                           .arg(count));
+                break;
+            }
         }
     });
 }
@@ -546,6 +582,26 @@ void TForm1::Button3Click(QObject* Sender)
         if (FolderIndexExists(input.folder) &&
             !askToConfirm(QStringLiteral("Индексный файл уже существует. Продолжать все равно?")))
             return;
-        WriteFolderIndex(input, AddLog);
+        bool stopped = false;
+        qsizetype pagesDone = 0;
+        qsizetype pages = 0;
+        WorkProgress progress(
+            *this, *m_clock, 0,
+            [path = FolderIndexPath(input.folder)](int) {
+                return QStringLiteral("Создание индекса: ") + path;
+            },
+            [this] { showHeldBack(); });
+        const auto pace = [&](qsizetype done, qsizetype total) {
+            pagesDone = done;
+            pages = total;
+            progress.setTotal(int(total));
+            stopped = (!progress.goOn(int(done)) || m_closeRequested) && done < total;
+            return !stopped;
+        };
+        WriteFolderIndex(input, AddLog, pace);
+        if (stopped)
+            AddLog(QStringLiteral("Индекс не создан: остановлено после файла %1 из %2")
+                       .arg(pagesDone)
+                       .arg(pages));
     });
 }

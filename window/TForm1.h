@@ -59,6 +59,9 @@ public:
     void Button2Click();
     void Button3Click(QObject* Sender);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     struct ComponentDesign;
     // Makes a component of its kind, keeps it in its member and hands it back.
@@ -74,6 +77,7 @@ private:
     void connectEvents();
 
     template <typename Body> void runHandler(Body&& body);
+    void bringUpToDate();
     void analyseSelectedPage();
     void showHeldBack();
 
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<Clock> m_clock;
     QSizeF m_designScale; // how much larger than designed the font makes the window
     int m_handlerDepth = 0;
+    bool m_closeRequested = false; // while a handler runs
     HeldBack m_heldBack;
 
     QTabWidget* PageControl1 = nullptr;

@@ -7,6 +7,7 @@
 #include "window/FileListBox.h"
 #include "window/TDirectoryEdit.h"
 #include "window/TForm1.h"
+#include "window/WorkProgress.h"
 
 #include <QAbstractButton>
 #include <QCursor>
