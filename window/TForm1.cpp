@@ -7,6 +7,7 @@
 #include "TDirectoryEdit.h"
 #include "ToolTip.h"
 #include "WorkProgress.h"
+#include "WorkSummary.h"
 #include "folders/FileListFill.h"
 #include "folders/FolderIndex.h"
 #include "pages/PageAnalysis.h"
@@ -493,19 +494,22 @@ void TForm1::Button1Click()
         const OverrideCursor busy(Qt::WaitCursor);
         FileListFill fill = FillFileList(forum_num->text(), DirectoryEdit1->text(), AddLog);
         if (!fill.refusal.isEmpty()) {
+            StatusBar1->clearMessage();
             showMessage(fill.refusal);
             return;
         }
         ListBox1->clear();
+        StatusBar1->showMessage(fillSummary(fill.names.size()));
         ListBox1->addItems(std::move(fill.names));
     });
 }
 
-void TForm1::analyseSelectedPage()
+void TForm1::analyseSelectedPage(BatchTally& tally)
 {
     const int row = ListBox1->selectedRow();
     if (row < 0)
         return;
+    ++tally.analysed;
     PageAnalysisInput input;
     input.sourceFolder = DirectoryEdit1->text();
     input.itemName = ListBox1->item(row)->text();
@@ -515,6 +519,7 @@ void TForm1::analyseSelectedPage()
     input.destinationFolder = DirectoryEdit2->text();
 
     PageAnalysis analysis = AnalysePage(input, AddLog);
+    tally.count(analysis);
     m_heldBack.setPageText(std::move(analysis.pageText));
     if (analysis.renamedItemText)
         m_heldBack.renameItem(row, std::move(*analysis.renamedItemText));
@@ -524,7 +529,8 @@ void TForm1::ListBox1Click()
 {
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
-        analyseSelectedPage();
+        BatchTally tally;
+        analyseSelectedPage(tally);
     });
 }
 
@@ -543,16 +549,24 @@ void TForm1::Button2Click()
                 return QStringLiteral("Анализ: ") + ListBox1->item(done - 1)->text();
             },
             [this] { bringUpToDate(); });
-        for (int row = 0; row < count; ++row) {
-            ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-            analyseSelectedPage();
-            if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count) {
-                AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
-                           .arg(row + 1)
-                           .arg(count));
-                break;
+        BatchTally tally;
+        try {
+            for (int row = 0; row < count; ++row) {
+                ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+                analyseSelectedPage(tally);
+                if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count) {
+                    AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
+                               .arg(row + 1)
+                               .arg(count));
+                    break;
+                }
             }
+        } catch (...) {
+            ++tally.failed;
+            StatusBar1->showMessage(tally.summary());
+            throw;
         }
+        StatusBar1->showMessage(tally.summary());
     });
 }
 
@@ -575,6 +589,7 @@ void TForm1::Button3Click(QObject* Sender)
         default:
             return;
         }
+        StatusBar1->clearMessage();
         if (Trim(input.folder).isEmpty()) {
             showMessage(noFolderText);
             return;
@@ -598,10 +613,19 @@ void TForm1::Button3Click(QObject* Sender)
             stopped = (!progress.goOn(int(done)) || m_closeRequested) && done < total;
             return !stopped;
         };
-        WriteFolderIndex(input, AddLog, pace);
-        if (stopped)
+        try {
+            WriteFolderIndex(input, AddLog, pace);
+        } catch (...) {
+            StatusBar1->showMessage(indexNotWrittenSummary());
+            throw;
+        }
+        if (stopped) {
             AddLog(QStringLiteral("Индекс не создан: остановлено после файла %1 из %2")
                        .arg(pagesDone)
                        .arg(pages));
+            StatusBar1->showMessage(indexNotWrittenSummary());
+        } else {
+            StatusBar1->showMessage(indexSummary(FolderIndexPath(input.folder), pages));
+        }
     });
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+struct BatchTally;
 class FileListBox;
 class QCheckBox;
 class QLabel;
@@ -78,7 +79,7 @@ private:
 
     template <typename Body> void runHandler(Body&& body);
     void bringUpToDate();
-    void analyseSelectedPage();
+    void analyseSelectedPage(BatchTally& tally);
     void showHeldBack();
 
     void showMessage(const QString& text);

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QQueue>
+#include <QStatusBar>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -172,6 +173,7 @@ public:
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
     QString body() const { return find<QPlainTextEdit>("BodyMemo")->toPlainText(); }
+    QString status() const { return find<QStatusBar>("StatusBar1")->currentMessage(); }
 
     void click(const char* button) const
     {

@@ -190,11 +190,12 @@ void TestLongWork::theWindowIsBroughtUpToDateAtMostTenTimesASecond()
     const Watcher watcher(window);
     window.click("Button2");
 
-    // About 3 s of work: at most one round of events each tenth of a second.
+    // About 3 s of work: at most ten rounds of events a second, and enough
+    // that the window never looks hung (at least two a second).
     const auto rounds = qsizetype(watcher.moments.size());
-    const auto tenths = window.clock().elapsed() / WorkProgress::tick;
-    QVERIFY2(rounds >= 10 && rounds <= tenths + 1,
-             qPrintable(QStringLiteral("%1 rounds in %2 tenths").arg(rounds).arg(tenths)));
+    const auto elapsed = window.clock().elapsed();
+    QVERIFY2(rounds <= elapsed / 100ms + 1 && rounds >= 2 * (elapsed / 1s) - 1,
+             qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds).arg(elapsed.count())));
     QCOMPARE(window.analyses(), 100);
 }
 

@@ -99,6 +99,8 @@ private slots:
     void theBatchLeavesTheListAtWhereItStopped_data();
     void theBatchLeavesTheListAtWhereItStopped();
     void aBatchOverAnEmptyListDoesNothing();
+    void theBatchSummaryCountsWhatWasNotFiled_data();
+    void theBatchSummaryCountsWhatWasNotFiled();
     void whatIsHeldBackCannotEndTheProgram_data();
     void whatIsHeldBackCannotEndTheProgram();
     void changingTheFolderBoxes_data();
@@ -129,6 +131,7 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     QCOMPARE(sorted(items), sorted(saved.pages.keys() << QStringLiteral("pictures.html")));
     QCOMPARE(window.logLines(),
              QStringList{saved.source.path() + QStringLiteral("/*.htm? - нашли 5")});
+    QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 5"));
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
 
@@ -138,6 +141,7 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     window.click("Button1");
     QCOMPARE(window.items(), QStringList());
     QCOMPARE(window.logLines().last(), empty.path() + QStringLiteral("/*.htm? - нашли 0"));
+    QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 0"));
 }
 
 void TestWindowHandlers::fillAsksForWhatIsMissing_data()
@@ -187,6 +191,7 @@ void TestWindowHandlers::fillAsksForWhatIsMissing()
     QCOMPARE(box.cursorBeneath, int(Qt::WaitCursor));
     QCOMPARE(window.items(), itemsBefore); // the list stays as it was
     QCOMPARE(window.logLines(), log);      // and nothing is logged
+    QCOMPARE(window.status(), QString());  // nor summed up
     QVERIFY_NO_OVERRIDE_CURSOR();
     if (folderGiven)
         QCOMPARE(window.items(), items);
@@ -246,6 +251,11 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
             QCOMPARE(saved.destination.contents(saved.digitalNames[item]), saved.pages[item]);
     }
 
+    QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: %1, "
+                                             "перемещено: %2, ошибок: 0")
+                                  .arg(rename ? 3 : 0)
+                                  .arg(move ? 3 : 0));
+
     // The body shows the last page; the last item ends selected.
     QCOMPARE(window.body(), shownBody(saved.pages[items.last()]));
     QCOMPARE(window.list()->selectedRow(), items.size() - 1);
@@ -304,6 +314,12 @@ void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
     QCOMPARE(report.body, firstBody);
     QCOMPARE(window.body(), firstBody);
     QCOMPARE(window.list()->selectedRow(), 1);
+    if (batch) {
+        const int filed = saved.ofTheForum(items[0]) ? 1 : 0;
+        QCOMPARE(window.status(), QStringLiteral("Проанализировано: 2, переименовано: %1, "
+                                                 "перемещено: %1, ошибок: 1")
+                                      .arg(filed));
+    }
     QVERIFY_NO_OVERRIDE_CURSOR();
 
     // The window goes on taking events.
@@ -350,6 +366,36 @@ void TestWindowHandlers::aBatchOverAnEmptyListDoesNothing()
     QCOMPARE(window.log(), QString());
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled_data()
+{
+    QTest::addColumn<QString>("destination"); // "missing", "source"
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("a destination that is not there")
+        << QStringLiteral("missing") << QStringLiteral("moving FAILED");
+    QTest::newRow("the source folder as destination")
+        << QStringLiteral("source") << QStringLiteral("cannot rename : dir1 = dir2");
+}
+
+void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, lastLine);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    fill(window, saved);
+    window.find<TDirectoryEdit>("DirectoryEdit2")
+        ->setText(destination == QStringLiteral("source")
+                      ? saved.source.path()
+                      : saved.destination.path(QStringLiteral("gone")));
+    window.setChoices(true, true);
+    window.click("Button2");
+    QCOMPARE(window.logLines().count(lastLine), 3);
+    QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: 3, "
+                                             "перемещено: 0, ошибок: 3"));
 }
 
 void TestWindowHandlers::whatIsHeldBackCannotEndTheProgram_data()
@@ -518,6 +564,8 @@ void TestWindowHandlers::indexButtons()
     QCOMPARE(index, heading + link);
     QCOMPARE(window.logLines(),
              QStringList{indexed.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
+    QCOMPARE(window.status(), QStringLiteral("Создан индекс ") + indexed.path() +
+                                  QStringLiteral("/index.html, файлов: 1"));
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
@@ -557,6 +605,7 @@ void TestWindowHandlers::indexAsksBeforeReplacing()
     } else {
         QCOMPARE(index, QByteArray("the old index"));
         QCOMPARE(window.log(), QString());
+        QCOMPARE(window.status(), QString());
     }
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
@@ -601,6 +650,7 @@ void TestWindowHandlers::indexOfAPageThatCannotBeReadGivesTheErrorReport()
                                                       destination.path() +
                                                       QStringLiteral("/pictures.html."));
     QCOMPARE(window.log(), QString());
+    QCOMPARE(window.status(), QStringLiteral("Индекс не создан"));
     QVERIFY(!destination.exists(QStringLiteral("index.html")));
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
