@@ -1,11 +1,12 @@
 #include "TForm1.h"
 
-#include "DockLayout.h"
+#include "DesignLayout.h"
 #include "FileListBox.h"
 #include "OverrideCursor.h"
 #include "Placement.h"
 #include "TDirectoryEdit.h"
 #include "ToolTip.h"
+#include "WindowPlacement.h"
 #include "WorkProgress.h"
 #include "WorkSummary.h"
 #include "folders/FileListFill.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -296,14 +298,12 @@ void TForm1::createComponents()
     for (int index = 0; index < componentCount; ++index)
         m_components[static_cast<size_t>(index)] =
             makeComponent(design()[static_cast<size_t>(index)], index);
-    auto* const docking = new DockLayout(TabSheet1);
+    m_pageLayout = new DesignLayout(TabSheet1, *this, designedClientSize(),
+                                    scaledRect({0, 0, 490, 468}, m_designScale).size());
     for (int index = 0; index < componentCount; ++index) {
         QWidget* const control = m_components[static_cast<size_t>(index)];
-        const Dock dock = design()[static_cast<size_t>(index)].placement.dock;
-        if (dock == Dock::Bottom)
-            docking->addDocked(control, DockLayout::Edge::Bottom);
-        else if (dock == Dock::Left)
-            docking->addDocked(control, DockLayout::Edge::Left);
+        if (control->parentWidget() == TabSheet1)
+            m_pageLayout->place(control, design()[static_cast<size_t>(index)].placement);
     }
     setUpParticularComponents();
 }
@@ -348,12 +348,26 @@ void TForm1::chainFocusByTabOrder()
         QWidget::setTabOrder(chain[at - 1], chain[at]);
 }
 
+// The designed outer size less the classic frame, 4 pixels a side and a
+// 23-pixel caption; the window manager adds its own frame around it.
+QSize TForm1::designedClientSize() const
+{
+    return scaledRect({0, 0, 498, 519}, m_designScale).size();
+}
+
 void TForm1::placeWindow()
 {
-    // The designed outer size less the classic frame, 4 pixels a side and a
-    // 23-pixel caption; the window manager adds its own frame around it.
-    move(508, 108);
-    resize(scaledRect({0, 0, 498, 519}, m_designScale).size());
+    const QMargins classicFrame(4, 27, 4, 4);
+    setMinimumSize(designedClientSize() + m_pageLayout->smallestGrowth());
+    const QPoint designedPlace(508, 108);
+    const QScreen* screen = QGuiApplication::screenAt(designedPlace);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect outer =
+        placeOnScreen(QRect(designedPlace, designedClientSize().grownBy(classicFrame)),
+                      screen->availableGeometry(), minimumSize().grownBy(classicFrame));
+    move(outer.topLeft());
+    resize(outer.size().shrunkBy(classicFrame));
 }
 
 void TForm1::connectEvents()

@@ -13,6 +13,7 @@
 #include <memory>
 
 struct BatchTally;
+class DesignLayout;
 class FileListBox;
 class QCheckBox;
 class QLabel;
@@ -73,6 +74,7 @@ private:
     QWidget* makeComponent(const ComponentDesign& design, int index);
     void createComponents();
     void setUpParticularComponents();
+    QSize designedClientSize() const;
     void placeWindow();
     void chainFocusByTabOrder();
     void connectEvents();
@@ -112,6 +114,7 @@ private:
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     std::array<QWidget*, componentCount> m_components{};
+    DesignLayout* m_pageLayout = nullptr;
 };
 
 // The main window while it lives, and null otherwise.

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -64,7 +65,10 @@ private slots:
     void startsWithItsInitialValues();
     void textBoxesScrollAndWrapAsDesigned();
     void formCreateEmptiesTheLog();
+    void growingTheWindow_data();
+    void growingTheWindow();
     void dockedControlsStretchWithTheWindow();
+    void atItsMinimumNothingOverlaps();
     void tabKeyFollowsTheTabOrder();
 };
 
@@ -294,6 +298,52 @@ void TestMainWindow::formCreateEmptiesTheLog()
     QCOMPARE(window.log(), QString());
 }
 
+void TestMainWindow::growingTheWindow_data()
+{
+    // How each control follows the window as it grows by (dx, dy).
+    QTest::addColumn<bool>("movesRight");
+    QTest::addColumn<bool>("movesDown");
+    QTest::addColumn<bool>("widens");
+    QTest::addColumn<bool>("growsDown");
+
+    const auto row = [](const char* name, bool right, bool down, bool wider, bool taller) {
+        QTest::newRow(name) << right << down << wider << taller;
+    };
+    row("Label1", false, false, false, false);
+    row("forum_num", false, false, false, false);
+    row("Button3", true, false, false, false); // beside the source folder, at the right edge
+    row("DirectoryEdit1", false, false, true, false);
+    row("LogMemo", false, false, true, true);
+    row("Button1", false, true, false, false);
+    row("Button2", false, true, false, false);
+    row("RenameCheckBox", false, true, false, false);
+    row("CheckBox1", false, true, false, false);
+    row("DirectoryEdit2", false, true, true, false);
+    row("Button4", true, true, false, false);
+}
+
+void TestMainWindow::growingTheWindow()
+{
+    QFETCH(bool, movesRight);
+    QFETCH(bool, movesDown);
+    QFETCH(bool, widens);
+    QFETCH(bool, growsDown);
+
+    WindowUnderTest window;
+    const QWidget* const control = window.find<QWidget>(QTest::currentDataTag());
+    const QWidget* const page = window.find<QWidget>("TabSheet1");
+    const QRect designed = control->geometry();
+    const QSize pageBefore = page->size();
+    const QSize growth(160, 120);
+    window.form().resize(window.form().size() + growth);
+    QTRY_COMPARE(page->size(), pageBefore + growth);
+    const QRect expected(designed.x() + (movesRight ? growth.width() : 0),
+                         designed.y() + (movesDown ? growth.height() : 0),
+                         designed.width() + (widens ? growth.width() : 0),
+                         designed.height() + (growsDown ? growth.height() : 0));
+    QCOMPARE(control->geometry(), expected);
+}
+
 void TestMainWindow::dockedControlsStretchWithTheWindow()
 {
     WindowUnderTest window;
@@ -301,12 +351,6 @@ void TestMainWindow::dockedControlsStretchWithTheWindow()
     const QWidget* const list = window.list();
     const QWidget* const label = window.find<QWidget>("Label2");
     const QWidget* const body = window.find<QWidget>("BodyMemo");
-    QList<QPair<const QWidget*, QRect>> undocked;
-    for (const QWidget* const component : window.form().Components()) {
-        if (component->parentWidget() == page && component != list && component != label &&
-            component != body)
-            undocked.append({component, component->geometry()});
-    }
     const int listWidth = list->width();
     const int labelHeight = label->height();
     const int bodyHeight = body->height();
@@ -319,9 +363,53 @@ void TestMainWindow::dockedControlsStretchWithTheWindow()
                  QRect(0, page->height() - bodyHeight, page->width(), bodyHeight));
         QCOMPARE(label->geometry(), QRect(0, body->y() - labelHeight, page->width(), labelHeight));
         QCOMPARE(list->geometry(), QRect(0, 0, listWidth, label->y()));
-        for (const auto& [component, geometry] : undocked)
-            QCOMPARE(component->geometry(), geometry);
     }
+}
+
+void TestMainWindow::atItsMinimumNothingOverlaps()
+{
+    WindowUnderTest window;
+    const QWidget* const page = window.find<QWidget>("TabSheet1");
+    QList<const QWidget*> controls;
+    for (const QWidget* const component : window.form().Components()) {
+        if (component->parentWidget() == page)
+            controls << component;
+    }
+    QMap<const QWidget*, QRect> designed;
+    for (const QWidget* const control : controls)
+        designed[control] = control->geometry();
+
+    // Below its designed size; it goes no smaller than its minimum.
+    const QSize minimum = window.form().minimumSize();
+    QVERIFY(minimum.height() < window.form().height());
+    QVERIFY(minimum.width() <= window.form().width());
+    window.form().resize(100, 100);
+    QTRY_COMPARE(window.form().size(), minimum);
+    QTRY_VERIFY(page->geometry().bottom() < window.find<QWidget>("StatusBar1")->y());
+    QTRY_COMPARE(window.list()->height(), window.find<QWidget>("Label2")->y());
+
+    for (const QWidget* const control : controls) {
+        const QString name = control->objectName();
+        QVERIFY2(page->rect().contains(control->geometry()), qPrintable(name));
+        QVERIFY2(control->width() >=
+                         std::min(control->minimumSizeHint().width(), designed[control].width()) &&
+                     control->height() >=
+                         std::min(control->minimumSizeHint().height(), designed[control].height()),
+                 qPrintable(name));
+        for (const QWidget* const other : controls) {
+            // Button4 reaches two pixels into Label2's row as designed, beside its centred text.
+            if (other == control || designed[control].intersects(designed[other]))
+                continue;
+            QVERIFY2(!control->geometry().intersects(other->geometry()),
+                     qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+        }
+    }
+    // The caption of Label2 stays clear of Button4.
+    const auto* const label2 = window.find<QLabel>("Label2");
+    const int captionWidth = label2->fontMetrics().horizontalAdvance(label2->text());
+    const QRect caption(label2->x() + (label2->width() - captionWidth) / 2, label2->y(),
+                        captionWidth, label2->height());
+    QVERIFY(!caption.intersects(window.find<QWidget>("Button4")->geometry()));
 }
 
 void TestMainWindow::tabKeyFollowsTheTabOrder()
