@@ -325,6 +325,10 @@ void TForm1::setUpParticularComponents()
     for (QPlainTextEdit* const box : {BodyMemo, LogMemo})
         box->setTabChangesFocus(true); // Tab moves on, so the window is usable from the keyboard
 
+    // Return and Enter press the focused button, as Space does.
+    for (QPushButton* const button : {Button1, Button2, Button3, Button4})
+        button->setAutoDefault(true);
+
     Label2->setAlignment(Qt::AlignCenter);
     Label1->setBuddy(forum_num);
     forum_num->setAccessibleName(Label1->text());

@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 #include "folders/FolderIndex.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -105,6 +106,8 @@ private slots:
     void whatIsHeldBackCannotEndTheProgram();
     void changingTheFolderBoxes_data();
     void changingTheFolderBoxes();
+    void returnAndEnterPressTheFocusedButton_data();
+    void returnAndEnterPressTheFocusedButton();
     void folderBrowser_data();
     void folderBrowser();
     void indexButtons_data();
@@ -468,6 +471,50 @@ void TestWindowHandlers::changingTheFolderBoxes()
     QTest::keyClick(target, Qt::Key_X);
     QCOMPARE(window.items(), emptiesTheList ? QStringList() : items);
     QCOMPARE(window.log(), log);
+}
+
+void TestWindowHandlers::returnAndEnterPressTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button"); // a folder box: its browse button
+    QTest::addColumn<int>("key");
+
+    for (const char* const button :
+         {"Button1", "Button2", "Button3", "Button4", "DirectoryEdit1"}) {
+        QTest::addRow("Return on %s", button) << QString::fromLatin1(button) << int(Qt::Key_Return);
+        QTest::addRow("Enter on %s", button) << QString::fromLatin1(button) << int(Qt::Key_Enter);
+    }
+}
+
+void TestWindowHandlers::returnAndEnterPressTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    fill(window, saved);
+    window.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.form()));
+    QWidget* target = window.find<QWidget>(button.toLatin1().constData());
+    if (auto* const folderBox = qobject_cast<TDirectoryEdit*>(target))
+        target = folderBox->browseButton();
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    const int linesBefore = int(window.logLines().size());
+    QTest::keyClick(target, Qt::Key(key));
+
+    if (button == QStringLiteral("Button1")) {
+        QCOMPARE(window.logLines().size(), linesBefore + 1);
+    } else if (button == QStringLiteral("Button2")) {
+        QCOMPARE(window.analyses(), 4);
+    } else if (button == QStringLiteral("DirectoryEdit1")) {
+        QCOMPARE(window.dialogs().shown.size(), size_t(1));
+        QCOMPARE(window.dialogs().shown.front().kind, Kind::ChooseFolder);
+    } else {
+        const TestFolder& indexed =
+            button == QStringLiteral("Button3") ? saved.source : saved.destination;
+        QVERIFY(indexed.exists(QStringLiteral("index.html")));
+    }
 }
 
 void TestWindowHandlers::folderBrowser_data()
