@@ -47,9 +47,9 @@ public:
     const std::array<QWidget*, componentCount>& Components() const { return m_components; }
 
     // Appends one line to the log. Inside a handler the lines are held back
-    // and shown in one go when it ends or before a box opens, and so are the
-    // body text and renamed items: a long batch then pays for one update, not
-    // one per page.
+    // and shown in one go when it ends, before a box opens, or when long work
+    // brings the window up to date, and so are the body text and renamed
+    // items: a long batch pays for a few updates, not one per page.
     void appendLog(const QString& line);
 
     void FormCreate();

@@ -132,6 +132,7 @@ private slots:
     void cancelStopsTheBatchAfterTheFileAtHand();
     void cancelStopsTheIndexBeforeItIsWritten();
     void closingTheWindowStopsTheWorkAfterTheFileAtHand();
+    void closingTheWindowStopsTheIndexBeforeItIsWritten();
     void anErrorReportStillEndsTheBatch();
 };
 
@@ -327,6 +328,28 @@ void TestLongWork::closingTheWindowStopsTheWorkAfterTheFileAtHand()
         QVERIFY(listed.destination.contents(name).contains("<!--- " + name.toLatin1() + " --->"));
     window.close();
     QCOMPARE(Form1, nullptr);
+}
+
+void TestLongWork::closingTheWindowStopsTheIndexBeforeItIsWritten()
+{
+    WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    window.setFolders(listed.destination.path(), listed.source.path());
+    int closedAt = 0;
+    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog&) {
+        if (closedAt == 0) {
+            closedAt = moment.done;
+            window.form().close();
+        }
+    });
+    window.click("Button4");
+
+    QVERIFY(closedAt > 0 && closedAt < listed.count);
+    QVERIFY(!window.form().isVisible());
+    QVERIFY(!listed.source.exists(QStringLiteral("index.html")));
+    QCOMPARE(watcher.moments.size(), size_t(1));
+    QCOMPARE(window.logLines().last(),
+             QStringLiteral("Индекс не создан: остановлено после файла %1 из 20").arg(closedAt));
 }
 
 void TestLongWork::anErrorReportStillEndsTheBatch()
