@@ -15,7 +15,7 @@ class QWidget;
 
 // The progress of long work inside a handler. Once the work has run for
 // about half a second, a window-modal progress box shows what is being done,
-// "N из M" and Cancel. From then on, four times a second, the window
+// "N из M" and Cancel. From then on, twice a second, the window
 // is brought up to date and the box processes the events that have come in:
 // the only event processing inside a handler. The box's modality keeps every
 // other handler from starting meanwhile.
@@ -27,9 +27,10 @@ public:
     using BringUpToDate = std::function<void()>;
 
     static constexpr std::chrono::milliseconds showAfter{500};
-    // Four rounds of events a second keep the window answering; more would
-    // cost the batch more than they show.
-    static constexpr std::chrono::milliseconds tick{250};
+    // Two rounds of events a second keep the window answering and the
+    // selection moving in sight; each round repaints the window, and more of
+    // them would cost the batch more than they show.
+    static constexpr std::chrono::milliseconds tick{500};
 
     WorkProgress(QWidget& window, const Clock& clock, int total, Describe describe,
                  BringUpToDate bringUpToDate);

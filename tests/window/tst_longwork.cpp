@@ -192,10 +192,10 @@ void TestLongWork::theWindowIsBroughtUpToDateAtMostTenTimesASecond()
     window.click("Button2");
 
     // About 3 s of work: at most ten rounds of events a second, and enough
-    // that the window never looks hung (at least two a second).
+    // that the window never looks hung (at least one a second).
     const auto rounds = qsizetype(watcher.moments.size());
     const auto elapsed = window.clock().elapsed();
-    QVERIFY2(rounds <= elapsed / 100ms + 1 && rounds >= 2 * (elapsed / 1s) - 1,
+    QVERIFY2(rounds <= elapsed / 100ms + 1 && rounds >= elapsed / 1s - 1,
              qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds).arg(elapsed.count())));
     QCOMPARE(window.analyses(), 100);
 }
