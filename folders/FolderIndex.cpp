@@ -64,15 +64,19 @@ bool FolderIndexExists(const QString& folder)
     return pathExists(FolderIndexPath(folder));
 }
 
-void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog)
+void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog,
+                      const IndexProgress& progress)
 {
     // Every page is read before anything is written, so that a page that
     // cannot be read leaves the old index as it was.
     const QByteArray lineEnd = QByteArrayLiteral("\r\n");
     QByteArray index = headingLine(input) + lineEnd;
     const QStringList names = indexedNames(input.folder);
-    for (const QString& name : names)
-        index += entryLine(name, input.linkText, input.folder) + lineEnd;
+    for (qsizetype done = 0; done < names.size(); ++done) {
+        index += entryLine(names[done], input.linkText, input.folder) + lineEnd;
+        if (progress && !progress(done + 1, names.size()))
+            return;
+    }
     replaceIndex(input.folder, index);
     AddLog(FolderIndexPath(input.folder) + QStringLiteral(" - создан индекс ") +
            QString::number(names.size()) + QStringLiteral(" файлов"));

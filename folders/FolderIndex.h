@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Which text a link of the index shows.
 enum class IndexLinkText {
     BaseName,  // the file name before its first dot; pages are not opened
@@ -24,6 +26,10 @@ QString FolderIndexPath(const QString& folder);
 // Whether the folder already has an index (anything by that name).
 bool FolderIndexExists(const QString& folder);
 
+// Told after each page of an index how many of how many are done; false
+// stops the index before anything is written or logged.
+using IndexProgress = std::function<bool(qsizetype done, qsizetype total)>;
+
 // Writes "index.html" into the folder: the heading, then one link per page
 // file in scan order, the old index not among them. The new index is written
 // beside the old one and put in its place only once complete; a symbolic link
@@ -33,4 +39,5 @@ bool FolderIndexExists(const QString& folder);
 // part-way while it is listed, and "Cannot create file" for an index that
 // cannot be written, a read-only old index included; an old index then stays
 // as it was and nothing is logged.
-void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog);
+void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog,
+                      const IndexProgress& progress = {});

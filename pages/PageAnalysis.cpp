@@ -53,6 +53,7 @@ PageAnalysis AnalysePage(const PageAnalysisInput& input, const LogSink& AddLog)
                 analysis.renamedItemText = name;
                 AddLog(QStringLiteral("renaming ok"));
             } else {
+                analysis.filingFailed = true;
                 AddLog(QStringLiteral("renaming FAILED"));
             }
         }
@@ -61,10 +62,13 @@ PageAnalysis AnalysePage(const PageAnalysisInput& input, const LogSink& AddLog)
     const QString destination = Trim(input.destinationFolder);
     if (input.moveToFolder && !destination.isEmpty()) {
         if (destination == Trim(input.sourceFolder)) {
+            analysis.filingFailed = true;
             AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
         } else {
             const bool moved =
                 isSafeFileName(name) && moveFile(path, composePath(input.destinationFolder, name));
+            analysis.moved = moved;
+            analysis.filingFailed |= !moved;
             AddLog(moved ? QStringLiteral("moving ok") : QStringLiteral("moving FAILED"));
         }
     }

@@ -22,6 +22,8 @@ struct PageAnalysisInput {
 struct PageAnalysis {
     QByteArray pageText;                    // for the body box
     std::optional<QString> renamedItemText; // the item's new text after a rename
+    bool moved = false;                     // the file went to the destination folder
+    bool filingFailed = false;              // a rename or move that was asked for did not happen
 };
 
 // Logs the file's path, finds its digital name, checks the forum marker and

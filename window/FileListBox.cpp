@@ -44,6 +44,15 @@ void FileListBox::mouseReleaseEvent(QMouseEvent* event)
 
 void FileListBox::keyPressEvent(QKeyEvent* event)
 {
+    // With nothing selected, the first Down selects the first item, as a list
+    // box does; Qt would move on from the item that is merely current, as
+    // the first item is once the list takes the focus.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event->key() == Qt::Key_Down && plain && selectedRow() < 0 && count() > 0) {
+        setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        emit selectionMadeByUser();
+        return;
+    }
     const int before = selectedRow();
     QListWidget::keyPressEvent(event);
     const int after = selectedRow();

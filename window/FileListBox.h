@@ -5,7 +5,8 @@
 // A single-selection list box that tells a selection made by the user from one
 // made by the program. selectionMadeByUser comes once per mouse click on an
 // item (the selected one included; a double click is one click) and once per
-// key press that moves the selection; setting or clearing the selection from
+// key press that moves the selection (with nothing selected, Down selects the
+// first item); setting or clearing the selection from
 // code never raises it. Qt's own selection signals cannot tell the two apart,
 // and they stay silent for a click on the current item.
 class FileListBox : public QListWidget {

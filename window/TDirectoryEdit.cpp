@@ -28,6 +28,7 @@ TDirectoryEdit::TDirectoryEdit(QWidget* parent)
     connect(m_edit, &QLineEdit::textChanged, this, &TDirectoryEdit::textChanged);
     connect(m_browse, &QToolButton::clicked, this, &TDirectoryEdit::browse);
     m_edit->installEventFilter(this);
+    m_browse->installEventFilter(this);
 }
 
 QString TDirectoryEdit::text() const
@@ -59,9 +60,11 @@ void TDirectoryEdit::describe(const QString& name, const QString& hint)
 
 bool TDirectoryEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const auto* const key = static_cast<const QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier) {
+        const bool altDown = key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier;
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if ((watched == m_edit && altDown) || (watched == m_browse && enter)) {
             browse();
             return true;
         }

@@ -1,19 +1,23 @@
 #include "TForm1.h"
 
-#include "DockLayout.h"
+#include "DesignLayout.h"
 #include "FileListBox.h"
 #include "OverrideCursor.h"
+#include "Placement.h"
 #include "TDirectoryEdit.h"
 #include "ToolTip.h"
+#include "WindowPlacement.h"
+#include "WorkProgress.h"
+#include "WorkSummary.h"
 #include "folders/FileListFill.h"
 #include "folders/FolderIndex.h"
+#include "folders/MissingFolder.h"
 #include "pages/PageAnalysis.h"
 #include "pages/PageCharset.h"
-#include "pages/Trim.h"
 #include "platform/PlatformError.h"
 
 #include <QCheckBox>
-#include <QDate>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,12 +26,15 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -40,8 +47,6 @@ void AddLog(const QString& Text)
 }
 
 namespace {
-
-const QString noFolderText = QStringLiteral("Для начала работы укажите каталог с файлами");
 
 // The window was laid out for a font whose text is 13 pixels high and in
 // which the caption of Label1 is 119 pixels wide. Places and sizes grow with
@@ -73,21 +78,50 @@ QRect scaledRect(const QRect& design, const QSizeF& scale)
             y(design.y() + design.height()) - top};
 }
 
-// The hint shows as the tooltip; a screen reader names the control by its
-// caption, or by its hint where it has none, and reads the hint as its
-// description.
-void describe(QWidget* control, const QString& caption, const QString& hint)
+// Whether a control's text is a caption that names it, rather than an
+// initial text that the user may change.
+bool captionNames(const QWidget* control)
 {
+    return !qobject_cast<const QLineEdit*>(control) &&
+           !qobject_cast<const TDirectoryEdit*>(control);
+}
+
+// The hint shows as the tooltip; a screen reader names the control by the
+// name given, or else by its caption, or else by its hint, and reads the hint
+// as its description.
+void describe(QWidget* control, const QString& caption, const QString& hint, const QString& name)
+{
+    const QString spoken = !name.isEmpty()                               ? name
+                           : captionNames(control) && !caption.isEmpty() ? caption
+                                                                         : hint;
+    if (auto* const folderBox = qobject_cast<TDirectoryEdit*>(control)) {
+        folderBox->describe(spoken, hint);
+        return;
+    }
     if (!hint.isEmpty()) {
         control->setToolTip(plainToolTip(hint));
         control->setAccessibleDescription(hint);
     }
-    control->setAccessibleName(caption.isEmpty() ? hint : caption);
+    control->setAccessibleName(spoken);
+}
+
+// The caption of a control that shows one, or its initial text.
+void setCaption(QWidget* control, const QString& caption)
+{
+    if (auto* const button = qobject_cast<QAbstractButton*>(control))
+        button->setText(caption);
+    else if (auto* const label = qobject_cast<QLabel*>(control))
+        label->setText(caption);
+    else if (auto* const edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(caption);
+    else if (auto* const folderBox = qobject_cast<TDirectoryEdit*>(control))
+        folderBox->setText(caption);
 }
 
 void setTabOrderNumber(QWidget* control, int number)
 {
-    control->setProperty(tabOrderProperty, number);
+    if (number >= 0)
+        control->setProperty(tabOrderProperty, number);
 }
 
 int tabOrderNumber(const QObject* control)
@@ -132,26 +166,8 @@ private:
 
 } // namespace
 
-// Holds back the log lines, the body text and the renamed items while a
-// handler runs, and shows them when the outermost handler ends, on every way
-// out, errors included.
-class TForm1::HandlerScope {
-public:
-    explicit HandlerScope(TForm1& form) : m_form(form) { ++m_form.m_handlerDepth; }
-    ~HandlerScope()
-    {
-        if (--m_form.m_handlerDepth == 0)
-            m_form.showHeldBack();
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    TForm1& m_form;
-};
-
-TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), m_dialogs(std::move(dialogs)),
+TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<Clock> clock, QWidget* parent)
+    : QMainWindow(parent), m_dialogs(std::move(dialogs)), m_clock(std::move(clock)),
       m_designScale(designScaleFor(fontMetrics()))
 {
     Form1 = this;
@@ -175,120 +191,145 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-template <typename Control>
-Control* TForm1::makeControl(QWidget* parent, const char* name, const QRect& design)
+// One component of the window as it was designed. The rectangle is left,
+// top, width and height in the designed font, inside its parent; an empty one
+// leaves the place to the parent.
+struct TForm1::ComponentDesign {
+    ComponentMaker make;
+    const char* name;
+    const char* parent;
+    QRect rect;
+    Placement placement;
+    QString caption; // or initial text
+    QString hint;
+    QString spokenName; // for screen readers, where caption and hint do not say it
+    int tabOrder;       // -1: none
+};
+
+template <typename Control> TForm1::ComponentMaker TForm1::kind(Control* TForm1::*member)
 {
-    auto* const control = new Control(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(scaledRect(design, m_designScale));
+    return [member](TForm1& form, QWidget* parent) -> QWidget* {
+        form.*member = new Control(parent);
+        return form.*member;
+    };
+}
+
+const std::array<TForm1::ComponentDesign, TForm1::componentCount>& TForm1::design()
+{
+    constexpr int none = -1;
+    constexpr Placement topLeft{};
+    constexpr Placement topRight{Dock::None, Anchor::Top | Anchor::Right};
+    constexpr Placement topAcross{Dock::None, Anchor::Left | Anchor::Top | Anchor::Right};
+    constexpr Placement everyEdge{Dock::None,
+                                  Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom};
+    constexpr Placement bottomLeft{Dock::None, Anchor::Left | Anchor::Bottom};
+    constexpr Placement bottomAcross{Dock::None, Anchor::Left | Anchor::Right | Anchor::Bottom};
+    constexpr Placement bottomRight{Dock::None, Anchor::Right | Anchor::Bottom};
+    constexpr Placement dockBottom{Dock::Bottom};
+    constexpr Placement dockLeft{Dock::Left};
+    const QString pageCaption = QStringLiteral("Разбор и анализ тем форумов на Вельтрани, см. ");
+    const QString home = QDir::homePath();
+
+    static const std::array<ComponentDesign, componentCount> components{{
+        // clang-format off
+        {kind<QTabWidget>(&TForm1::PageControl1), "PageControl1", "Form1", {0, 0, 498, 496}, topLeft,
+         pageCaption, {}, {}, 0},
+        {kind<QWidget>(&TForm1::TabSheet1), "TabSheet1", "PageControl1", {}, topLeft,
+         pageCaption, {}, {}, none},
+        {kind<QStatusBar>(&TForm1::StatusBar1), "StatusBar1", "Form1", {0, 496, 498, 23}, topLeft,
+         {}, {}, QStringLiteral("Строка состояния"), none},
+        {kind<QPlainTextEdit>(&TForm1::BodyMemo), "BodyMemo", "TabSheet1", {0, 312, 490, 156}, dockBottom,
+         {}, QStringLiteral("тело документа html"), {}, 0},
+        {kind<QLabel>(&TForm1::Label2), "Label2", "TabSheet1", {0, 299, 490, 13}, dockBottom,
+         QStringLiteral("Тело документа"), {}, {}, none},
+        {kind<QPushButton>(&TForm1::Button1), "Button1", "TabSheet1", {216, 200, 65, 25}, bottomLeft,
+         QStringLiteral("Заполнить"), QStringLiteral("Заполнить список файлов"), {}, 1},
+        {kind<QPlainTextEdit>(&TForm1::LogMemo), "LogMemo", "TabSheet1", {216, 72, 265, 121}, everyEdge,
+         {}, QStringLiteral("лог работы программы"), {}, 2},
+        {kind<QLineEdit>(&TForm1::forum_num), "forum_num", "TabSheet1", {344, 11, 33, 21}, topLeft,
+         QStringLiteral("9"), QStringLiteral("Темы какого форума обрабатываем"), {}, 3},
+        {kind<QLabel>(&TForm1::Label1), "Label1", "TabSheet1", {216, 14, 119, 13}, topLeft,
+         label1Caption, {}, {}, none},
+        {kind<TDirectoryEdit>(&TForm1::DirectoryEdit1), "DirectoryEdit1", "TabSheet1", {216, 40, 265, 21}, topAcross,
+         home, QStringLiteral("Откуда брать файлы"), {}, 4},
+        {kind<FileListBox>(&TForm1::ListBox1), "ListBox1", "TabSheet1", {0, 0, 209, 299}, dockLeft,
+         {}, QStringLiteral("список файлов html"), {}, 5},
+        {kind<QPushButton>(&TForm1::Button2), "Button2", "TabSheet1", {288, 200, 49, 25}, bottomLeft,
+         QStringLiteral("Анализ"), QStringLiteral("Обработка файлов"), {}, 6},
+        {kind<QCheckBox>(&TForm1::RenameCheckBox), "RenameCheckBox", "TabSheet1", {352, 203, 137, 17}, bottomLeft,
+         QStringLiteral("Rename to digital name"), {}, {}, 7},
+        {kind<TDirectoryEdit>(&TForm1::DirectoryEdit2), "DirectoryEdit2", "TabSheet1", {216, 248, 265, 21}, bottomAcross,
+         home, QStringLiteral("Куда складывать файлы"), {}, 8},
+        {kind<QCheckBox>(&TForm1::CheckBox1), "CheckBox1", "TabSheet1", {352, 224, 137, 17}, bottomLeft,
+         QStringLiteral("Переложить в каталог"), {}, {}, 9},
+        {kind<QPushButton>(&TForm1::Button3), "Button3", "TabSheet1", {384, 8, 97, 25}, topRight,
+         QStringLiteral("Создать индекс"),
+         QStringLiteral("положить index.html в соответствующий каталог. <title></title> не анализируется"),
+         QStringLiteral("Создать индекс каталога, откуда брать файлы"), 10},
+        {kind<QPushButton>(&TForm1::Button4), "Button4", "TabSheet1", {384, 276, 97, 25}, bottomRight,
+         QStringLiteral("Создать индекс"), QStringLiteral("положить index.html в соответствующий каталог"),
+         QStringLiteral("Создать индекс каталога, куда складывать файлы"), 11},
+        // clang-format on
+    }};
+    return components;
+}
+
+QWidget* TForm1::makeComponent(const ComponentDesign& component, int index)
+{
+    QWidget* parent = this;
+    for (QWidget* const made : std::span(m_components).first(static_cast<size_t>(index))) {
+        if (made->objectName() == QLatin1String(component.parent))
+            parent = made;
+    }
+    QWidget* const control = component.make(*this, parent);
+    control->setObjectName(QString::fromLatin1(component.name));
+    if (!component.rect.isEmpty())
+        control->setGeometry(scaledRect(component.rect, m_designScale));
+    setCaption(control, component.caption);
+    describe(control, component.caption, component.hint, component.spokenName);
+    setTabOrderNumber(control, component.tabOrder);
     return control;
 }
 
 void TForm1::createComponents()
 {
-    PageControl1 = makeControl<QTabWidget>(this, "PageControl1", {0, 0, 498, 496});
-    setTabOrderNumber(PageControl1, 0);
+    for (int index = 0; index < componentCount; ++index)
+        m_components[static_cast<size_t>(index)] =
+            makeComponent(design()[static_cast<size_t>(index)], index);
+    m_pageLayout = new DesignLayout(TabSheet1, *this, designedClientSize(),
+                                    scaledRect({0, 0, 490, 468}, m_designScale).size());
+    for (int index = 0; index < componentCount; ++index) {
+        QWidget* const control = m_components[static_cast<size_t>(index)];
+        if (control->parentWidget() == TabSheet1)
+            m_pageLayout->place(control, design()[static_cast<size_t>(index)].placement);
+    }
+    setUpParticularComponents();
+}
+
+// What the table does not say: which component is the window's centre and its
+// status bar, the page of the page control, and the text boxes' wrapping.
+void TForm1::setUpParticularComponents()
+{
     setCentralWidget(PageControl1);
-
-    TabSheet1 = new QWidget(PageControl1);
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    const QString pageCaption = QStringLiteral("Разбор и анализ тем форумов на Вельтрани, см. ");
-    PageControl1->addTab(TabSheet1, pageCaption);
-    describe(PageControl1, pageCaption, {});
-    describe(TabSheet1, pageCaption, {});
-
-    StatusBar1 = makeControl<QStatusBar>(this, "StatusBar1", {0, 496, 498, 23});
-    describe(StatusBar1, QStringLiteral("Строка состояния"), {});
+    PageControl1->addTab(TabSheet1, design()[1].caption);
     setStatusBar(StatusBar1);
 
-    BodyMemo = makeControl<QPlainTextEdit>(TabSheet1, "BodyMemo", {0, 312, 490, 156});
     BodyMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     BodyMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     BodyMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    BodyMemo->setTabChangesFocus(true);
-    describe(BodyMemo, {}, QStringLiteral("тело документа html"));
-    setTabOrderNumber(BodyMemo, 0);
-
-    Label2 = makeControl<QLabel>(TabSheet1, "Label2", {0, 299, 490, 13});
-    Label2->setText(QStringLiteral("Тело документа"));
-    Label2->setAlignment(Qt::AlignCenter);
-    describe(Label2, Label2->text(), {});
-
-    Button1 = makeControl<QPushButton>(TabSheet1, "Button1", {216, 200, 65, 25});
-    Button1->setText(QStringLiteral("Заполнить"));
-    describe(Button1, Button1->text(), QStringLiteral("Заполнить список файлов"));
-    setTabOrderNumber(Button1, 1);
-
-    LogMemo = makeControl<QPlainTextEdit>(TabSheet1, "LogMemo", {216, 72, 265, 121});
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LogMemo->setTabChangesFocus(true);
-    describe(LogMemo, {}, QStringLiteral("лог работы программы"));
-    setTabOrderNumber(LogMemo, 2);
+    for (QPlainTextEdit* const box : {BodyMemo, LogMemo})
+        box->setTabChangesFocus(true); // Tab moves on, so the window is usable from the keyboard
 
-    forum_num = makeControl<QLineEdit>(TabSheet1, "forum_num", {344, 11, 33, 21});
-    forum_num->setText(QStringLiteral("9"));
-    describe(forum_num, {}, QStringLiteral("Темы какого форума обрабатываем"));
-    setTabOrderNumber(forum_num, 3);
+    // Return and Enter press the focused button, as Space does.
+    for (QPushButton* const button : {Button1, Button2, Button3, Button4})
+        button->setAutoDefault(true);
 
-    Label1 = makeControl<QLabel>(TabSheet1, "Label1", {216, 14, 119, 13});
-    Label1->setText(label1Caption);
+    Label2->setAlignment(Qt::AlignCenter);
     Label1->setBuddy(forum_num);
-    describe(Label1, Label1->text(), {});
-
-    DirectoryEdit1 = makeControl<TDirectoryEdit>(TabSheet1, "DirectoryEdit1", {216, 40, 265, 21});
-    DirectoryEdit1->setText(QDir::homePath());
-    DirectoryEdit1->describe(QStringLiteral("Откуда брать файлы"),
-                             QStringLiteral("Откуда брать файлы"));
-    setTabOrderNumber(DirectoryEdit1, 4);
-
-    ListBox1 = makeControl<FileListBox>(TabSheet1, "ListBox1", {0, 0, 209, 299});
-    describe(ListBox1, {}, QStringLiteral("список файлов html"));
-    setTabOrderNumber(ListBox1, 5);
-
-    Button2 = makeControl<QPushButton>(TabSheet1, "Button2", {288, 200, 49, 25});
-    Button2->setText(QStringLiteral("Анализ"));
-    describe(Button2, Button2->text(), QStringLiteral("Обработка файлов"));
-    setTabOrderNumber(Button2, 6);
-
-    RenameCheckBox = makeControl<QCheckBox>(TabSheet1, "RenameCheckBox", {352, 203, 137, 17});
-    RenameCheckBox->setText(QStringLiteral("Rename to digital name"));
-    describe(RenameCheckBox, RenameCheckBox->text(), {});
-    setTabOrderNumber(RenameCheckBox, 7);
-
-    DirectoryEdit2 = makeControl<TDirectoryEdit>(TabSheet1, "DirectoryEdit2", {216, 248, 265, 21});
-    DirectoryEdit2->setText(QDir::homePath());
-    DirectoryEdit2->describe(QStringLiteral("Куда складывать файлы"),
-                             QStringLiteral("Куда складывать файлы"));
-    setTabOrderNumber(DirectoryEdit2, 8);
-
-    CheckBox1 = makeControl<QCheckBox>(TabSheet1, "CheckBox1", {352, 224, 137, 17});
-    CheckBox1->setText(QStringLiteral("Переложить в каталог"));
-    describe(CheckBox1, CheckBox1->text(), {});
-    setTabOrderNumber(CheckBox1, 9);
-
-    Button3 = makeControl<QPushButton>(TabSheet1, "Button3", {384, 8, 97, 25});
-    Button3->setText(QStringLiteral("Создать индекс"));
-    describe(Button3, Button3->text(),
-             QStringLiteral("положить index.html в соответствующий каталог. <title></title> не "
-                            "анализируется"));
-    setTabOrderNumber(Button3, 10);
-
-    Button4 = makeControl<QPushButton>(TabSheet1, "Button4", {384, 276, 97, 25});
-    Button4->setText(QStringLiteral("Создать индекс"));
-    describe(Button4, Button4->text(),
-             QStringLiteral("положить index.html в соответствующий каталог"));
-    setTabOrderNumber(Button4, 11);
-
-    auto* const docking = new DockLayout(TabSheet1);
-    docking->addDocked(BodyMemo, DockLayout::Edge::Bottom);
-    docking->addDocked(Label2, DockLayout::Edge::Bottom);
-    docking->addDocked(ListBox1, DockLayout::Edge::Left);
-
-    m_components = {PageControl1,   TabSheet1,      StatusBar1, BodyMemo,       Label2,   Button1,
-                    LogMemo,        forum_num,      Label1,     DirectoryEdit1, ListBox1, Button2,
-                    RenameCheckBox, DirectoryEdit2, CheckBox1,  Button3,        Button4};
+    forum_num->setAccessibleName(Label1->text());
 }
 
 void TForm1::chainFocusByTabOrder()
@@ -309,12 +350,26 @@ void TForm1::chainFocusByTabOrder()
         QWidget::setTabOrder(chain[at - 1], chain[at]);
 }
 
+// The designed outer size less the classic frame, 4 pixels a side and a
+// 23-pixel caption; the window manager adds its own frame around it.
+QSize TForm1::designedClientSize() const
+{
+    return scaledRect({0, 0, 498, 519}, m_designScale).size();
+}
+
 void TForm1::placeWindow()
 {
-    // The designed outer size less the classic frame, 4 pixels a side and a
-    // 23-pixel caption; the window manager adds its own frame around it.
-    move(508, 108);
-    resize(scaledRect({0, 0, 498, 519}, m_designScale).size());
+    const QMargins classicFrame(4, 27, 4, 4);
+    setMinimumSize(designedClientSize() + m_pageLayout->smallestGrowth());
+    const QPoint designedPlace(508, 108);
+    const QScreen* screen = QGuiApplication::screenAt(designedPlace);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect outer =
+        placeOnScreen(QRect(designedPlace, designedClientSize().grownBy(classicFrame)),
+                      screen->availableGeometry(), minimumSize().grownBy(classicFrame));
+    move(outer.topLeft());
+    resize(outer.size().shrunkBy(classicFrame));
 }
 
 void TForm1::connectEvents()
@@ -336,42 +391,64 @@ void TForm1::connectEvents()
 void TForm1::appendLog(const QString& line)
 {
     if (m_handlerDepth > 0)
-        m_heldBackLog += line + QLatin1Char('\n');
+        m_heldBack.addLogLine(line);
     else
         LogMemo->appendPlainText(line);
 }
 
 void TForm1::showHeldBack()
 {
-    if (!m_heldBackLog.isEmpty()) {
-        m_heldBackLog.chop(1);
-        LogMemo->appendPlainText(m_heldBackLog);
-        m_heldBackLog.clear();
-    }
+    if (const QString lines = m_heldBack.takeLogText(); !lines.isEmpty())
+        LogMemo->appendPlainText(lines);
     // A renamed item makes the list lay its items out again before the next
     // selection is drawn; renaming them one by one between selections would
     // lay out the whole list once per page.
-    for (const auto& [row, text] : m_heldBackRenames) {
+    for (const auto& [row, text] : m_heldBack.takeRenames()) {
         if (QListWidgetItem* const item = ListBox1->item(row))
             item->setText(text);
     }
-    m_heldBackRenames.clear();
-    if (m_heldBackPage) {
-        BodyMemo->setPlainText(decodePageText(*m_heldBackPage));
-        m_heldBackPage.reset();
-    }
+    if (const std::optional<QByteArray> page = m_heldBack.takePageText())
+        BodyMemo->setPlainText(decodePageText(*page));
 }
 
+// What a handler holds back is shown when the outermost handler ends, or
+// before its error report: never while an exception unwinds, where a failure
+// to show it would end the program.
 template <typename Body> void TForm1::runHandler(Body&& body)
 {
-    try {
-        const HandlerScope scope(*this);
-        std::forward<Body>(body)();
-    } catch (const PlatformError& error) {
-        showErrorReport(error.message());
-    } catch (const std::exception& error) {
-        showErrorReport(QString::fromLocal8Bit(error.what()));
+    {
+        ++m_handlerDepth;
+        const auto leave = qScopeGuard([this]() noexcept { --m_handlerDepth; });
+        try {
+            std::forward<Body>(body)();
+            if (m_handlerDepth == 1)
+                showHeldBack();
+        } catch (const PlatformError& error) {
+            showErrorReport(error.message());
+        } catch (const std::exception& error) {
+            showErrorReport(QString::fromLocal8Bit(error.what()));
+        }
     }
+    if (m_handlerDepth == 0 && std::exchange(m_closeRequested, false))
+        close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Work in progress stops after the file at hand, and the window closes then.
+    if (m_handlerDepth > 0) {
+        m_closeRequested = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TForm1::bringUpToDate()
+{
+    showHeldBack();
+    if (QListWidgetItem* const current = ListBox1->currentItem())
+        ListBox1->scrollToItem(current);
 }
 
 void TForm1::showMessage(const QString& text)
@@ -390,7 +467,13 @@ bool TForm1::askToConfirm(const QString& text)
 
 void TForm1::showErrorReport(const QString& text)
 {
-    showHeldBack();
+    // The report matters more than what led to it: what cannot be shown (the
+    // memory has run out) is dropped.
+    try {
+        showHeldBack();
+    } catch (const std::exception&) {
+        m_heldBack.clear();
+    }
     const OverrideCursor normal(Qt::ArrowCursor);
     m_dialogs->errorReport(this, withFullStop(text));
 }
@@ -427,19 +510,22 @@ void TForm1::Button1Click()
         const OverrideCursor busy(Qt::WaitCursor);
         FileListFill fill = FillFileList(forum_num->text(), DirectoryEdit1->text(), AddLog);
         if (!fill.refusal.isEmpty()) {
+            StatusBar1->clearMessage();
             showMessage(fill.refusal);
             return;
         }
         ListBox1->clear();
+        StatusBar1->showMessage(fillSummary(fill.names.size()));
         ListBox1->addItems(std::move(fill.names));
     });
 }
 
-void TForm1::analyseSelectedPage()
+void TForm1::analyseSelectedPage(BatchTally& tally)
 {
     const int row = ListBox1->selectedRow();
     if (row < 0)
         return;
+    ++tally.analysed;
     PageAnalysisInput input;
     input.sourceFolder = DirectoryEdit1->text();
     input.itemName = ListBox1->item(row)->text();
@@ -449,16 +535,18 @@ void TForm1::analyseSelectedPage()
     input.destinationFolder = DirectoryEdit2->text();
 
     PageAnalysis analysis = AnalysePage(input, AddLog);
-    m_heldBackPage = std::move(analysis.pageText);
+    tally.count(analysis);
+    m_heldBack.setPageText(std::move(analysis.pageText));
     if (analysis.renamedItemText)
-        m_heldBackRenames.emplace_back(row, std::move(*analysis.renamedItemText));
+        m_heldBack.renameItem(row, std::move(*analysis.renamedItemText));
 }
 
 void TForm1::ListBox1Click()
 {
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
-        analyseSelectedPage();
+        BatchTally tally;
+        analyseSelectedPage(tally);
     });
 }
 
@@ -467,14 +555,34 @@ void TForm1::Button2Click()
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
         // Scrolling to every item in turn would cost more than analysing a
-        // small page, and nothing is painted until the batch ends: the list
-        // scrolls once, to the item where the batch stopped.
+        // small page: the list scrolls when the window is brought up to date,
+        // and at the end to the item where the batch stopped.
         const ScrollOnceAtEnd scroll(*ListBox1);
         const int count = ListBox1->count();
-        for (int row = 0; row < count; ++row) {
-            ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-            analyseSelectedPage();
+        WorkProgress progress(
+            *this, *m_clock, count,
+            [this](int done) {
+                return QStringLiteral("Анализ: ") + ListBox1->item(done - 1)->text();
+            },
+            [this] { bringUpToDate(); });
+        BatchTally tally;
+        try {
+            for (int row = 0; row < count; ++row) {
+                ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+                analyseSelectedPage(tally);
+                if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count) {
+                    AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
+                               .arg(row + 1)
+                               .arg(count));
+                    break;
+                }
+            }
+        } catch (...) {
+            ++tally.failed;
+            StatusBar1->showMessage(tally.summary());
+            throw;
         }
+        StatusBar1->showMessage(tally.summary());
     });
 }
 
@@ -483,7 +591,7 @@ void TForm1::Button3Click(QObject* Sender)
     runHandler([this, Sender] {
         const OverrideCursor busy(Qt::WaitCursor);
         FolderIndexInput input;
-        input.dateText = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+        input.dateText = QLocale::system().toString(m_clock->today(), QLocale::ShortFormat);
         input.forumNumber = forum_num->text();
         switch (tabOrderNumber(Sender)) {
         case 10:
@@ -497,13 +605,43 @@ void TForm1::Button3Click(QObject* Sender)
         default:
             return;
         }
-        if (Trim(input.folder).isEmpty()) {
-            showMessage(noFolderText);
+        StatusBar1->clearMessage();
+        if (const QString refusal = MissingFolderRefusal(input.folder); !refusal.isEmpty()) {
+            showMessage(refusal);
             return;
         }
         if (FolderIndexExists(input.folder) &&
             !askToConfirm(QStringLiteral("Индексный файл уже существует. Продолжать все равно?")))
             return;
-        WriteFolderIndex(input, AddLog);
+        bool stopped = false;
+        qsizetype pagesDone = 0;
+        qsizetype pages = 0;
+        WorkProgress progress(
+            *this, *m_clock, 0,
+            [path = FolderIndexPath(input.folder)](int) {
+                return QStringLiteral("Создание индекса: ") + path;
+            },
+            [this] { showHeldBack(); });
+        const auto pace = [&](qsizetype done, qsizetype total) {
+            pagesDone = done;
+            pages = total;
+            progress.setTotal(int(total));
+            stopped = (!progress.goOn(int(done)) || m_closeRequested) && done < total;
+            return !stopped;
+        };
+        try {
+            WriteFolderIndex(input, AddLog, pace);
+        } catch (...) {
+            StatusBar1->showMessage(indexNotWrittenSummary());
+            throw;
+        }
+        if (stopped) {
+            AddLog(QStringLiteral("Индекс не создан: остановлено после файла %1 из %2")
+                       .arg(pagesDone)
+                       .arg(pages));
+            StatusBar1->showMessage(indexNotWrittenSummary());
+        } else {
+            StatusBar1->showMessage(indexSummary(FolderIndexPath(input.folder), pages));
+        }
     });
 }

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "Clock.h"
 #include "Dialogs.h"
+#include "HeldBack.h"
 
-#include <QByteArray>
 #include <QMainWindow>
 #include <QSizeF>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
+struct BatchTally;
+class DesignLayout;
 class FileListBox;
 class QCheckBox;
 class QLabel;
@@ -37,6 +38,7 @@ class TForm1 : public QMainWindow {
 
 public:
     explicit TForm1(std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>(),
+                    std::unique_ptr<Clock> clock = std::make_unique<SystemClock>(),
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -45,9 +47,9 @@ public:
     const std::array<QWidget*, componentCount>& Components() const { return m_components; }
 
     // Appends one line to the log. Inside a handler the lines are held back
-    // and shown in one go when it ends or before a box opens, and so are the
-    // body text and renamed items: nothing is painted in between, and a long
-    // batch then pays for one update, not one per page.
+    // and shown in one go when it ends, before a box opens, or when long work
+    // brings the window up to date, and so are the body text and renamed
+    // items: a long batch pays for a few updates, not one per page.
     void appendLog(const QString& line);
 
     void FormCreate();
@@ -59,18 +61,27 @@ public:
     void Button2Click();
     void Button3Click(QObject* Sender);
 
-private:
-    class HandlerScope;
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
-    template <typename Control>
-    Control* makeControl(QWidget* parent, const char* name, const QRect& design);
+private:
+    struct ComponentDesign;
+    // Makes a component of its kind, keeps it in its member and hands it back.
+    using ComponentMaker = std::function<QWidget*(TForm1& form, QWidget* parent)>;
+    template <typename Control> static ComponentMaker kind(Control* TForm1::*member);
+    static const std::array<ComponentDesign, componentCount>& design();
+
+    QWidget* makeComponent(const ComponentDesign& design, int index);
     void createComponents();
+    void setUpParticularComponents();
+    QSize designedClientSize() const;
     void placeWindow();
     void chainFocusByTabOrder();
     void connectEvents();
 
     template <typename Body> void runHandler(Body&& body);
-    void analyseSelectedPage();
+    void bringUpToDate();
+    void analyseSelectedPage(BatchTally& tally);
     void showHeldBack();
 
     void showMessage(const QString& text);
@@ -79,11 +90,11 @@ private:
     QString chooseFolder(const QString& caption, const QString& start);
 
     std::unique_ptr<Dialogs> m_dialogs;
+    std::unique_ptr<Clock> m_clock;
     QSizeF m_designScale; // how much larger than designed the font makes the window
     int m_handlerDepth = 0;
-    QString m_heldBackLog; // lines, each ended by a line feed
-    std::optional<QByteArray> m_heldBackPage;
-    std::vector<std::pair<int, QString>> m_heldBackRenames; // row, new text
+    bool m_closeRequested = false; // while a handler runs
+    HeldBack m_heldBack;
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -103,6 +114,7 @@ private:
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     std::array<QWidget*, componentCount> m_components{};
+    DesignLayout* m_pageLayout = nullptr;
 };
 
 // The main window while it lives, and null otherwise.

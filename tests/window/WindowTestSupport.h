@@ -2,10 +2,12 @@
 
 #include "TestFolder.h"
 #include "platform/Cp1251.h"
+#include "window/Clock.h"
 #include "window/Dialogs.h"
 #include "window/FileListBox.h"
 #include "window/TDirectoryEdit.h"
 #include "window/TForm1.h"
+#include "window/WorkProgress.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -14,6 +16,7 @@
 #include <QList>
 #include <QPlainTextEdit>
 #include <QQueue>
+#include <QStatusBar>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -93,20 +96,58 @@ private:
     }
 };
 
-// The real window, shown, with scripted boxes.
+// A clock set by the test: a date of its choosing, and a steady time that
+// moves on by a fixed step each time it is read (not at all by default), so
+// that long work looks as long as the test needs.
+class TestClock final : public Clock {
+public:
+    static inline const QDate defaultDate{2031, 3, 9};
+
+    explicit TestClock(std::chrono::milliseconds stepPerReading = {}, QDate date = defaultDate)
+        : m_step(stepPerReading), m_date(date)
+    {}
+    QDate today() const override { return m_date; }
+    TimePoint now() const override
+    {
+        m_now += m_step;
+        return m_now;
+    }
+    std::chrono::milliseconds elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_now - TimePoint());
+    }
+
+private:
+    const std::chrono::milliseconds m_step;
+    const QDate m_date;
+    mutable TimePoint m_now;
+};
+
+// The real window with scripted boxes and a test clock; shown unless a test
+// only reads its properties.
 class WindowUnderTest {
 public:
-    WindowUnderTest()
+    enum class Show { Yes, No };
+
+    explicit WindowUnderTest(Show show = Show::Yes,
+                             std::unique_ptr<TestClock> clock = std::make_unique<TestClock>())
     {
         auto dialogs = std::make_unique<ScriptedDialogs>();
         m_dialogs = dialogs.get();
-        m_form = std::make_unique<TForm1>(std::move(dialogs));
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_clock = clock.get();
+        m_form = std::make_unique<TForm1>(std::move(dialogs), std::move(clock));
+        if (show == Show::Yes) {
+            m_form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        }
     }
+    explicit WindowUnderTest(std::unique_ptr<TestClock> clock)
+        : WindowUnderTest(Show::Yes, std::move(clock))
+    {}
 
     TForm1& form() const { return *m_form; }
     ScriptedDialogs& dialogs() const { return *m_dialogs; }
+    const TestClock& clock() const { return *m_clock; }
     void close() { m_form.reset(); }
 
     template <typename Widget> Widget* find(const char* name) const
@@ -132,6 +173,7 @@ public:
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
     QString body() const { return find<QPlainTextEdit>("BodyMemo")->toPlainText(); }
+    QString status() const { return find<QStatusBar>("StatusBar1")->currentMessage(); }
 
     void click(const char* button) const
     {
@@ -154,6 +196,7 @@ public:
 
 private:
     ScriptedDialogs* m_dialogs = nullptr;
+    TestClock* m_clock = nullptr;
     std::unique_ptr<TForm1> m_form;
 };
 

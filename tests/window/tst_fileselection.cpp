@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 
 namespace {
@@ -54,6 +55,7 @@ private slots:
     void keyboard_data();
     void keyboard();
     void arrowKeysFileEachNewlySelectedPage();
+    void tabbingIntoTheListThenDownAnalysesTheFirstItem();
     void programSelectionAnalysesNothing();
     void theBatchAnalysesEachItemOnce();
 };
@@ -126,6 +128,9 @@ void TestFileSelection::keyboard_data()
     QTest::addColumn<int>("analysedRow"); // -1: no analysis
 
     QTest::newRow("down") << 1 << int(Qt::Key_Down) << 2;
+    QTest::newRow("down with nothing selected selects the first item")
+        << -1 << int(Qt::Key_Down) << 0;
+    QTest::newRow("up with nothing selected moves nothing") << -1 << int(Qt::Key_Up) << -1;
     QTest::newRow("up") << 1 << int(Qt::Key_Up) << 0;
     QTest::newRow("end") << 1 << int(Qt::Key_End) << 3;
     QTest::newRow("home") << 2 << int(Qt::Key_Home) << 0;
@@ -145,7 +150,10 @@ void TestFileSelection::keyboard()
     const WindowUnderTest window;
     const ListedPages listed(window);
     FileListBox* const list = window.list();
-    list->setCurrentRow(selectedBefore);
+    if (selectedBefore >= 0)
+        list->setCurrentRow(selectedBefore);
+    else // the first item current but not selected, as the list takes the focus
+        list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     QTest::keyClick(list, Qt::Key(key));
 
     const QStringList expected =
@@ -179,6 +187,23 @@ void TestFileSelection::arrowKeysFileEachNewlySelectedPage()
     QCOMPARE(window.logLines().count(QStringLiteral("renaming ok")), 4);
     QCOMPARE(window.logLines().count(QStringLiteral("moving ok")), 4);
     QVERIFY(window.dialogs().shown.empty());
+}
+
+void TestFileSelection::tabbingIntoTheListThenDownAnalysesTheFirstItem()
+{
+    const WindowUnderTest window;
+    const ListedPages listed(window);
+    window.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.form()));
+    FileListBox* const list = window.list();
+    window.find<TDirectoryEdit>("DirectoryEdit1")->browseButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->selectedRow(), -1);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(analysedPaths(window), QStringList{listed.pathOf(0)});
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(analysedPaths(window), (QStringList{listed.pathOf(0), listed.pathOf(1)}));
 }
 
 void TestFileSelection::programSelectionAnalysesNothing()

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -64,13 +65,16 @@ private slots:
     void startsWithItsInitialValues();
     void textBoxesScrollAndWrapAsDesigned();
     void formCreateEmptiesTheLog();
+    void growingTheWindow_data();
+    void growingTheWindow();
     void dockedControlsStretchWithTheWindow();
+    void atItsMinimumNothingOverlaps();
     void tabKeyFollowsTheTabOrder();
 };
 
 void TestMainWindow::holdsItsComponentsInDesignOrder()
 {
-    const WindowUnderTest window;
+    const WindowUnderTest window(WindowUnderTest::Show::No);
     QStringList names;
     for (const QWidget* const component : window.form().Components())
         names << component->objectName();
@@ -98,7 +102,7 @@ void TestMainWindow::isTheGlobalForm1WhileItLives()
 {
     QCOMPARE(Form1, nullptr);
     {
-        WindowUnderTest window;
+        WindowUnderTest window(WindowUnderTest::Show::No);
         QCOMPARE(Form1, &window.form());
         AddLog(QStringLiteral("through the global window"));
         QCOMPARE(window.logLines(), QStringList{QStringLiteral("through the global window")});
@@ -116,17 +120,22 @@ void TestMainWindow::controls_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<int>("tabOrder"); // -1: none
     QTest::addColumn<bool>("docked");
+    QTest::addColumn<QString>("spoken"); // empty: the caption, or the hint
 
     const auto row = [](const char* name, const char* kind, QRect design, const char* caption,
-                        const char* hint, int tabOrder, bool docked = false) {
+                        const char* hint, int tabOrder, bool docked = false,
+                        const char* spoken = "") {
         QTest::newRow(name) << QString::fromLatin1(kind) << design << QString::fromUtf8(caption)
-                            << QString::fromUtf8(hint) << tabOrder << docked;
+                            << QString::fromUtf8(hint) << tabOrder << docked
+                            << QString::fromUtf8(spoken);
     };
     row("ListBox1", "QListWidget", {0, 0, 209, 299}, "", "список файлов html", 5, true);
     row("Label1", "QLabel", {216, 14, 119, 13}, "Обработка тем форума", "", -1);
-    row("forum_num", "QLineEdit", {344, 11, 33, 21}, "", "Темы какого форума обрабатываем", 3);
+    row("forum_num", "QLineEdit", {344, 11, 33, 21}, "", "Темы какого форума обрабатываем", 3,
+        false, "Обработка тем форума");
     row("Button3", "QPushButton", {384, 8, 97, 25}, "Создать индекс",
-        "положить index.html в соответствующий каталог. <title></title> не анализируется", 10);
+        "положить index.html в соответствующий каталог. <title></title> не анализируется", 10,
+        false, "Создать индекс каталога, откуда брать файлы");
     row("DirectoryEdit1", "TDirectoryEdit", {216, 40, 265, 21}, "", "Откуда брать файлы", 4);
     row("LogMemo", "QPlainTextEdit", {216, 72, 265, 121}, "", "лог работы программы", 2);
     row("Button1", "QPushButton", {216, 200, 65, 25}, "Заполнить", "Заполнить список файлов", 1);
@@ -135,7 +144,8 @@ void TestMainWindow::controls_data()
     row("CheckBox1", "QCheckBox", {352, 224, 137, 17}, "Переложить в каталог", "", 9);
     row("DirectoryEdit2", "TDirectoryEdit", {216, 248, 265, 21}, "", "Куда складывать файлы", 8);
     row("Button4", "QPushButton", {384, 276, 97, 25}, "Создать индекс",
-        "положить index.html в соответствующий каталог", 11);
+        "положить index.html в соответствующий каталог", 11, false,
+        "Создать индекс каталога, куда складывать файлы");
     row("Label2", "QLabel", {0, 299, 490, 13}, "Тело документа", "", -1, true);
     row("BodyMemo", "QPlainTextEdit", {0, 312, 490, 156}, "", "тело документа html", 0, true);
 }
@@ -148,6 +158,7 @@ void TestMainWindow::controls()
     QFETCH(QString, hint);
     QFETCH(int, tabOrder);
     QFETCH(bool, docked);
+    QFETCH(QString, spoken);
 
     const WindowUnderTest window;
     QWidget* const control = window.find<QWidget>(QTest::currentDataTag());
@@ -156,14 +167,16 @@ void TestMainWindow::controls()
     QCOMPARE(captionOf(control), caption);
     QCOMPARE(shownToolTip(control), hint);
 
-    // A screen reader names the control by its caption, or by its hint.
-    QWidget* const spoken = qobject_cast<TDirectoryEdit*>(control)
-                                ? qobject_cast<TDirectoryEdit*>(control)->lineEdit()
-                                : control;
-    QCOMPARE(accessibleText(spoken, QAccessible::Name), caption.isEmpty() ? hint : caption);
-    QVERIFY(!accessibleText(spoken, QAccessible::Name).isEmpty());
+    // A screen reader names the control by what it does where the caption
+    // does not say it, else by its caption, or by its hint.
+    QWidget* const heard = qobject_cast<TDirectoryEdit*>(control)
+                               ? qobject_cast<TDirectoryEdit*>(control)->lineEdit()
+                               : control;
+    const QString name = !spoken.isEmpty() ? spoken : caption.isEmpty() ? hint : caption;
+    QCOMPARE(accessibleText(heard, QAccessible::Name), name);
+    QVERIFY(!accessibleText(heard, QAccessible::Name).isEmpty());
     if (!hint.isEmpty())
-        QCOMPARE(accessibleText(spoken, QAccessible::Description), hint);
+        QCOMPARE(accessibleText(heard, QAccessible::Description), hint);
 
     const QVariant number = control->property(tabOrderProperty);
     QCOMPARE(number.isValid() ? number.toInt() : -1, tabOrder);
@@ -235,7 +248,7 @@ void TestMainWindow::captionsFitTheirControls()
 
 void TestMainWindow::startsWithItsInitialValues()
 {
-    const WindowUnderTest window;
+    const WindowUnderTest window(WindowUnderTest::Show::No);
     QCOMPARE(window.find<QLineEdit>("forum_num")->text(), QStringLiteral("9"));
     QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit1")->text(), QDir::homePath());
     QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit2")->text(), QDir::homePath());
@@ -259,7 +272,7 @@ void TestMainWindow::startsWithItsInitialValues()
 
 void TestMainWindow::textBoxesScrollAndWrapAsDesigned()
 {
-    const WindowUnderTest window;
+    const WindowUnderTest window(WindowUnderTest::Show::No);
     const auto* const log = window.find<QPlainTextEdit>("LogMemo");
     QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -277,12 +290,58 @@ void TestMainWindow::textBoxesScrollAndWrapAsDesigned()
 
 void TestMainWindow::formCreateEmptiesTheLog()
 {
-    const WindowUnderTest window;
+    const WindowUnderTest window(WindowUnderTest::Show::No);
     AddLog(QStringLiteral("one"));
     AddLog(QStringLiteral("two"));
     QCOMPARE(window.logLines(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     window.form().FormCreate();
     QCOMPARE(window.log(), QString());
+}
+
+void TestMainWindow::growingTheWindow_data()
+{
+    // How each control follows the window as it grows by (dx, dy).
+    QTest::addColumn<bool>("movesRight");
+    QTest::addColumn<bool>("movesDown");
+    QTest::addColumn<bool>("widens");
+    QTest::addColumn<bool>("growsDown");
+
+    const auto row = [](const char* name, bool right, bool down, bool wider, bool taller) {
+        QTest::newRow(name) << right << down << wider << taller;
+    };
+    row("Label1", false, false, false, false);
+    row("forum_num", false, false, false, false);
+    row("Button3", true, false, false, false); // beside the source folder, at the right edge
+    row("DirectoryEdit1", false, false, true, false);
+    row("LogMemo", false, false, true, true);
+    row("Button1", false, true, false, false);
+    row("Button2", false, true, false, false);
+    row("RenameCheckBox", false, true, false, false);
+    row("CheckBox1", false, true, false, false);
+    row("DirectoryEdit2", false, true, true, false);
+    row("Button4", true, true, false, false);
+}
+
+void TestMainWindow::growingTheWindow()
+{
+    QFETCH(bool, movesRight);
+    QFETCH(bool, movesDown);
+    QFETCH(bool, widens);
+    QFETCH(bool, growsDown);
+
+    WindowUnderTest window;
+    const QWidget* const control = window.find<QWidget>(QTest::currentDataTag());
+    const QWidget* const page = window.find<QWidget>("TabSheet1");
+    const QRect designed = control->geometry();
+    const QSize pageBefore = page->size();
+    const QSize growth(160, 120);
+    window.form().resize(window.form().size() + growth);
+    QTRY_COMPARE(page->size(), pageBefore + growth);
+    const QRect expected(designed.x() + (movesRight ? growth.width() : 0),
+                         designed.y() + (movesDown ? growth.height() : 0),
+                         designed.width() + (widens ? growth.width() : 0),
+                         designed.height() + (growsDown ? growth.height() : 0));
+    QCOMPARE(control->geometry(), expected);
 }
 
 void TestMainWindow::dockedControlsStretchWithTheWindow()
@@ -292,12 +351,6 @@ void TestMainWindow::dockedControlsStretchWithTheWindow()
     const QWidget* const list = window.list();
     const QWidget* const label = window.find<QWidget>("Label2");
     const QWidget* const body = window.find<QWidget>("BodyMemo");
-    QList<QPair<const QWidget*, QRect>> undocked;
-    for (const QWidget* const component : window.form().Components()) {
-        if (component->parentWidget() == page && component != list && component != label &&
-            component != body)
-            undocked.append({component, component->geometry()});
-    }
     const int listWidth = list->width();
     const int labelHeight = label->height();
     const int bodyHeight = body->height();
@@ -310,9 +363,53 @@ void TestMainWindow::dockedControlsStretchWithTheWindow()
                  QRect(0, page->height() - bodyHeight, page->width(), bodyHeight));
         QCOMPARE(label->geometry(), QRect(0, body->y() - labelHeight, page->width(), labelHeight));
         QCOMPARE(list->geometry(), QRect(0, 0, listWidth, label->y()));
-        for (const auto& [component, geometry] : undocked)
-            QCOMPARE(component->geometry(), geometry);
     }
+}
+
+void TestMainWindow::atItsMinimumNothingOverlaps()
+{
+    WindowUnderTest window;
+    const QWidget* const page = window.find<QWidget>("TabSheet1");
+    QList<const QWidget*> controls;
+    for (const QWidget* const component : window.form().Components()) {
+        if (component->parentWidget() == page)
+            controls << component;
+    }
+    QMap<const QWidget*, QRect> designed;
+    for (const QWidget* const control : controls)
+        designed[control] = control->geometry();
+
+    // Below its designed size; it goes no smaller than its minimum.
+    const QSize minimum = window.form().minimumSize();
+    QVERIFY(minimum.height() < window.form().height());
+    QVERIFY(minimum.width() <= window.form().width());
+    window.form().resize(100, 100);
+    QTRY_COMPARE(window.form().size(), minimum);
+    QTRY_VERIFY(page->geometry().bottom() < window.find<QWidget>("StatusBar1")->y());
+    QTRY_COMPARE(window.list()->height(), window.find<QWidget>("Label2")->y());
+
+    for (const QWidget* const control : controls) {
+        const QString name = control->objectName();
+        QVERIFY2(page->rect().contains(control->geometry()), qPrintable(name));
+        QVERIFY2(control->width() >=
+                         std::min(control->minimumSizeHint().width(), designed[control].width()) &&
+                     control->height() >=
+                         std::min(control->minimumSizeHint().height(), designed[control].height()),
+                 qPrintable(name));
+        for (const QWidget* const other : controls) {
+            // Button4 reaches two pixels into Label2's row as designed, beside its centred text.
+            if (other == control || designed[control].intersects(designed[other]))
+                continue;
+            QVERIFY2(!control->geometry().intersects(other->geometry()),
+                     qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+        }
+    }
+    // The caption of Label2 stays clear of Button4.
+    const auto* const label2 = window.find<QLabel>("Label2");
+    const int captionWidth = label2->fontMetrics().horizontalAdvance(label2->text());
+    const QRect caption(label2->x() + (label2->width() - captionWidth) / 2, label2->y(),
+                        captionWidth, label2->height());
+    QVERIFY(!caption.intersects(window.find<QWidget>("Button4")->geometry()));
 }
 
 void TestMainWindow::tabKeyFollowsTheTabOrder()

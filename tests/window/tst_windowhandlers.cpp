@@ -5,11 +5,18 @@
 #include "WindowTestSupport.h"
 #include "folders/FolderIndex.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QListWidgetItem>
 #include <QLocale>
 #include <QMap>
+
+#include <memory>
+#include <new>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -55,6 +62,19 @@ QStringList filesIn(const TestFolder& folder)
     return sorted(QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
 }
 
+// A list item that runs out of memory when its text is changed, as showing a
+// renamed item can when memory is short.
+class ItemThatCannotBeRenamed final : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    void setData(int role, const QVariant& value) override
+    {
+        if (role == Qt::DisplayRole && value.toString() != text())
+            throw std::bad_alloc();
+        QListWidgetItem::setData(role, value);
+    }
+};
+
 // Fills the list from the saved pages' folder and hands back its items.
 QStringList fill(const WindowUnderTest& window, const SavedPages& saved)
 {
@@ -69,6 +89,7 @@ class TestWindowHandlers : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void fillListsThePageFilesAndLogsTheCount();
     void fillAsksForWhatIsMissing_data();
     void fillAsksForWhatIsMissing();
@@ -79,8 +100,14 @@ private slots:
     void theBatchLeavesTheListAtWhereItStopped_data();
     void theBatchLeavesTheListAtWhereItStopped();
     void aBatchOverAnEmptyListDoesNothing();
+    void theBatchSummaryCountsWhatWasNotFiled_data();
+    void theBatchSummaryCountsWhatWasNotFiled();
+    void whatIsHeldBackCannotEndTheProgram_data();
+    void whatIsHeldBackCannotEndTheProgram();
     void changingTheFolderBoxes_data();
     void changingTheFolderBoxes();
+    void returnAndEnterPressTheFocusedButton_data();
+    void returnAndEnterPressTheFocusedButton();
     void folderBrowser_data();
     void folderBrowser();
     void indexButtons_data();
@@ -92,6 +119,12 @@ private slots:
     void indexOfAPageThatCannotBeReadGivesTheErrorReport();
 };
 
+void TestWindowHandlers::initTestCase()
+{
+    // The index's date is written in the C locale's short format.
+    QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
+}
+
 void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
 {
     const WindowUnderTest window;
@@ -101,6 +134,7 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     QCOMPARE(sorted(items), sorted(saved.pages.keys() << QStringLiteral("pictures.html")));
     QCOMPARE(window.logLines(),
              QStringList{saved.source.path() + QStringLiteral("/*.htm? - нашли 5")});
+    QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 5"));
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
 
@@ -110,6 +144,7 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     window.click("Button1");
     QCOMPARE(window.items(), QStringList());
     QCOMPARE(window.logLines().last(), empty.path() + QStringLiteral("/*.htm? - нашли 0"));
+    QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 0"));
 }
 
 void TestWindowHandlers::fillAsksForWhatIsMissing_data()
@@ -144,7 +179,8 @@ void TestWindowHandlers::fillAsksForWhatIsMissing()
     window.find<QLineEdit>("forum_num")->setText(forum);
     window.find<TDirectoryEdit>("DirectoryEdit1")
         ->setText(folderGiven ? saved.source.path() : folderText);
-    // Changing the source folder empties the list, so fill it again first.
+    // Blanking the source folder has emptied the list already; the refused
+    // fill must leave it so.
     if (!folderGiven)
         QCOMPARE(window.list()->count(), 0);
     const QStringList itemsBefore = window.items();
@@ -158,6 +194,7 @@ void TestWindowHandlers::fillAsksForWhatIsMissing()
     QCOMPARE(box.cursorBeneath, int(Qt::WaitCursor));
     QCOMPARE(window.items(), itemsBefore); // the list stays as it was
     QCOMPARE(window.logLines(), log);      // and nothing is logged
+    QCOMPARE(window.status(), QString());  // nor summed up
     QVERIFY_NO_OVERRIDE_CURSOR();
     if (folderGiven)
         QCOMPARE(window.items(), items);
@@ -217,6 +254,11 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
             QCOMPARE(saved.destination.contents(saved.digitalNames[item]), saved.pages[item]);
     }
 
+    QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: %1, "
+                                             "перемещено: %2, ошибок: 0")
+                                  .arg(rename ? 3 : 0)
+                                  .arg(move ? 3 : 0));
+
     // The body shows the last page; the last item ends selected.
     QCOMPARE(window.body(), shownBody(saved.pages[items.last()]));
     QCOMPARE(window.list()->selectedRow(), items.size() - 1);
@@ -275,6 +317,12 @@ void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
     QCOMPARE(report.body, firstBody);
     QCOMPARE(window.body(), firstBody);
     QCOMPARE(window.list()->selectedRow(), 1);
+    if (batch) {
+        const int filed = saved.ofTheForum(items[0]) ? 1 : 0;
+        QCOMPARE(window.status(), QStringLiteral("Проанализировано: 2, переименовано: %1, "
+                                                 "перемещено: %1, ошибок: 1")
+                                      .arg(filed));
+    }
     QVERIFY_NO_OVERRIDE_CURSOR();
 
     // The window goes on taking events.
@@ -323,6 +371,81 @@ void TestWindowHandlers::aBatchOverAnEmptyListDoesNothing()
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
 
+void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled_data()
+{
+    QTest::addColumn<QString>("destination"); // "missing", "source"
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("a destination that is not there")
+        << QStringLiteral("missing") << QStringLiteral("moving FAILED");
+    QTest::newRow("the source folder as destination")
+        << QStringLiteral("source") << QStringLiteral("cannot rename : dir1 = dir2");
+}
+
+void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, lastLine);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    fill(window, saved);
+    window.find<TDirectoryEdit>("DirectoryEdit2")
+        ->setText(destination == QStringLiteral("source")
+                      ? saved.source.path()
+                      : saved.destination.path(QStringLiteral("gone")));
+    window.setChoices(true, true);
+    window.click("Button2");
+    QCOMPARE(window.logLines().count(lastLine), 3);
+    QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: 3, "
+                                             "перемещено: 0, ошибок: 3"));
+}
+
+void TestWindowHandlers::whatIsHeldBackCannotEndTheProgram_data()
+{
+    QTest::addColumn<bool>("aPageIsGone");
+
+    QTest::newRow("on the normal way out") << false;
+    QTest::newRow("in the error path") << true;
+}
+
+void TestWindowHandlers::whatIsHeldBackCannotEndTheProgram()
+{
+    QFETCH(bool, aPageIsGone);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    const int renamedRow = saved.ofTheForum(items[0]) ? 0 : 1;
+    const int goneRow = renamedRow + 1;
+    const std::unique_ptr<QListWidgetItem> replaced(window.list()->takeItem(renamedRow));
+    window.list()->insertItem(
+        renamedRow, std::make_unique<ItemThatCannotBeRenamed>(items[renamedRow]).release());
+    const QString gonePath = saved.source.path(items[goneRow]);
+    if (aPageIsGone)
+        QVERIFY(QFile::remove(gonePath));
+    window.setChoices(true, false);
+    window.click("Button2");
+
+    // The page was renamed on disk; showing its item's new name failed.
+    QVERIFY(saved.source.exists(saved.digitalNames[items[renamedRow]]));
+    QCOMPARE(window.items()[renamedRow], items[renamedRow]);
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& report = window.dialogs().shown.front();
+    QCOMPARE(report.kind, Kind::ErrorReport);
+    QCOMPARE(report.text, aPageIsGone
+                              ? QStringLiteral("Cannot open file ") + gonePath + QLatin1Char('.')
+                              : QStringLiteral("std::bad_alloc."));
+    // The log came out before the failure, and the report waited on it.
+    QCOMPARE(window.analyses(), aPageIsGone ? goneRow + 1 : int(items.size()));
+    QCOMPARE(report.log, window.log());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+
+    // The window goes on taking events.
+    window.click("Button1");
+    QVERIFY(window.logLines().last().startsWith(saved.source.path()));
+}
+
 void TestWindowHandlers::changingTheFolderBoxes_data()
 {
     QTest::addColumn<QString>("box");
@@ -348,6 +471,50 @@ void TestWindowHandlers::changingTheFolderBoxes()
     QTest::keyClick(target, Qt::Key_X);
     QCOMPARE(window.items(), emptiesTheList ? QStringList() : items);
     QCOMPARE(window.log(), log);
+}
+
+void TestWindowHandlers::returnAndEnterPressTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button"); // a folder box: its browse button
+    QTest::addColumn<int>("key");
+
+    for (const char* const button :
+         {"Button1", "Button2", "Button3", "Button4", "DirectoryEdit1"}) {
+        QTest::addRow("Return on %s", button) << QString::fromLatin1(button) << int(Qt::Key_Return);
+        QTest::addRow("Enter on %s", button) << QString::fromLatin1(button) << int(Qt::Key_Enter);
+    }
+}
+
+void TestWindowHandlers::returnAndEnterPressTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    fill(window, saved);
+    window.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.form()));
+    QWidget* target = window.find<QWidget>(button.toLatin1().constData());
+    if (auto* const folderBox = qobject_cast<TDirectoryEdit*>(target))
+        target = folderBox->browseButton();
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    const int linesBefore = int(window.logLines().size());
+    QTest::keyClick(target, Qt::Key(key));
+
+    if (button == QStringLiteral("Button1")) {
+        QCOMPARE(window.logLines().size(), linesBefore + 1);
+    } else if (button == QStringLiteral("Button2")) {
+        QCOMPARE(window.analyses(), 4);
+    } else if (button == QStringLiteral("DirectoryEdit1")) {
+        QCOMPARE(window.dialogs().shown.size(), size_t(1));
+        QCOMPARE(window.dialogs().shown.front().kind, Kind::ChooseFolder);
+    } else {
+        const TestFolder& indexed =
+            button == QStringLiteral("Button3") ? saved.source : saved.destination;
+        QVERIFY(indexed.exists(QStringLiteral("index.html")));
+    }
 }
 
 void TestWindowHandlers::folderBrowser_data()
@@ -420,7 +587,7 @@ void TestWindowHandlers::indexButtons()
     QFETCH(bool, ofTheSource);
     QFETCH(bool, byTitles);
 
-    const WindowUnderTest window;
+    const WindowUnderTest window(std::make_unique<TestClock>(0ms, QDate(2031, 3, 9)));
     const TestFolder source;
     const TestFolder destination;
     const TestFolder& indexed = ofTheSource ? source : destination;
@@ -430,15 +597,13 @@ void TestWindowHandlers::indexButtons()
                       savedPage("12345.htm", "9", QStringLiteral("Тема")));
     window.setFolders(source.path(), destination.path());
     window.find<QLineEdit>("forum_num")->setText(QStringLiteral("7"));
-    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     window.click(button.toLatin1().constData());
 
     QVERIFY(!other.exists(QStringLiteral("index.html")));
     const QByteArray index = indexed.contents(QStringLiteral("index.html"));
     const QByteArray heading = encodeCp1251WithReferences(
         QStringLiteral("<h2>Форум 7 на Вельтрани. Сохраненные сообщения</h2><font size=-1>"
-                       "Обновлено ") +
-        today + QStringLiteral("</font><br>\r\n"));
+                       "Обновлено 9 Mar 2031</font><br>\r\n"));
     const QByteArray link =
         "<a href=\"12345.htm\">" +
         (byTitles ? encodeCp1251WithReferences(QStringLiteral("Тема")) : QByteArray("12345")) +
@@ -446,6 +611,8 @@ void TestWindowHandlers::indexButtons()
     QCOMPARE(index, heading + link);
     QCOMPARE(window.logLines(),
              QStringList{indexed.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
+    QCOMPARE(window.status(), QStringLiteral("Создан индекс ") + indexed.path() +
+                                  QStringLiteral("/index.html, файлов: 1"));
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
@@ -485,6 +652,7 @@ void TestWindowHandlers::indexAsksBeforeReplacing()
     } else {
         QCOMPARE(index, QByteArray("the old index"));
         QCOMPARE(window.log(), QString());
+        QCOMPARE(window.status(), QString());
     }
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
@@ -529,6 +697,7 @@ void TestWindowHandlers::indexOfAPageThatCannotBeReadGivesTheErrorReport()
                                                       destination.path() +
                                                       QStringLiteral("/pictures.html."));
     QCOMPARE(window.log(), QString());
+    QCOMPARE(window.status(), QStringLiteral("Индекс не создан"));
     QVERIFY(!destination.exists(QStringLiteral("index.html")));
     QVERIFY_NO_OVERRIDE_CURSOR();
 }

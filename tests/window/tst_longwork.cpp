@@ -1,0 +1,376 @@
+// Long work in sight: once "Анализ" or an index has run for about half a
+// second, a window-modal progress box shows how far it is, the window shows
+// what is done at most ten times a second, and Cancel or closing the window
+// stops the work after the file at hand. The test clock makes the work look
+// long: it moves on by a step each time it is read.
+
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Pages of the forum, each with its own digital name, listed in the window.
+struct ListedPages {
+    TestFolder source;
+    TestFolder destination;
+    QStringList items;
+    int count;
+
+    ListedPages(const WindowUnderTest& window, int pages) : count(pages)
+    {
+        for (int page = 0; page < pages; ++page)
+            source.write(QStringLiteral("page-%1.htm").arg(page, 2, 10, QLatin1Char('0')),
+                         savedPage(QByteArray::number(100 + page) + ".htm", "9",
+                                   QStringLiteral("Тема %1").arg(page)));
+        window.setFolders(source.path(), destination.path());
+        window.click("Button1");
+        items = window.items();
+    }
+    QString pathOf(int row) const { return source.path(items[row]); }
+    // The digital name of the page listed in a row: "page-07.htm" holds "107.htm".
+    QString digitalNameOf(int row) const
+    {
+        return QStringLiteral("%1.htm").arg(100 + items[row].mid(5, 2).toInt());
+    }
+};
+
+// The paths the log shows as analysed, one per analysis.
+QStringList analysedPaths(const WindowUnderTest& window)
+{
+    QStringList paths;
+    const QStringList lines = window.logLines();
+    for (qsizetype at = 0; at + 1 < lines.size(); ++at) {
+        if (lines[at] == WindowUnderTest::separator)
+            paths << lines[at + 1];
+    }
+    return paths;
+}
+
+// What the window and the progress box show each time events are processed
+// while the work runs.
+struct Moment {
+    bool boxShown = false;
+    bool boxModal = false;
+    QString label;
+    QString count; // the bar's "N из M"
+    int done = 0;
+    int analysesShown = 0;
+    QString body;
+    int selectedRow = -1;
+    bool selectionInSight = false;
+};
+
+// Looks at the window whenever events are processed, and lets a test act then.
+class Watcher {
+public:
+    using Act = std::function<void(const Moment& moment, QProgressDialog& box)>;
+
+    Watcher(const WindowUnderTest& window, Act act = {}) : m_window(window), m_act(std::move(act))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+
+    std::vector<Moment> moments;
+
+private:
+    void look()
+    {
+        auto* const box = m_window.form().findChild<QProgressDialog*>();
+        if (box == nullptr)
+            return;
+        FileListBox* const list = m_window.list();
+        Moment moment;
+        moment.boxShown = box->isVisible();
+        moment.boxModal = box->windowModality() == Qt::WindowModal;
+        moment.label = box->labelText();
+        moment.count = box->findChild<QProgressBar*>()->text();
+        moment.done = box->value();
+        moment.analysesShown = m_window.analyses();
+        moment.body = m_window.body();
+        moment.selectedRow = list->selectedRow();
+        moment.selectionInSight =
+            moment.selectedRow >= 0 &&
+            list->viewport()->rect().contains(list->visualItemRect(list->item(moment.selectedRow)));
+        moments.push_back(moment);
+        if (m_act)
+            m_act(moment, *box);
+    }
+
+    const WindowUnderTest& m_window;
+    Act m_act;
+    QTimer m_timer;
+};
+
+std::unique_ptr<TestClock> steppingClock(std::chrono::milliseconds step)
+{
+    return std::make_unique<TestClock>(step);
+}
+
+} // namespace
+
+class TestLongWork : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shortWorkShowsNoBox();
+    void theBatchShowsWhatIsDone();
+    void theWindowIsBroughtUpToDateAtMostTenTimesASecond();
+    void noOtherHandlerStartsWhileTheBatchRuns();
+    void cancelStopsTheBatchAfterTheFileAtHand();
+    void cancelStopsTheIndexBeforeItIsWritten();
+    void closingTheWindowStopsTheWorkAfterTheFileAtHand();
+    void closingTheWindowStopsTheIndexBeforeItIsWritten();
+    void anErrorReportStillEndsTheBatch();
+};
+
+void TestLongWork::shortWorkShowsNoBox()
+{
+    // Time stands still: the work never runs half a second.
+    const WindowUnderTest window;
+    const ListedPages listed(window, 30);
+    const Watcher watcher(window);
+    window.click("Button2");
+    window.click("Button4");
+    QVERIFY(watcher.moments.empty());
+    QCOMPARE(window.analyses(), 30);
+    QVERIFY(listed.destination.exists(QStringLiteral("index.html")));
+    QCOMPARE(window.form().findChild<QProgressDialog*>(), nullptr);
+}
+
+void TestLongWork::theBatchShowsWhatIsDone()
+{
+    const WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 60);
+    const Watcher watcher(window);
+    window.click("Button2");
+
+    QVERIFY(watcher.moments.size() > 10);
+    int lastDone = 0;
+    for (const Moment& moment : watcher.moments) {
+        QVERIFY(moment.boxShown);
+        QVERIFY(moment.boxModal);
+        QVERIFY2(moment.done > lastDone, qPrintable(QString::number(moment.done)));
+        lastDone = moment.done;
+        QCOMPARE(moment.count, QStringLiteral("%1 из 60").arg(moment.done));
+        QCOMPARE(moment.label, QStringLiteral("Анализ: ") + listed.items[moment.done - 1]);
+        // The window shows every page done so far, the last one in the body box.
+        QCOMPARE(moment.analysesShown, moment.done);
+        QCOMPARE(moment.body, shownBody(listed.source.contents(listed.items[moment.done - 1])));
+        QCOMPARE(moment.selectedRow, moment.done - 1);
+        QVERIFY(moment.selectionInSight);
+    }
+    QVERIFY(lastDone > 50); // the selection has gone down the list out of the first view
+
+    // Each item analysed once, in order; the box has gone with the work.
+    QStringList expected;
+    for (int row = 0; row < listed.count; ++row)
+        expected << listed.pathOf(row);
+    QCOMPARE(analysedPaths(window), expected);
+    QCOMPARE(window.form().findChild<QProgressDialog*>(), nullptr);
+    QVERIFY(window.dialogs().shown.empty());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestLongWork::theWindowIsBroughtUpToDateAtMostTenTimesASecond()
+{
+    const WindowUnderTest window(steppingClock(30ms));
+    const ListedPages listed(window, 100);
+    const Watcher watcher(window);
+    window.click("Button2");
+
+    // About 3 s of work: at most ten rounds of events a second, and enough
+    // that the window never looks hung (at least one a second).
+    const auto rounds = qsizetype(watcher.moments.size());
+    const auto elapsed = window.clock().elapsed();
+    QVERIFY2(rounds <= elapsed / 100ms + 1 && rounds >= elapsed / 1s - 1,
+             qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds).arg(elapsed.count())));
+    QCOMPARE(window.analyses(), 100);
+}
+
+void TestLongWork::noOtherHandlerStartsWhileTheBatchRuns()
+{
+    const WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    bool tried = false;
+    const Watcher watcher(window, [&](const Moment&, QProgressDialog&) {
+        if (std::exchange(tried, true))
+            return;
+        // A click on an item, on "Заполнить" and on an index button, and a key
+        // in the list, all while the box waits.
+        FileListBox* const list = window.list();
+        mouseOn(list->viewport(), QTest::MouseClick, list->visualItemRect(list->item(0)).center());
+        QWidget* const fill = window.find<QWidget>("Button1");
+        mouseOn(fill, QTest::MouseClick, fill->rect().center());
+        QWidget* const index = window.find<QWidget>("Button3");
+        mouseOn(index, QTest::MouseClick, index->rect().center());
+        QTest::keyClick(list->window()->windowHandle(), Qt::Key_Home);
+    });
+    window.click("Button2");
+
+    QVERIFY(tried);
+    QStringList expected;
+    for (int row = 0; row < listed.count; ++row)
+        expected << listed.pathOf(row);
+    QCOMPARE(analysedPaths(window), expected);
+    QCOMPARE(window.logLines().count(listed.source.path() + QStringLiteral("/*.htm? - нашли 20")),
+             1);
+    QVERIFY(!listed.source.exists(QStringLiteral("index.html")));
+}
+
+void TestLongWork::cancelStopsTheBatchAfterTheFileAtHand()
+{
+    const WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    window.setChoices(true, true);
+    int stoppedAt = 0;
+    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog& box) {
+        if (stoppedAt == 0 && moment.done >= 5) {
+            stoppedAt = moment.done;
+            QTest::mouseClick(box.findChild<QPushButton*>(), Qt::LeftButton);
+        }
+    });
+    window.click("Button2");
+
+    QVERIFY(stoppedAt > 0 && stoppedAt < listed.count);
+    QCOMPARE(window.analyses(), stoppedAt);
+    QCOMPARE(window.logLines().last(),
+             QStringLiteral("Анализ остановлен после файла %1 из 20").arg(stoppedAt));
+    // The pages done are filed whole; the others are untouched.
+    for (int row = 0; row < listed.count; ++row) {
+        const QString name = listed.digitalNameOf(row);
+        const QByteArray page = savedPage(
+            name.toLatin1(), "9", QStringLiteral("Тема %1").arg(name.left(3).toInt() - 100));
+        if (row < stoppedAt) {
+            QCOMPARE(listed.destination.contents(name), page);
+            QVERIFY(!listed.source.exists(listed.items[row]));
+        } else {
+            QCOMPARE(listed.source.contents(listed.items[row]), page);
+            QVERIFY(!listed.destination.exists(name));
+        }
+    }
+    QVERIFY(window.dialogs().shown.empty());
+    QCOMPARE(window.form().findChild<QProgressDialog*>(), nullptr);
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestLongWork::cancelStopsTheIndexBeforeItIsWritten()
+{
+    const WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    // The lower button indexes the destination folder; the pages go there first.
+    window.setFolders(listed.destination.path(), listed.source.path());
+    listed.source.write(QStringLiteral("index.html"), "the old index");
+    window.dialogs().confirmAnswers.enqueue(true);
+    const QStringList logBefore = window.logLines();
+    int stoppedAt = 0;
+    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog& box) {
+        QVERIFY(moment.label.startsWith(QStringLiteral("Создание индекса: ")));
+        if (stoppedAt == 0 && moment.done >= 5) {
+            stoppedAt = moment.done;
+            box.cancel();
+        }
+    });
+    window.click("Button4");
+
+    QVERIFY(stoppedAt > 0 && stoppedAt < listed.count);
+    QCOMPARE(listed.source.contents(QStringLiteral("index.html")), QByteArray("the old index"));
+    QCOMPARE(window.logLines(),
+             logBefore + QStringList{QStringLiteral("Индекс не создан: остановлено после файла "
+                                                    "%1 из 20")
+                                         .arg(stoppedAt)});
+    QCOMPARE(window.form().findChild<QProgressDialog*>(), nullptr);
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestLongWork::closingTheWindowStopsTheWorkAfterTheFileAtHand()
+{
+    WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    window.setChoices(true, true);
+    int closedAt = 0;
+    bool shownUntilTheWorkStopped = false;
+    bool stillShownAfterClosing = false;
+    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog&) {
+        if (closedAt == 0 && moment.done >= 5) {
+            closedAt = moment.done;
+            window.form().close();
+            shownUntilTheWorkStopped = window.form().isVisible();
+        } else if (closedAt > 0) {
+            stillShownAfterClosing = window.form().isVisible();
+        }
+    });
+    window.click("Button2");
+
+    QVERIFY(closedAt > 0);
+    QVERIFY(shownUntilTheWorkStopped);
+    QVERIFY(!window.form().isVisible());
+    QVERIFY(!stillShownAfterClosing); // no further round: the batch stopped at once
+    QCOMPARE(window.analyses(), closedAt);
+    // Every page is whole at its old place or its new one.
+    QStringList sourceFiles = QDir(listed.source.path()).entryList(QDir::Files);
+    QStringList destinationFiles = QDir(listed.destination.path()).entryList(QDir::Files);
+    QCOMPARE(sourceFiles.size() + destinationFiles.size(), listed.count);
+    QCOMPARE(destinationFiles.size(), closedAt);
+    for (const QString& name : destinationFiles)
+        QVERIFY(listed.destination.contents(name).contains("<!--- " + name.toLatin1() + " --->"));
+    window.close();
+    QCOMPARE(Form1, nullptr);
+}
+
+void TestLongWork::closingTheWindowStopsTheIndexBeforeItIsWritten()
+{
+    WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    window.setFolders(listed.destination.path(), listed.source.path());
+    int closedAt = 0;
+    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog&) {
+        if (closedAt == 0) {
+            closedAt = moment.done;
+            window.form().close();
+        }
+    });
+    window.click("Button4");
+
+    QVERIFY(closedAt > 0 && closedAt < listed.count);
+    QVERIFY(!window.form().isVisible());
+    QVERIFY(!listed.source.exists(QStringLiteral("index.html")));
+    QCOMPARE(watcher.moments.size(), size_t(1));
+    QCOMPARE(window.logLines().last(),
+             QStringLiteral("Индекс не создан: остановлено после файла %1 из 20").arg(closedAt));
+}
+
+void TestLongWork::anErrorReportStillEndsTheBatch()
+{
+    const WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    QVERIFY(QFile::remove(listed.pathOf(12)));
+    const Watcher watcher(window);
+    window.click("Button2");
+
+    QVERIFY(!watcher.moments.empty());
+    QCOMPARE(window.analyses(), 13);
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& report = window.dialogs().shown.front();
+    QCOMPARE(report.kind, ScriptedDialogs::Kind::ErrorReport);
+    QCOMPARE(report.text,
+             QStringLiteral("Cannot open file ") + listed.pathOf(12) + QLatin1Char('.'));
+    QCOMPARE(window.form().findChild<QProgressDialog*>(), nullptr);
+    QCOMPARE(window.list()->selectedRow(), 12);
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+QTEST_MAIN(TestLongWork)
+#include "tst_longwork.moc"

@@ -1,0 +1,41 @@
+#include "HeldBack.h"
+
+void HeldBack::addLogLine(const QString& line)
+{
+    m_log += line;
+    m_log += QLatin1Char('\n');
+}
+
+void HeldBack::setPageText(QByteArray page)
+{
+    m_page = std::move(page);
+}
+
+void HeldBack::renameItem(int row, QString text)
+{
+    m_renames.emplace_back(row, std::move(text));
+}
+
+QString HeldBack::takeLogText()
+{
+    QString lines = std::exchange(m_log, QString());
+    lines.chop(1);
+    return lines;
+}
+
+std::optional<QByteArray> HeldBack::takePageText()
+{
+    return std::exchange(m_page, std::nullopt);
+}
+
+std::vector<HeldBack::Rename> HeldBack::takeRenames()
+{
+    return std::exchange(m_renames, {});
+}
+
+void HeldBack::clear()
+{
+    m_log.clear();
+    m_page.reset();
+    m_renames.clear();
+}

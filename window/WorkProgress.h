@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Clock.h"
+#include "OverrideCursor.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QProgressDialog;
+class QWidget;
+
+// The progress of long work inside a handler. Once the work has run for
+// about half a second, a window-modal progress box shows what is being done,
+// "N из M" and Cancel. From then on, twice a second, the window
+// is brought up to date and the box processes the events that have come in:
+// the only event processing inside a handler. The box's modality keeps every
+// other handler from starting meanwhile.
+class WorkProgress {
+public:
+    // What the box says is being done once so many items are done.
+    using Describe = std::function<QString(int done)>;
+    // Shows in the window what is done so far.
+    using BringUpToDate = std::function<void()>;
+
+    static constexpr std::chrono::milliseconds showAfter{500};
+    // Two rounds of events a second keep the window answering and the
+    // selection moving in sight; each round repaints the window, and more of
+    // them would cost the batch more than they show.
+    static constexpr std::chrono::milliseconds tick{500};
+
+    WorkProgress(QWidget& window, const Clock& clock, int total, Describe describe,
+                 BringUpToDate bringUpToDate);
+    ~WorkProgress();
+    WorkProgress(const WorkProgress&) = delete;
+    WorkProgress& operator=(const WorkProgress&) = delete;
+
+    void setTotal(int total);
+
+    // Told after each item; false once the user has asked to stop.
+    bool goOn(int done);
+
+private:
+    void openBox(int done);
+
+    QWidget& m_window;
+    const Clock& m_clock;
+    int m_total;
+    Describe m_describe;
+    BringUpToDate m_bringUpToDate;
+    const Clock::TimePoint m_start;
+    Clock::TimePoint m_lastTick;
+    std::unique_ptr<QProgressDialog> m_box;
+    std::optional<OverrideCursor> m_cursor; // the work goes on, and Cancel can be pressed
+};

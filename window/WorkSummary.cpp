@@ -1,0 +1,32 @@
+#include "WorkSummary.h"
+
+QString fillSummary(qsizetype found)
+{
+    return QStringLiteral("Найдено файлов: %1").arg(found);
+}
+
+void BatchTally::count(const PageAnalysis& analysis)
+{
+    renamed += analysis.renamedItemText.has_value() ? 1 : 0;
+    moved += analysis.moved ? 1 : 0;
+    failed += analysis.filingFailed ? 1 : 0;
+}
+
+QString BatchTally::summary() const
+{
+    return QStringLiteral("Проанализировано: %1, переименовано: %2, перемещено: %3, ошибок: %4")
+        .arg(analysed)
+        .arg(renamed)
+        .arg(moved)
+        .arg(failed);
+}
+
+QString indexSummary(const QString& indexPath, qsizetype entries)
+{
+    return QStringLiteral("Создан индекс %1, файлов: %2").arg(indexPath).arg(entries);
+}
+
+QString indexNotWrittenSummary()
+{
+    return QStringLiteral("Индекс не создан");
+}

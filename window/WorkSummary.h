@@ -1,0 +1,23 @@
+#pragma once
+
+#include "pages/PageAnalysis.h"
+
+#include <QString>
+
+// The one line the status bar shows after an operation: what it did.
+
+QString fillSummary(qsizetype found);
+
+// What a batch did, counted page by page.
+struct BatchTally {
+    int analysed = 0; // the pages whose analysis began, the failing one included
+    int renamed = 0;
+    int moved = 0;
+    int failed = 0; // a rename or move that did not happen, or an error report
+
+    void count(const PageAnalysis& analysis);
+    QString summary() const;
+};
+
+QString indexSummary(const QString& indexPath, qsizetype entries);
+QString indexNotWrittenSummary();
