@@ -16,8 +16,12 @@ QByteArray IndexBaseName(const QString& fileName)
     // A name's stray bytes are carried as lone surrogates, which no reference
     // may name; reading its bytes back as UTF-8 turns them into U+FFFD.
     QString readable = QString::fromUtf8(encodeFileName(BaseName(fileName)));
+    // Each index line ends with its own CR LF and holds no other, so the
+    // name's own line breaks are written as references too.
     readable.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
-        .replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('\r'), QStringLiteral("&#13;"))
+        .replace(QLatin1Char('\n'), QStringLiteral("&#10;"));
     return encodeCp1251WithReferences(readable);
 }
 
