@@ -173,6 +173,11 @@ void TestPageTitle::readsATitleAcrossPieces_data()
             << "<title>Foo" + padding(piece - 10 - cut) + close + "</title>"
             << "Foo" + padding(piece - 10 - cut);
     }
+    for (qsizetype cut = 1; cut < close.size(); ++cut) {
+        QTest::addRow("the only closing tag cut after %d bytes", int(cut))
+            << "<title>Foo" + padding(piece - 10 - cut) + close
+            << "Foo" + padding(piece - 10 - cut);
+    }
     QTest::newRow("title wholly in the second piece")
         << padding(piece + 100) + "<title>Foo</title>" << QByteArray("Foo");
     QTest::newRow("title in the third piece")

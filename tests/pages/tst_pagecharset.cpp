@@ -77,6 +77,10 @@ void TestPageCharset::decidesAsABrowsersPrescan_data()
         << QByteArray("<metadata charset=utf-8>") << cp1251;
     QTest::newRow("charset outside a meta tag")
         << QByteArray("<p>charset=utf-8</p><meta name=x>") << cp1251;
+    QTest::newRow("charset of a script is not the page's")
+        << QByteArray("<script src=\"x.js\" charset=\"utf-8\"></script>") << cp1251;
+    QTest::newRow("charset in another tag's attribute")
+        << QByteArray("<div title=\"charset=utf-8\">") << cp1251;
     QTest::newRow("meta in a comment") << "<!-- " + utf8Meta + " -->" << cp1251;
     QTest::newRow("meta behind a comment") << "<!-- x -- > -->" + utf8Meta << utf8;
     QTest::newRow("meta behind the shortest comment") << "<!-->" + utf8Meta << utf8;
