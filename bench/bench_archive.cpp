@@ -735,6 +735,23 @@ void runBodyBox(const Options& options)
         printOdd("one-line page, showPageText", "shown", size,
                  medianOf(options.runs, shown(showPageText, oneLine)), plainShown);
     }
+    // The page before is laid out when the next one comes; changing how the
+    // box wraps must not lay it out again.
+    const QString oneLine = QString(options.lineBytes, QLatin1Char('x'));
+    const QString plain = decodePageText(plainLine.repeated(options.lineBytes / plainLine.size()));
+    const Measure after = medianOf(options.runs, [&] {
+        showPageText(box, oneLine);
+        box.repaint();
+        showPageText(box, plain);
+        box.repaint();
+    });
+    const Measure alone = medianOf(options.runs, [&] {
+        showPageText(box, oneLine);
+        box.repaint();
+        showPageText(box, oneLine);
+        box.repaint();
+    });
+    printOdd("one-line page, then plain", "shown", options.lineBytes, after, alone);
 }
 
 void runOddPages(const Options& options)
