@@ -8,7 +8,7 @@
 //
 //   bench_archive [--large] [--pages N]... [--folder DIR] [--runs N]
 //                 [--cross-folder DIR] [--line-kib N] [--meta-kib N]
-//                 [--huge-mib N] [--body-kib N] [--no-odd]
+//                 [--huge-mib N] [--body-kib N] [--no-odd] [--no-cross]
 //
 // Without --pages it runs 1,000 and 10,000 pages; --large adds 100,000. The
 // odd pages default to sizes that keep a run short; the figures the issue
@@ -469,6 +469,7 @@ struct Options {
     qsizetype hugeBytes = 8 * 1024 * 1024;
     qsizetype bodyBytes = 256 * 1024;
     bool odd = true;
+    bool cross = true;
 };
 
 struct Side {
@@ -824,10 +825,12 @@ Options parse(QStringList arguments)
             options.bodyBytes = number(1024);
         else if (argument == QStringLiteral("--no-odd"))
             options.odd = false;
+        else if (argument == QStringLiteral("--no-cross"))
+            options.cross = false;
         else {
             std::fprintf(stderr, "usage: bench_archive [--large] [--pages N]... [--folder DIR] "
                                  "[--runs N] [--cross-folder DIR] [--line-kib N] [--meta-kib N] "
-                                 "[--huge-mib N] [--body-kib N] [--no-odd]\n");
+                                 "[--huge-mib N] [--body-kib N] [--no-odd] [--no-cross]\n");
             std::exit(2);
         }
     }
@@ -863,7 +866,8 @@ int main(int argc, char* argv[])
     }
     for (const int pages : options.sizes) {
         runArchive(options, pages);
-        runAcrossFileSystems(options, pages);
+        if (options.cross)
+            runAcrossFileSystems(options, pages);
     }
     if (options.odd)
         runOddPages(options);
