@@ -12,6 +12,10 @@ namespace {
 
 constexpr QByteArrayView titleOpen = "<title>";
 constexpr QByteArrayView titleClose = "</title>";
+// Beyond the largest piece a stream reads, and the length of title from which
+// the capacity is reserved.
+constexpr qsizetype reserveFrom = 1024 * 1024;
+constexpr qsizetype maxReserved = qsizetype(1) << 32;
 
 bool isAscii(QByteArrayView text)
 {
@@ -51,6 +55,11 @@ void TitleElement::read(QByteArrayView piece)
 {
     if (settled())
         return;
+    // A long title gets its whole room at once: growing by doubling would
+    // end with twice the capacity.
+    if (m_state == State::Inside && m_text.size() > reserveFrom && m_capacity <= maxReserved &&
+        m_text.capacity() < m_capacity + reserveFrom)
+        m_text.reserve(m_capacity + reserveFrom);
     m_text += piece;
     if (m_state == State::BeforeOpen)
         findOpen();
