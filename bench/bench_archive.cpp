@@ -1,17 +1,26 @@
-// The batch and the index through the real window, side by side with the
-// I/O floor for the same work: reading every file once and the same renames
-// and moves done with plain system calls, on a fresh copy of the same corpus
-// in the same run. Prints seconds, the ratio to the floor and the peak
-// resident memory of each.
+// What a user waits for: the batch and the index through the real window,
+// timed from the click until the window has shown the result and repainted,
+// side by side with the I/O floor of the same work done with plain system
+// calls on a copy of the same corpus. Every figure is the median of several
+// runs, warm and cold (each page's cache dropped first). Then the same batch
+// onto another file system, and the odd pages a hostile user might save,
+// each beside a plain page of its size.
 //
-//   bench_archive [--large] [--pages N]... [--folder DIR]
+//   bench_archive [--large] [--pages N]... [--folder DIR] [--runs N]
+//                 [--cross-folder DIR] [--line-kib N] [--meta-kib N]
+//                 [--huge-mib N] [--body-kib N] [--no-odd] [--no-cross]
 //
-// Without --pages it runs 1,000 and 10,000 pages; --large adds 100,000.
+// Without --pages it runs 1,000 and 10,000 pages; --large adds 100,000. The
+// odd pages default to sizes that keep a run short; the figures the issue
+// names come from --line-kib 1024 --meta-kib 1024 --huge-mib 512 --body-kib 65536.
+// It exits with 2 when a check of its own fails.
 
 #include "folders/PageFileScan.h"
 #include "pages/PageAnalysis.h"
+#include "pages/PageCharset.h"
 #include "platform/Cp1251.h"
 #include "window/Dialogs.h"
+#include "window/PageBodyView.h"
 #include "window/TDirectoryEdit.h"
 #include "window/TForm1.h"
 
@@ -21,49 +30,68 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Answers nothing and records nothing: a box during a run is a failure.
+[[noreturn]] void fail(const char* what, const QString& detail = {})
+{
+    std::fprintf(stderr, "CHECK FAILED: %s %s\n", what, qPrintable(detail));
+    std::exit(2);
+}
+
+// Answers every confirmation with Yes; any other box during a run is a failure.
 class NoDialogs final : public Dialogs {
 public:
-    void message(QWidget*, const QString& text) override { fail(text); }
+    void message(QWidget*, const QString& text) override { fail("unexpected box:", text); }
     bool confirm(QWidget*, const QString&) override { return true; }
-    void errorReport(QWidget*, const QString& text) override { fail(text); }
+    void errorReport(QWidget*, const QString& text) override { fail("unexpected error:", text); }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-
-private:
-    static void fail(const QString& text)
-    {
-        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
-        std::exit(2);
-    }
 };
 
-constexpr qsizetype pageSize = 50 * 1024;
+// ---------------------------------------------------------------- corpus
 
-// A saved topic page of about 50 KB: a title, the forum marker, posts behind
-// end markers, the digital name behind the last one; CR LF and LF mixed.
+constexpr qsizetype pageSize = 50 * 1024;
+constexpr int firstNumber = 100000;
+
+QString pageName(int page)
+{
+    return QStringLiteral("forum9.cgi_read=%1.htm").arg(page);
+}
+
+QByteArray cp1251(const QString& text)
+{
+    return encodeCp1251WithReferences(text);
+}
+
+// A saved topic page of about 50 KB with a Cyrillic title: the forum marker,
+// posts behind end markers, the digital name behind the last one; CR LF and
+// LF mixed. One page in four declares no charset, as many saved pages do.
 QByteArray topicPage(int number, QRandomGenerator& random)
 {
-    static const QByteArray post = encodeCp1251WithReferences(
-        QStringLiteral("Сообщение участника форума о погоде, дорогах и новостях города. "));
-    const QByteArray title =
-        encodeCp1251WithReferences(QStringLiteral("Тема номер ")) + QByteArray::number(number);
-    QByteArray page = "<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
-                      "charset=windows-1251\">\r\n<title>" +
-                      title + "</title></head>\r\n<body>\n";
+    static const QByteArray post =
+        cp1251(QStringLiteral("Сообщение участника форума о погоде, дорогах и новостях города. "));
+    const QByteArray title = cp1251(QStringLiteral("Тема номер ")) + QByteArray::number(number);
+    const QByteArray meta = number % 4 == 0 ? QByteArray()
+                                            : "<meta http-equiv=\"Content-Type\" content=\"text/"
+                                              "html; charset=windows-1251\">\r\n";
+    QByteArray page = "<html><head>\r\n" + meta + "<title>" + title + "</title></head>\r\n<body>\n";
     page += "<a href=\"/cgi-bin/forum/forum9.cgi?read=" + QByteArray::number(number) + "\">\r\n";
     while (page.size() < pageSize) {
         page += "<p>";
@@ -79,31 +107,71 @@ QByteArray topicPage(int number, QRandomGenerator& random)
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(2);
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fail("cannot write", path);
 }
 
-// Two identical corpora, one for the floor and one for the window.
-void makeCorpora(const QString& root, int pages)
+QString joined(const QString& folder, const QString& name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+void makeFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        fail("cannot make folder", path);
+}
+
+// The same pages in every one of the folders.
+void makeCorpus(const QStringList& folders, int pages)
 {
     QRandomGenerator random(pages);
-    for (const char* run : {"floor", "window", "core"}) {
-        for (const char* side : {"src", "dst"})
-            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(run) + QLatin1Char('/') +
-                          QLatin1String(side));
-    }
+    for (const QString& folder : folders)
+        makeFolder(folder);
     for (int page = 0; page < pages; ++page) {
-        const QByteArray bytes = topicPage(100000 + page, random);
-        const QString name = QStringLiteral("forum9.cgi_read=%1.htm").arg(page);
-        writeFile(root + QStringLiteral("/floor/src/") + name, bytes);
-        writeFile(root + QStringLiteral("/window/src/") + name, bytes);
-        writeFile(root + QStringLiteral("/core/src/") + name, bytes);
+        const QByteArray bytes = topicPage(firstNumber + page, random);
+        for (const QString& folder : folders)
+            writeFile(joined(folder, pageName(page)), bytes);
     }
 }
 
-// Peak resident memory since the last reset, in MiB.
+// Puts the moved pages back under their saved names, for the next run.
+void restoreCorpus(const QString& source, const QString& destination, int pages)
+{
+    QFile::remove(joined(destination, QStringLiteral("index.html")));
+    QFile::remove(joined(destination, QStringLiteral("floor-index.html")));
+    for (int page = 0; page < pages; ++page) {
+        const QString moved = joined(destination, QStringLiteral("%1.htm").arg(firstNumber + page));
+        const QString saved = joined(source, pageName(page));
+        if (::rename(encoded(moved).constData(), encoded(saved).constData()) != 0) {
+            // Across file systems the pages were copied: copy them back.
+            QFile::remove(saved);
+            if (!QFile::copy(moved, saved) || !QFile::remove(moved))
+                fail("cannot restore", moved);
+        }
+    }
+}
+
+// Drops every file of the folder from the page cache.
+void dropCache(const QString& folder)
+{
+    ::sync();
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        const int fd = ::open(encoded(joined(folder, name)).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// ---------------------------------------------------------------- measuring
+
 void resetPeakMemory()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -111,6 +179,7 @@ void resetPeakMemory()
         clear.write("5");
 }
 
+// Peak resident memory since the last reset, in MiB.
 double peakMemoryMiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -123,12 +192,6 @@ double peakMemoryMiB()
     return 0;
 }
 
-struct Measure {
-    double seconds;
-    double peakMiB;
-    double cpuSeconds = 0;
-};
-
 double cpuSeconds()
 {
     rusage usage{};
@@ -138,6 +201,12 @@ double cpuSeconds()
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+struct Measure {
+    double seconds = 0;
+    double peakMiB = 0;
+    double cpuSeconds = 0;
+};
 
 Measure measure(const std::function<void()>& work)
 {
@@ -149,153 +218,658 @@ Measure measure(const std::function<void()>& work)
     return {timer.nsecsElapsed() / 1e9, peakMemoryMiB(), cpuSeconds() - cpuBefore};
 }
 
-// The floor of the batch: list the folder, read each page once, rename it in
-// place and move it, with nothing else done.
-void floorOfTheBatch(const QByteArray& source, const QByteArray& destination)
+// The median of each figure over the runs.
+Measure median(std::vector<Measure> runs)
+{
+    const auto middle = [&runs](double Measure::*figure) {
+        std::vector<double> values;
+        for (const Measure& run : runs)
+            values.push_back(run.*figure);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {middle(&Measure::seconds), middle(&Measure::peakMiB), middle(&Measure::cpuSeconds)};
+}
+
+// Counts the paint events of a widget, so that a handler's time can end only
+// once the window has shown its result.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+// ---------------------------------------------------------------- the window
+
+template <typename Control> Control* control(TForm1& form, const char* name)
+{
+    Control* const found = form.findChild<Control*>(QLatin1String(name));
+    if (found == nullptr)
+        fail("no control", QLatin1String(name));
+    return found;
+}
+
+// The window as a user meets it: shown, exposed, with the log's repaints counted.
+class Window {
+public:
+    Window() : m_form(std::make_unique<NoDialogs>())
+    {
+        m_form.show();
+        if (!QTest::qWaitForWindowExposed(&m_form))
+            fail("the window was never exposed");
+        m_logPaints =
+            std::make_unique<PaintCounter>(control<QPlainTextEdit>(m_form, "LogMemo")->viewport());
+        control<QLineEdit>(m_form, "forum_num")->setText(QStringLiteral("9"));
+    }
+
+    void setFolders(const QString& source, const QString& destination)
+    {
+        control<TDirectoryEdit>(m_form, "DirectoryEdit1")->setText(source);
+        control<TDirectoryEdit>(m_form, "DirectoryEdit2")->setText(destination);
+    }
+    void setFiling(bool rename, bool move)
+    {
+        control<QCheckBox>(m_form, "RenameCheckBox")->setChecked(rename);
+        control<QCheckBox>(m_form, "CheckBox1")->setChecked(move);
+    }
+
+    // Clicks the button and waits until the log has been repainted.
+    void click(const char* button)
+    {
+        const int before = m_logPaints->count();
+        control<QPushButton>(m_form, button)->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (m_logPaints->count() == before && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (m_logPaints->count() == before)
+            fail("the log was never repainted after", QLatin1String(button));
+    }
+
+    QString bodyText() { return control<QPlainTextEdit>(m_form, "BodyMemo")->toPlainText(); }
+    QPlainTextEdit& bodyBox() { return *control<QPlainTextEdit>(m_form, "BodyMemo"); }
+    int listed() { return control<QListWidget>(m_form, "ListBox1")->count(); }
+
+private:
+    TForm1 m_form;
+    std::unique_ptr<PaintCounter> m_logPaints;
+};
+
+// ---------------------------------------------------------------- floors
+
+std::vector<QByteArray> pageNamesIn(const QByteArray& folder)
 {
     std::vector<QByteArray> names;
-    DIR* const folder = ::opendir(source.constData());
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] != '.')
+    DIR* const directory = ::opendir(folder.constData());
+    if (directory == nullptr)
+        fail("cannot list", QString::fromUtf8(folder));
+    while (const dirent* entry = ::readdir(directory)) {
+        if (QByteArrayView(entry->d_name).endsWith(".htm"))
             names.emplace_back(entry->d_name);
     }
-    ::closedir(folder);
+    ::closedir(directory);
+    return names;
+}
+
+// Reads a whole file; what it read ends the buffer's last piece.
+ssize_t readWhole(const QByteArray& path, std::vector<char>& buffer)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    ssize_t count = 0;
+    ssize_t total = 0;
+    while ((count = ::read(fd, buffer.data(), buffer.size())) > 0)
+        total += count;
+    ::close(fd);
+    return total;
+}
+
+// The digital name at the end of a page whose last piece is in the buffer.
+QByteArray digitalNameAtTheEnd(const std::vector<char>& buffer, ssize_t total)
+{
+    const ssize_t end = total % ssize_t(buffer.size());
+    const QByteArray tail(buffer.data() + std::max<ssize_t>(0, end - 40),
+                          std::min<ssize_t>(end, 40));
+    const qsizetype open = tail.indexOf("<!--- ");
+    return tail.mid(open + 6, tail.indexOf(" --->") - open - 6);
+}
+
+// The floor of the batch on one file system: list the folder, read each page
+// once, rename it in place and move it.
+void floorOfTheBatch(const QByteArray& source, const QByteArray& destination)
+{
     std::vector<char> buffer(1 << 20);
-    for (const QByteArray& name : names) {
+    for (const QByteArray& name : pageNamesIn(source)) {
         const QByteArray path = source + '/' + name;
-        const int fd = ::open(path.constData(), O_RDONLY);
-        ssize_t count = 0, total = 0;
-        while ((count = ::read(fd, buffer.data(), buffer.size())) > 0)
-            total += count;
-        ::close(fd);
-        // The digital name sits at the end of the page.
-        const QByteArray tail(buffer.data() + std::max<ssize_t>(0, total % buffer.size() - 40), 40);
-        const qsizetype open = tail.indexOf("<!--- ");
-        const QByteArray digital = tail.mid(open + 6, tail.indexOf(" --->") - open - 6);
+        const QByteArray digital = digitalNameAtTheEnd(buffer, readWhole(path, buffer));
         const QByteArray renamed = source + '/' + digital;
         ::rename(path.constData(), renamed.constData());
         ::rename(renamed.constData(), (destination + '/' + digital).constData());
     }
 }
 
-// The floor of the index: read every page once and write one file.
-void floorOfTheIndex(const QByteArray& folder)
+bool writeAll(int fd, const char* bytes, size_t count)
 {
-    DIR* const directory = ::opendir(folder.constData());
-    std::vector<char> buffer(1 << 20);
-    QByteArray index;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const int fd = ::open((folder + '/' + entry->d_name).constData(), O_RDONLY);
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-        index += QByteArray("<a href=\"") + entry->d_name + "\">x</a><br>\r\n";
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written <= 0)
+            return false;
+        bytes += written;
+        count -= size_t(written);
     }
-    ::closedir(directory);
-    writeFile(QString::fromUtf8(folder) + QStringLiteral("/floor-index.html"), index);
+    return true;
 }
 
-template <typename Control> Control* control(TForm1& form, const char* name)
+// The floor of the batch across file systems: read each page, write the
+// copy, fsync it, rename it into place, unlink the source.
+void floorAcrossFileSystems(const QByteArray& source, const QByteArray& destination)
 {
-    Control* const found = form.findChild<Control*>(QLatin1String(name));
-    if (found == nullptr) {
-        std::fprintf(stderr, "no control %s\n", name);
-        std::exit(2);
+    std::vector<char> buffer(1 << 20);
+    for (const QByteArray& name : pageNamesIn(source)) {
+        const QByteArray path = source + '/' + name;
+        const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t count = ::read(in, buffer.data(), buffer.size());
+        ::close(in);
+        const QByteArray digital = digitalNameAtTheEnd(buffer, count);
+        const QByteArray copy = destination + "/.copy-" + digital;
+        const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (out < 0 || !writeAll(out, buffer.data(), size_t(count)) || ::fsync(out) != 0)
+            fail("floor copy", QString::fromUtf8(copy));
+        ::close(out);
+        ::rename(copy.constData(), (destination + '/' + digital).constData());
+        ::unlink(path.constData());
     }
-    return found;
 }
+
+void fsyncPath(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The floor of the index: the first 8 KiB of every page, as the title
+// reading reads them from a page with its title near the top, then one file
+// written, synced, renamed into place and its folder synced.
+void floorOfTheIndex(const QByteArray& folder)
+{
+    std::vector<char> buffer(8 * 1024);
+    QByteArray index = "<h2>heading</h2>\r\n";
+    for (const QByteArray& name : pageNamesIn(folder)) {
+        const int fd = ::open((folder + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        ::close(fd);
+        index += "<a href=\"" + name + "\">" + QByteArray::number(qint64(count)) + "</a><br>\r\n";
+    }
+    const QByteArray temporary = folder + "/.floor-index.html-new";
+    const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || !writeAll(out, index.constData(), size_t(index.size())) || ::fsync(out) != 0)
+        fail("floor index", QString::fromUtf8(temporary));
+    ::close(out);
+    ::rename(temporary.constData(), (folder + "/floor-index.html").constData());
+    fsyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+// ---------------------------------------------------------------- reports
 
 void report(const char* what, int pages, const Measure& run, const Measure& floor)
 {
-    std::printf("%-7s %7d pages  %8.3f s (cpu %.3f)  %6.1f us/page  %5.2fx floor (%.3f s, cpu "
-                "%.3f)  peak %7.1f MiB (floor %.1f)\n",
+    std::printf("%-14s %7d pages %8.3f s (cpu %7.3f) %7.1f us/page %5.2fx floor (%.3f s, cpu "
+                "%.3f) peak %7.1f MiB (floor %.1f)\n",
                 what, pages, run.seconds, run.cpuSeconds, run.seconds * 1e6 / pages,
                 run.seconds / floor.seconds, floor.seconds, floor.cpuSeconds, run.peakMiB,
                 floor.peakMiB);
     std::fflush(stdout);
 }
 
-void runOnce(const QString& base, int pages)
+void checkMoved(const QString& folder, int pages)
 {
-    const QString root = base + QStringLiteral("/bench-archive-%1").arg(pages);
-    QDir(root).removeRecursively();
-    makeCorpora(root, pages);
-    const QByteArray floorSource = QFile::encodeName(root + QStringLiteral("/floor/src"));
-    const QByteArray floorDestination = QFile::encodeName(root + QStringLiteral("/floor/dst"));
+    const qsizetype moved = QDir(folder).entryList({QStringLiteral("1*.htm")}, QDir::Files).size();
+    if (moved != pages)
+        fail("pages moved:", QStringLiteral("%1 of %2 in %3").arg(moved).arg(pages).arg(folder));
+}
 
-    TForm1 form(std::make_unique<NoDialogs>());
-    form.show();
-    const Measure idle{0, peakMemoryMiB()};
-    control<QLineEdit>(form, "forum_num")->setText(QStringLiteral("9"));
-    control<TDirectoryEdit>(form, "DirectoryEdit1")->setText(root + QStringLiteral("/window/src"));
-    control<TDirectoryEdit>(form, "DirectoryEdit2")->setText(root + QStringLiteral("/window/dst"));
-    control<QCheckBox>(form, "RenameCheckBox")->setChecked(true);
-    control<QCheckBox>(form, "CheckBox1")->setChecked(true);
-
-    const Measure batchFloor = measure([&] { floorOfTheBatch(floorSource, floorDestination); });
-    const Measure batch = measure([&] {
-        control<QPushButton>(form, "Button1")->click();
-        control<QPushButton>(form, "Button2")->click();
-    });
-    const Measure core = measure([&] {
-        const QString source = root + QStringLiteral("/core/src");
-        for (const QString& name : ScanPageFiles(source))
-            AnalysePage(
-                {source, name, QStringLiteral("9"), true, true, root + QStringLiteral("/core/dst")},
-                [](const QString&) {});
-    });
-    const Measure indexFloor = measure([&] { floorOfTheIndex(floorDestination); });
-    const Measure index = measure([&] { control<QPushButton>(form, "Button4")->click(); });
-
-    for (const char* run : {"window", "floor"}) {
-        const QString folder =
-            root + QLatin1Char('/') + QLatin1String(run) + QStringLiteral("/dst");
-        const qsizetype moved =
-            QDir(folder).entryList({QStringLiteral("1*.htm")}, QDir::Files).size();
-        if (moved != pages) {
-            std::fprintf(stderr, "%s: expected %d pages moved, found %lld\n", run, pages,
-                         static_cast<long long>(moved));
-            std::exit(2);
-        }
+// The index holds the heading and one CR LF line per page, and a page's
+// Cyrillic title, whether or not the page declares its charset.
+void checkIndex(const QString& folder, int pages)
+{
+    QFile file(joined(folder, QStringLiteral("index.html")));
+    if (!file.open(QIODevice::ReadOnly))
+        fail("no index in", folder);
+    const QByteArray index = file.readAll();
+    if (index.count("\r\n") != pages + 1 || index.count('\n') != pages + 1)
+        fail("index lines in", folder);
+    for (const int number : {firstNumber, firstNumber + 1}) {
+        if (pages > number - firstNumber &&
+            !index.contains(">" + cp1251(QStringLiteral("Тема номер ")) +
+                            QByteArray::number(number) + "</a>"))
+            fail("index title of", QString::number(number));
     }
-    std::printf("window idle: peak %.1f MiB; page size %lld bytes\n", idle.peakMiB,
-                static_cast<long long>(pageSize));
-    report("batch", pages, batch, batchFloor);
-    report("core", pages, core, batchFloor);
-    report("index", pages, index, indexFloor);
+}
+
+// ---------------------------------------------------------------- archive runs
+
+struct Options {
+    QList<int> sizes;
+    QString base = QDir::tempPath();
+    QString crossBase = QStringLiteral("/dev/shm");
+    int runs = 3;
+    qsizetype lineBytes = 32 * 1024;
+    qsizetype metaBytes = 256 * 1024;
+    qsizetype hugeBytes = 8 * 1024 * 1024;
+    qsizetype bodyBytes = 256 * 1024;
+    bool odd = true;
+    bool cross = true;
+};
+
+struct Side {
+    QString source;
+    QString destination;
+};
+
+Side sideOf(const QString& root, const char* run)
+{
+    const QString folder = joined(root, QLatin1String(run));
+    return {joined(folder, QStringLiteral("src")), joined(folder, QStringLiteral("dst"))};
+}
+
+// The runs on one corpus, warm or cold; each run starts from the saved pages.
+void measureArchive(const Options& options, const QString& root, int pages, bool cold)
+{
+    const Side floor = sideOf(root, "floor");
+    const Side window = sideOf(root, "window");
+    const Side core = sideOf(root, "core");
+    Window form;
+    form.setFolders(window.source, window.destination);
+    form.setFiling(true, true);
+    const auto prepare = [cold](const QString& folder) {
+        if (cold)
+            dropCache(folder);
+    };
+
+    std::map<std::string, std::vector<Measure>> figures;
+    for (int run = 0; run < options.runs; ++run) {
+        if (run > 0 || cold) {
+            for (const Side& side : {floor, window, core})
+                restoreCorpus(side.source, side.destination, pages);
+        }
+        prepare(floor.source);
+        figures["batch floor"].push_back(
+            measure([&] { floorOfTheBatch(encoded(floor.source), encoded(floor.destination)); }));
+        prepare(window.source);
+        figures["batch"].push_back(measure([&] {
+            form.click("Button1");
+            form.click("Button2");
+        }));
+        if (form.listed() != pages)
+            fail("pages listed:", QString::number(form.listed()));
+        prepare(core.source);
+        figures["core"].push_back(measure([&] {
+            for (const QString& name : ScanPageFiles(core.source))
+                AnalysePage({core.source, name, QStringLiteral("9"), true, true, core.destination},
+                            [](const QString&) {});
+        }));
+        checkMoved(floor.destination, pages);
+        checkMoved(window.destination, pages);
+        checkMoved(core.destination, pages);
+
+        prepare(floor.destination);
+        figures["index floor"].push_back(
+            measure([&] { floorOfTheIndex(encoded(floor.destination)); }));
+        prepare(window.destination);
+        figures["index"].push_back(measure([&] { form.click("Button4"); }));
+        checkIndex(window.destination, pages);
+    }
+    const QLatin1String suffix(cold ? " cold" : "");
+    report(qPrintable(QStringLiteral("batch") + suffix), pages, median(figures["batch"]),
+           median(figures["batch floor"]));
+    report(qPrintable(QStringLiteral("core") + suffix), pages, median(figures["core"]),
+           median(figures["batch floor"]));
+    report(qPrintable(QStringLiteral("index") + suffix), pages, median(figures["index"]),
+           median(figures["index floor"]));
+}
+
+void runArchive(const Options& options, int pages)
+{
+    const QString root = options.base + QStringLiteral("/bench-archive-%1").arg(pages);
+    QDir(root).removeRecursively();
+    QStringList sources;
+    for (const char* run : {"floor", "window", "core"}) {
+        const Side side = sideOf(root, run);
+        sources << side.source;
+        makeFolder(side.destination);
+    }
+    makeCorpus(sources, pages);
+    ::sync();
+    measureArchive(options, root, pages, false);
+    measureArchive(options, root, pages, true);
     QDir(root).removeRecursively();
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The batch with its source here and its destination on another file system.
+void runAcrossFileSystems(const Options& options, int pages)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QStringList arguments = QApplication::arguments().mid(1);
-    QList<int> sizes;
-    QString base = QDir::tempPath();
+    const QString root = options.base + QStringLiteral("/bench-cross-%1").arg(pages);
+    const QString away = options.crossBase + QStringLiteral("/bench-cross-%1").arg(pages);
+    makeFolder(away);
+    struct stat here {};
+    struct stat there {};
+    makeFolder(root);
+    if (::stat(encoded(root).constData(), &here) != 0 ||
+        ::stat(encoded(away).constData(), &there) != 0 || here.st_dev == there.st_dev) {
+        std::printf("across file systems: %s and %s are one file system; skipped\n",
+                    qPrintable(root), qPrintable(away));
+        QDir(away).removeRecursively();
+        return;
+    }
+    QDir(root).removeRecursively();
+    QDir(away).removeRecursively();
+    const Side floor{joined(root, QStringLiteral("floor")), joined(away, QStringLiteral("floor"))};
+    const Side window{joined(root, QStringLiteral("window")),
+                      joined(away, QStringLiteral("window"))};
+    makeCorpus({floor.source, window.source}, pages);
+    makeFolder(floor.destination);
+    makeFolder(window.destination);
+    ::sync();
+
+    Window form;
+    form.setFolders(window.source, window.destination);
+    form.setFiling(true, true);
+    std::vector<Measure> floors;
+    std::vector<Measure> batches;
+    for (int run = 0; run < options.runs; ++run) {
+        if (run > 0) {
+            restoreCorpus(floor.source, floor.destination, pages);
+            restoreCorpus(window.source, window.destination, pages);
+            ::sync();
+        }
+        floors.push_back(measure(
+            [&] { floorAcrossFileSystems(encoded(floor.source), encoded(floor.destination)); }));
+        batches.push_back(measure([&] {
+            form.click("Button1");
+            form.click("Button2");
+        }));
+        checkMoved(floor.destination, pages);
+        checkMoved(window.destination, pages);
+    }
+    report("batch across", pages, median(batches), median(floors));
+    QDir(root).removeRecursively();
+    QDir(away).removeRecursively();
+}
+
+// ---------------------------------------------------------------- odd pages
+
+// Writes a page of the given size made of a head and a repeated fill.
+void writeLargePage(const QString& path, const QByteArray& head, const QByteArray& fill,
+                    qsizetype size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+        fail("cannot write", path);
+    QByteArray chunk = fill.repeated(std::max<qsizetype>(1, (1 << 20) / fill.size()));
+    for (qsizetype written = head.size(); written < size;) {
+        const qsizetype count = std::min(chunk.size(), size - written);
+        if (file.write(chunk.constData(), count) != count)
+            fail("cannot write", path);
+        written += count;
+    }
+}
+
+const QByteArray temaTitle = QByteArrayLiteral("<title>\xD2\xE5\xEC\xE0</title>");
+const QByteArray plainLine = QByteArrayLiteral(
+    "<p>\xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5 text of a post on the forum, written on a line\r\n");
+
+// A saved page of the given size with nothing odd about it.
+void writePlainPage(const QString& path, qsizetype size)
+{
+    writeLargePage(path,
+                   "<html><head><meta charset=windows-1251>" + temaTitle +
+                       "</head><body>/cgi-bin/forum/forum9.cgi\r\n",
+                   plainLine, size);
+}
+
+struct OddPage {
+    const char* name;
+    std::function<void(const QString&)> write; // the odd page
+    qsizetype size;
+    bool analysed;         // "Анализ" is timed: the page fits the body box
+    QByteArray indexTitle; // what the index must give it
+};
+
+Measure medianOf(int runs, const std::function<void()>& work)
+{
+    std::vector<Measure> measures;
+    for (int run = 0; run < runs; ++run)
+        measures.push_back(measure(work));
+    return median(measures);
+}
+
+void printOdd(const char* what, const char* handler, qsizetype size, const Measure& odd,
+              const Measure& plain)
+{
+    std::printf("%-28s %-8s %9.2f MiB: %8.3f s peak %7.1f MiB | plain page %8.3f s peak %7.1f "
+                "MiB\n",
+                what, handler, size / 1048576.0, odd.seconds, odd.peakMiB, plain.seconds,
+                plain.peakMiB);
+    std::fflush(stdout);
+}
+
+// Each odd page alone in a folder, analysed and indexed through the window,
+// beside a plain page of the same size.
+void runOddPage(const Options& options, const OddPage& odd)
+{
+    const QString root = options.base + QStringLiteral("/bench-odd");
+    QDir(root).removeRecursively();
+    const QString oddFolder = joined(root, QStringLiteral("odd"));
+    const QString plainFolder = joined(root, QStringLiteral("plain"));
+    makeFolder(oddFolder);
+    makeFolder(plainFolder);
+    const QString name = pageName(1);
+    odd.write(joined(oddFolder, name));
+    writePlainPage(joined(plainFolder, name), odd.size);
+
+    std::map<QString, Measure> analysed;
+    std::map<QString, Measure> indexed;
+    for (const QString& folder : {oddFolder, plainFolder}) {
+        Window form;
+        form.setFolders(folder, folder);
+        form.setFiling(false, false);
+        if (odd.analysed) {
+            analysed[folder] = medianOf(options.runs, [&] {
+                form.click("Button1");
+                form.click("Button2");
+            });
+            if (form.bodyText().isEmpty())
+                fail("an empty body box for", QLatin1String(odd.name));
+        }
+        indexed[folder] = medianOf(options.runs, [&] { form.click("Button4"); });
+    }
+    if (odd.analysed)
+        printOdd(odd.name, "Анализ", odd.size, analysed[oddFolder], analysed[plainFolder]);
+    printOdd(odd.name, "index", odd.size, indexed[oddFolder], indexed[plainFolder]);
+
+    QFile index(joined(oddFolder, QStringLiteral("index.html")));
+    if (!index.open(QIODevice::ReadOnly) ||
+        !index.readAll().contains("\">" + odd.indexTitle + "</a><br>\r\n"))
+        fail("the index link text of", QLatin1String(odd.name));
+    QDir(root).removeRecursively();
+}
+
+// The body box alone: a one-line page and a plain page of the same size, as
+// the window shows them today (setPlainText) and through showPageText.
+void runBodyBox(const Options& options)
+{
+    Window form;
+    QPlainTextEdit& box = form.bodyBox();
+    using Show = std::function<void(QPlainTextEdit&, const QString&)>;
+    const Show setPlainText = [](QPlainTextEdit& shownIn, const QString& text) {
+        shownIn.setPlainText(text);
+    };
+    const auto shown = [&box](const Show& show, const QString& text) {
+        return [&box, show, &text] {
+            box.clear();
+            box.repaint();
+            show(box, text);
+            box.repaint();
+            if (box.toPlainText().size() != text.size() - text.count(QLatin1Char('\r')))
+                fail("the body box lost text");
+        };
+    };
+    for (const qsizetype size : {options.lineBytes, options.bodyBytes}) {
+        const QString oneLine = QString(size, QLatin1Char('x'));
+        const QString plain = decodePageText(plainLine.repeated(size / plainLine.size()));
+        const Measure plainShown = medianOf(options.runs, shown(showPageText, plain));
+        if (size == options.lineBytes) {
+            printOdd("one-line page, setPlainText", "shown", size,
+                     medianOf(options.runs, shown(setPlainText, oneLine)), plainShown);
+        }
+        printOdd("one-line page, showPageText", "shown", size,
+                 medianOf(options.runs, shown(showPageText, oneLine)), plainShown);
+    }
+    // The page before is laid out when the next one comes; changing how the
+    // box wraps must not lay it out again.
+    const QString oneLine = QString(options.lineBytes, QLatin1Char('x'));
+    const QString plain = decodePageText(plainLine.repeated(options.lineBytes / plainLine.size()));
+    const Measure after = medianOf(options.runs, [&] {
+        showPageText(box, oneLine);
+        box.repaint();
+        showPageText(box, plain);
+        box.repaint();
+    });
+    const Measure alone = medianOf(options.runs, [&] {
+        showPageText(box, oneLine);
+        box.repaint();
+        showPageText(box, oneLine);
+        box.repaint();
+    });
+    printOdd("one-line page, then plain", "shown", options.lineBytes, after, alone);
+}
+
+void runOddPages(const Options& options)
+{
+    const QByteArray base = "forum9";
+    const QByteArray tema = "\xD2\xE5\xEC\xE0";
+    const std::vector<OddPage> pages = {
+        {"one line of letters",
+         [&](const QString& path) {
+             writeLargePage(path, "<html><head>" + temaTitle + "</head><body>", "x",
+                            options.lineBytes);
+         },
+         options.lineBytes, true, tema},
+        {"Cyrillic title, <meta run",
+         [&](const QString& path) {
+             writeLargePage(path, "<html><head>" + temaTitle, "<meta ", options.metaBytes);
+             QFile file(path);
+             if (!file.open(QIODevice::Append) || file.write(">") != 1)
+                 fail("cannot write", path);
+         },
+         options.metaBytes, true, tema},
+        {"title never closed",
+         [&](const QString& path) {
+             writeLargePage(path, "<html><head><title>", plainLine, options.hugeBytes);
+         },
+         options.hugeBytes, false, base},
+        {"Cyrillic title, no charset",
+         [&](const QString& path) {
+             writeLargePage(path, "<html><head>" + temaTitle, plainLine, options.hugeBytes);
+         },
+         options.hugeBytes, false, tema},
+    };
+    for (const OddPage& page : pages)
+        runOddPage(options, page);
+    runBodyBox(options);
+}
+
+// ---------------------------------------------------------------- main
+
+Options parse(QStringList arguments)
+{
+    Options options;
     bool large = false;
+    const auto number = [&arguments](qsizetype unit) {
+        bool ok = false;
+        const qsizetype value = arguments.isEmpty() ? 0 : arguments.takeFirst().toLongLong(&ok);
+        if (!ok || value <= 0)
+            fail("a positive number expected");
+        return value * unit;
+    };
     while (!arguments.isEmpty()) {
         const QString argument = arguments.takeFirst();
         if (argument == QStringLiteral("--large"))
             large = true;
-        else if (argument == QStringLiteral("--pages") && !arguments.isEmpty())
-            sizes << arguments.takeFirst().toInt();
+        else if (argument == QStringLiteral("--pages"))
+            options.sizes << int(number(1));
         else if (argument == QStringLiteral("--folder") && !arguments.isEmpty())
-            base = arguments.takeFirst();
+            options.base = arguments.takeFirst();
+        else if (argument == QStringLiteral("--cross-folder") && !arguments.isEmpty())
+            options.crossBase = arguments.takeFirst();
+        else if (argument == QStringLiteral("--runs"))
+            options.runs = int(number(1));
+        else if (argument == QStringLiteral("--line-kib"))
+            options.lineBytes = number(1024);
+        else if (argument == QStringLiteral("--meta-kib"))
+            options.metaBytes = number(1024);
+        else if (argument == QStringLiteral("--huge-mib"))
+            options.hugeBytes = number(1024 * 1024);
+        else if (argument == QStringLiteral("--body-kib"))
+            options.bodyBytes = number(1024);
+        else if (argument == QStringLiteral("--no-odd"))
+            options.odd = false;
+        else if (argument == QStringLiteral("--no-cross"))
+            options.cross = false;
         else {
-            std::fprintf(stderr, "usage: bench_archive [--large] [--pages N]... [--folder DIR]\n");
-            return 2;
+            std::fprintf(stderr, "usage: bench_archive [--large] [--pages N]... [--folder DIR] "
+                                 "[--runs N] [--cross-folder DIR] [--line-kib N] [--meta-kib N] "
+                                 "[--huge-mib N] [--body-kib N] [--no-odd] [--no-cross]\n");
+            std::exit(2);
         }
     }
-    if (sizes.isEmpty())
-        sizes = {1000, 10000};
+    if (options.sizes.isEmpty())
+        options.sizes = {1000, 10000};
     if (large)
-        sizes << 100000;
-    for (const int pages : sizes)
-        runOnce(base, pages);
+        options.sizes << 100000;
+    return options;
+}
+
+} // namespace
+
+QtMessageHandler standardMessages = nullptr;
+
+// The offscreen platform says this of every window shown; it tells nothing.
+void quietOffscreenPlatform(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message)
+{
+    if (!message.contains(QStringLiteral("propagateSizeHints")))
+        standardMessages(type, context, message);
+}
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    standardMessages = qInstallMessageHandler(quietOffscreenPlatform);
+    QApplication application(argc, argv);
+    const Options options = parse(QApplication::arguments().mid(1));
+    {
+        const Measure idle = measure([] { const Window form; });
+        std::printf("window idle: peak %.1f MiB; topic pages of %lld bytes; medians of %d runs\n",
+                    idle.peakMiB, static_cast<long long>(pageSize), options.runs);
+    }
+    for (const int pages : options.sizes) {
+        runArchive(options, pages);
+        if (options.cross)
+            runAcrossFileSystems(options, pages);
+    }
+    if (options.odd)
+        runOddPages(options);
     return 0;
 }

@@ -13,7 +13,8 @@ QByteArray IndexHref(const QString& fileName);
 // The file name's base name as link text: its characters in Windows-1251,
 // numeric character references for what the code page lacks, and the
 // replacement character for bytes that are not UTF-8. A name is plain text,
-// so its "&" and "<" are written as references too.
+// so its "&" and "<" are written as references too, and so are its line
+// feeds and carriage returns, which would break the index's lines.
 QByteArray IndexBaseName(const QString& fileName);
 
 // A page title as HTML text that reads as the title does: inside <title> a

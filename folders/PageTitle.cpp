@@ -1,6 +1,6 @@
 #include "PageTitle.h"
 
-#include "pages/PageCharset.h"
+#include "pages/CharsetPrescan.h"
 #include "pages/TextCutting.h"
 #include "platform/Cp1251.h"
 #include "platform/PageTextStream.h"
@@ -12,13 +12,10 @@ namespace {
 
 constexpr QByteArrayView titleOpen = "<title>";
 constexpr QByteArrayView titleClose = "</title>";
-
-// Where a search over a growing text resumes, so that a delimiter split
-// between two pieces is still found and nothing is searched twice.
-qsizetype resumeAt(qsizetype searchedSize, QByteArrayView delimiter, qsizetype floor)
-{
-    return std::max(floor, searchedSize - (delimiter.size() - 1));
-}
+// Beyond the largest piece a stream reads, and the length of title from which
+// the capacity is reserved.
+constexpr qsizetype reserveFrom = 1024 * 1024;
+constexpr qsizetype maxReserved = qsizetype(1) << 32;
 
 bool isAscii(QByteArrayView text)
 {
@@ -26,87 +23,133 @@ bool isAscii(QByteArrayView text)
                        [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
-// Follows, piece by piece, what declaresUtf8 would say of the whole page: the
-// first <meta> that names a charset decides. Each <meta> is judged once its
-// ">" has been read, so it reads as it would in the whole page; nothing else
-// of the page is copied or searched twice.
-class CharsetDeclaration {
+// The first complete <title> element of a text read piece by piece. Of the
+// text before it only what a cut "<title>" needs is kept, and of the title
+// no more than the capacity.
+class TitleElement {
 public:
-    std::optional<bool> utf8() const { return m_utf8; }
+    explicit TitleElement(qsizetype capacity) : m_capacity(capacity) {}
 
-    void follow(QByteArrayView text, bool ended)
+    void read(QByteArrayView piece);
+    // Found whole, or longer than the capacity.
+    bool settled() const { return m_state == State::Closed || m_state == State::TooLong; }
+    // The text between the tags, once found whole.
+    std::optional<QByteArray> inner() const
     {
-        constexpr QByteArrayView meta = "<meta";
-        while (!m_utf8) {
-            const qsizetype at = indexOfIgnoringCase(text, meta, m_next);
-            if (at < 0) {
-                if (ended)
-                    m_utf8 = false;
-                // A "<meta" may still be cut by the end of what has been read.
-                m_next = std::max(m_next, text.size() - (meta.size() - 1));
-                return;
-            }
-            const qsizetype end = text.indexOf('>', std::max(at, m_endSearched));
-            if (end < 0 && !ended) {
-                m_next = at; // judged once its end is read
-                m_endSearched = text.size();
-                return;
-            }
-            const QByteArrayView tag = end < 0 ? text.sliced(at) : text.sliced(at, end + 1 - at);
-            m_next = at + meta.size();
-            // A tag that names no charset leaves it to the next one; an
-            // unclosed one is the page's last.
-            if (const auto said = metaTagDeclaresUtf8(tag))
-                m_utf8 = *said;
-            else if (end < 0)
-                m_utf8 = false;
-        }
+        return m_state == State::Closed ? std::optional(m_text) : std::nullopt;
     }
 
 private:
-    qsizetype m_next = 0;        // where the next <meta> is looked for
-    qsizetype m_endSearched = 0; // how far the end of a cut <meta> was looked for
-    std::optional<bool> m_utf8;
+    enum class State { BeforeOpen, Inside, Closed, TooLong };
+
+    void findOpen();
+    void findClose();
+
+    qsizetype m_capacity;
+    State m_state = State::BeforeOpen;
+    QByteArray m_text;        // the tail before the title, then the title so far
+    qsizetype m_searched = 0; // how much of the title has been searched for its end
+};
+
+void TitleElement::read(QByteArrayView piece)
+{
+    if (settled())
+        return;
+    // A long title gets its whole room at once: growing by doubling would
+    // end with twice the capacity.
+    if (m_state == State::Inside && m_text.size() > reserveFrom && m_capacity <= maxReserved &&
+        m_text.capacity() < m_capacity + reserveFrom)
+        m_text.reserve(m_capacity + reserveFrom);
+    m_text += piece;
+    if (m_state == State::BeforeOpen)
+        findOpen();
+    if (m_state == State::Inside)
+        findClose();
+}
+
+void TitleElement::findOpen()
+{
+    const qsizetype open = indexOfIgnoringCase(m_text, titleOpen);
+    if (open < 0) {
+        m_text.remove(0, std::max<qsizetype>(0, m_text.size() - (titleOpen.size() - 1)));
+        return;
+    }
+    m_text.remove(0, open + titleOpen.size());
+    m_state = State::Inside;
+}
+
+void TitleElement::findClose()
+{
+    const qsizetype from = std::max<qsizetype>(0, m_searched - (titleClose.size() - 1));
+    const qsizetype close = indexOfIgnoringCase(m_text, titleClose, from);
+    // Without a close in sight, the title is at least this long.
+    const qsizetype length = close >= 0 ? close : m_text.size() - (titleClose.size() - 1);
+    if (length > m_capacity) {
+        m_state = State::TooLong;
+        m_text = QByteArray();
+    } else if (close >= 0) {
+        m_state = State::Closed;
+        m_text.truncate(close);
+    }
+    m_searched = m_text.size();
+}
+
+// The title as the index writes it: trimmed, without line breaks.
+QByteArray linkTitle(const QByteArray& inner, const QByteArray& Base)
+{
+    QByteArray source = titleOpen.toByteArray() + inner + titleClose.toByteArray();
+    QByteArray title;
+    ExtractBetween(title, source, titleOpen, titleClose, Base);
+    return title;
+}
+
+// Reads a page in small pieces, for the title and its charset alike.
+class PageReading {
+public:
+    PageReading(const QString& path, qsizetype capacity) : m_page(path, 8 * 1024), m_title(capacity)
+    {}
+
+    // False once the page has ended.
+    bool readPiece()
+    {
+        if (!m_more)
+            return false;
+        m_piece.truncate(0);
+        m_more = m_page.readPiece(m_piece);
+        m_title.read(m_piece);
+        m_charset.feed(m_piece);
+        if (!m_more)
+            m_charset.finish();
+        return m_more;
+    }
+    const TitleElement& title() const { return m_title; }
+    const CharsetPrescan& charset() const { return m_charset; }
+
+private:
+    PageTextStream m_page;
+    QByteArray m_piece;
+    bool m_more = true;
+    TitleElement m_title;
+    CharsetPrescan m_charset;
 };
 
 } // namespace
 
-QByteArray PageTitle(const QString& Path, const QByteArray& Base)
+QByteArray PageTitle(const QString& Path, const QByteArray& Base, qsizetype capacity)
 {
-    // A title stands near the top: small pieces keep the rest of the page unread.
-    PageTextStream page(Path, 8 * 1024);
-    QByteArray text;
-    bool more = true;
-    qsizetype open = -1;
-    qsizetype close = -1;
-    qsizetype searched = 0;
-    while (close < 0 && more) {
-        more = page.readPiece(text);
-        if (open < 0) {
-            open = indexOfIgnoringCase(text, titleOpen, resumeAt(searched, titleOpen, 0));
-            searched = open < 0 ? text.size() : open + titleOpen.size();
-        }
-        if (open >= 0) {
-            const qsizetype inner = open + titleOpen.size();
-            close = indexOfIgnoringCase(text, titleClose, resumeAt(searched, titleClose, inner));
-            searched = text.size();
-        }
+    PageReading page(Path, capacity);
+    while (!page.title().settled() && page.readPiece()) {
     }
-    if (close < 0)
+    const std::optional<QByteArray> inner = page.title().inner();
+    if (!inner)
         return Base;
-
-    QByteArray title;
-    QByteArray source = text.first(close + titleClose.size());
-    ExtractBetween(title, source, titleOpen, titleClose, Base);
+    const QByteArray title = linkTitle(*inner, Base);
     // The charset matters only to a title that UTF-8 would read otherwise.
     if (title == Base || isAscii(title))
         return title;
-
-    CharsetDeclaration charset;
-    charset.follow(text, !more);
-    while (!charset.utf8()) {
-        more = page.readPiece(text);
-        charset.follow(text, !more);
+    while (!page.charset().charset() && page.readPiece()) {
     }
-    return *charset.utf8() ? encodeCp1251WithReferences(QString::fromUtf8(title)) : title;
+    return *page.charset().charset() == PageCharset::Utf8
+               ? encodeCp1251WithReferences(QString::fromUtf8(title))
+               : title;
 }

@@ -3,6 +3,7 @@
 #include "DesignLayout.h"
 #include "FileListBox.h"
 #include "OverrideCursor.h"
+#include "PageBodyView.h"
 #include "Placement.h"
 #include "TDirectoryEdit.h"
 #include "ToolTip.h"
@@ -408,7 +409,7 @@ void TForm1::showHeldBack()
             item->setText(text);
     }
     if (const std::optional<QByteArray> page = m_heldBack.takePageText())
-        BodyMemo->setPlainText(decodePageText(*page));
+        showPageText(*BodyMemo, decodePageText(*page));
 }
 
 // What a handler holds back is shown when the outermost handler ends, or

@@ -1,7 +1,7 @@
 #include "ErrorOf.h"
 #include "TestFolder.h"
 #include "folders/PageTitle.h"
-#include "pages/PageCharset.h"
+#include "pages/CharsetPrescan.h"
 #include "pages/TextCutting.h"
 #include "platform/Cp1251.h"
 #include "platform/PageTextStream.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qsizetype piece = 64 * 1024; // what the page stream reads at a time
+constexpr qsizetype piece = 8 * 1024; // what the title reading asks the page stream for at a time
 
 const QByteArray base = QByteArrayLiteral("base");
 const QByteArray temaCp1251 = QByteArrayLiteral("\xD2\xE5\xEC\xE0"); // "Тема"
@@ -28,7 +28,7 @@ const QByteArray cp1251Meta = QByteArrayLiteral(
 QByteArray wholePageTitle(const QString& path, const QByteArray& fallback)
 {
     QByteArray text = readPageText(path, std::numeric_limits<qsizetype>::max());
-    const bool utf8 = declaresUtf8(text);
+    const bool utf8 = prescanCharset(text) == PageCharset::Utf8;
     QByteArray title;
     ExtractBetween(title, text, "<title>", "</title>", fallback);
     if (title == fallback || !utf8)
@@ -66,6 +66,8 @@ private slots:
     void readsATitleAcrossPieces();
     void readsNoMoreThanItNeeds_data();
     void readsNoMoreThanItNeeds();
+    void givesUpOnATitleBeyondItsCapacity_data();
+    void givesUpOnATitleBeyondItsCapacity();
     void refusesWhatCannotBeOpened_data();
     void refusesWhatCannotBeOpened();
 };
@@ -112,6 +114,13 @@ void TestPageTitle::readsTheTitle_data()
         << head + utf8Meta + "<title>" + temaUtf8 + "</title>" << base << temaCp1251;
     QTest::newRow("utf-8 meta after the title: converted")
         << "<title>" + temaUtf8 + "</title>" + utf8Meta << base << temaCp1251;
+    QTest::newRow("utf-8 byte order mark: converted")
+        << "\xEF\xBB\xBF<title>" + temaUtf8 + "</title>" << base << temaCp1251;
+    QTest::newRow("utf-8 meta only after <body>: bytes stay")
+        << head + "<title>" + temaUtf8 + "</title></head><body>" + utf8Meta << base << temaUtf8;
+    QTest::newRow("utf-8 meta beyond the top of the page: bytes stay")
+        << "<title>" + temaUtf8 + "</title>" + padding(CharsetPrescan::headBound) + utf8Meta << base
+        << temaUtf8;
     QTest::newRow("utf-8 in http-equiv form")
         << QByteArray("<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=UTF-8'>") +
                "<title>" + temaUtf8 + "</title>"
@@ -164,6 +173,11 @@ void TestPageTitle::readsATitleAcrossPieces_data()
             << "<title>Foo" + padding(piece - 10 - cut) + close + "</title>"
             << "Foo" + padding(piece - 10 - cut);
     }
+    for (qsizetype cut = 1; cut < close.size(); ++cut) {
+        QTest::addRow("the only closing tag cut after %d bytes", int(cut))
+            << "<title>Foo" + padding(piece - 10 - cut) + close
+            << "Foo" + padding(piece - 10 - cut);
+    }
     QTest::newRow("title wholly in the second piece")
         << padding(piece + 100) + "<title>Foo</title>" << QByteArray("Foo");
     QTest::newRow("title in the third piece")
@@ -214,28 +228,35 @@ void TestPageTitle::readsATitleAcrossPieces()
 void TestPageTitle::readsNoMoreThanItNeeds_data()
 {
     QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<bool>("wholePage"); // whether all of it must be read
+    QTest::addColumn<qint64>("mostRead"); // -1: all of it must be read
 
-    const qsizetype large = 16 * piece;
+    const qsizetype large = 4 * CharsetPrescan::headBound;
+    const qint64 onePiece = piece + 4096;
+    const qint64 pageTop = CharsetPrescan::headBound + piece + 4096;
     const QByteArray asciiTitle = "<html><head><title>Topic 12345</title>";
     const QByteArray cyrillicTitle = "<html><head><title>" + temaCp1251 + "</title>";
-    QTest::newRow("ascii title near the top") << asciiTitle + padding(large) << false;
+    QTest::newRow("ascii title near the top") << asciiTitle + padding(large) << onePiece;
     QTest::newRow("non-ascii title, charset meta before it")
-        << cp1251Meta + cyrillicTitle + padding(large) << false;
+        << cp1251Meta + cyrillicTitle + padding(large) << onePiece;
     QTest::newRow("non-ascii title, charset meta after it")
-        << cyrillicTitle + cp1251Meta + padding(large) << false;
+        << cyrillicTitle + cp1251Meta + padding(large) << onePiece;
     QTest::newRow("non-ascii title, utf-8 meta after it")
-        << "<title>" + temaUtf8 + "</title>" + utf8Meta + padding(large) << false;
-    // A charset meta further down would still decide for the whole page.
-    QTest::newRow("non-ascii title, no charset meta") << cyrillicTitle + padding(large) << true;
-    QTest::newRow("no title") << "<html>" + padding(large) << true;
-    QTest::newRow("unterminated title") << "<title>" + padding(large) << true;
+        << "<title>" + temaUtf8 + "</title>" + utf8Meta + padding(large) << onePiece;
+    QTest::newRow("non-ascii title, no charset meta, then the body")
+        << cyrillicTitle + "</head><body>" + padding(large) << onePiece;
+    // A page without <body> may declare its charset anywhere in its top.
+    QTest::newRow("non-ascii title, no charset meta, no body")
+        << cyrillicTitle + padding(large) << pageTop;
+    QTest::newRow("non-ascii title, then a megabyte of <meta")
+        << cyrillicTitle + QByteArray("<meta ").repeated(1 << 18) + ">" << pageTop;
+    QTest::newRow("no title") << "<html>" + padding(large) << qint64(-1);
+    QTest::newRow("unterminated title") << "<title>" + padding(large) << qint64(-1);
 }
 
 void TestPageTitle::readsNoMoreThanItNeeds()
 {
     QFETCH(QByteArray, page);
-    QFETCH(bool, wholePage);
+    QFETCH(qint64, mostRead);
     const TestFolder folder;
     folder.write(QStringLiteral("p.htm"), page);
     const QString path = folder.path(QStringLiteral("p.htm"));
@@ -244,11 +265,45 @@ void TestPageTitle::readsNoMoreThanItNeeds()
         QSKIP("This system does not count the bytes a process reads");
     const QByteArray title = PageTitle(path, base);
     const qint64 read = *bytesReadSoFar() - *before;
-    if (wholePage)
+    if (mostRead < 0)
         QVERIFY2(read >= page.size(), qPrintable(QString::number(read)));
     else
-        QVERIFY2(read <= piece + 4096, qPrintable(QString::number(read)));
+        QVERIFY2(read <= mostRead, qPrintable(QString::number(read)));
     QCOMPARE(title, wholePageTitle(path, base));
+}
+
+void TestPageTitle::givesUpOnATitleBeyondItsCapacity_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("title");
+
+    constexpr qsizetype capacity = 3 * piece + 10;
+    const QByteArray full = padding(capacity);
+    QTest::newRow("title of the capacity") << "<title>" + full + "</title>" << full;
+    QTest::newRow("title one byte longer") << "<title>" + full + "y</title>" << base;
+    QTest::newRow("blanks count before they are trimmed") << "<title> " + full + "</title>" << base;
+    QTest::newRow("closing tag cut by a piece behind a full title")
+        << padding(piece - 7) + "<title>" + full + "</title>" << full;
+    QTest::newRow("never closed") << "<title>" + padding(8 * capacity) << base;
+    QTest::newRow("never closed, a closing tag far behind")
+        << "<title>" + padding(8 * capacity) + "</title>" << base;
+}
+
+void TestPageTitle::givesUpOnATitleBeyondItsCapacity()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, title);
+    constexpr qsizetype capacity = 3 * piece + 10;
+    const TestFolder folder;
+    folder.write(QStringLiteral("p.htm"), page);
+    const QString path = folder.path(QStringLiteral("p.htm"));
+    const std::optional<qint64> before = bytesReadSoFar();
+    QCOMPARE(PageTitle(path, base, capacity), title);
+    // Past the capacity nothing more of the title is read.
+    if (before) {
+        const qint64 read = *bytesReadSoFar() - *before;
+        QVERIFY2(read <= piece + 7 + capacity + 2 * piece, qPrintable(QString::number(read)));
+    }
 }
 
 void TestPageTitle::refusesWhatCannotBeOpened_data()

@@ -100,6 +100,7 @@ private slots:
     void theBatchLeavesTheListAtWhereItStopped_data();
     void theBatchLeavesTheListAtWhereItStopped();
     void aBatchOverAnEmptyListDoesNothing();
+    void theBodyWrapsAPageAsItsTextAllows();
     void theBatchSummaryCountsWhatWasNotFiled_data();
     void theBatchSummaryCountsWhatWasNotFiled();
     void whatIsHeldBackCannotEndTheProgram_data();
@@ -369,6 +370,31 @@ void TestWindowHandlers::aBatchOverAnEmptyListDoesNothing()
     QCOMPARE(window.log(), QString());
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+// A page with a long run without blanks would take the box minutes to wrap at
+// word boundaries; the page after it wraps at words again.
+void TestWindowHandlers::theBodyWrapsAPageAsItsTextAllows()
+{
+    const WindowUnderTest window;
+    TestFolder source;
+    const QByteArray minified = QByteArray(20000, 'x');
+    source.write(QStringLiteral("a.htm"), "<html>" + minified + "</html>");
+    source.write(QStringLiteral("b.htm"), "<html>ordinary words</html>");
+    window.setFolders(source.path(), source.path());
+    window.click("Button1");
+    auto* const body = window.find<QPlainTextEdit>("BodyMemo");
+    const QStringList items = window.items();
+    QCOMPARE(items.size(), 2);
+
+    for (int row = 0; row < 2; ++row) {
+        window.list()->setCurrentRow(row);
+        window.form().ListBox1Click();
+        const bool isMinified = items[row] == QStringLiteral("a.htm");
+        QCOMPARE(body->toPlainText().contains(QLatin1String(minified)), isMinified);
+        QCOMPARE(body->wordWrapMode(), isMinified ? QTextOption::WrapAnywhere
+                                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
 }
 
 void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled_data()

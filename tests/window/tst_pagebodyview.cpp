@@ -1,0 +1,129 @@
+#include "window/PageBodyView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+QString run(qsizetype length)
+{
+    return QString(length, QLatin1Char('x'));
+}
+
+// How the box holds a text: one paragraph per line, CR LF read as one break.
+QString asTheBoxHoldsIt(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A box of the body box's kind: wrapped at its width, with a vertical scroll bar.
+class BodyBox {
+public:
+    BodyBox()
+    {
+        m_box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m_box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_box.resize(490, 156);
+        m_box.show();
+    }
+    QPlainTextEdit& box() { return m_box; }
+
+private:
+    QPlainTextEdit m_box;
+};
+
+} // namespace
+
+class TestPageBodyView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsThePageText_data();
+    void showsThePageText();
+    void wrapsALongRunAtTheBoxWidth();
+    void keepsWordsWholeOnAnOrdinaryPage();
+};
+
+void TestPageBodyView::showsThePageText_data()
+{
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrapsAnywhere");
+
+    const QString page = QStringLiteral("<html>\r\n<title>Тема</title>\r\n<p>Текст сообщения");
+    QTest::newRow("empty page") << QString() << QString() << false;
+    QTest::newRow("ordinary page") << QString() << page << false;
+    QTest::newRow("words up to the longest kept whole")
+        << QString() << run(1000) + QStringLiteral(" ") + run(1000) << false;
+    QTest::newRow("a run one longer") << QString() << run(1001) << true;
+    QTest::newRow("a long run behind ordinary lines")
+        << QString() << page + QStringLiteral("\r\n") + run(5000) << true;
+    QTest::newRow("a run broken by a line break")
+        << QString() << run(900) + QStringLiteral("\r\n") + run(900) << false;
+    QTest::newRow("ordinary page after a long run") << run(20000) << page << false;
+    QTest::newRow("long run after an ordinary page") << page << run(20000) << true;
+}
+
+void TestPageBodyView::showsThePageText()
+{
+    QFETCH(QString, previous);
+    QFETCH(QString, text);
+    QFETCH(bool, wrapsAnywhere);
+    BodyBox body;
+    showPageText(body.box(), previous);
+    QCoreApplication::processEvents();
+    showPageText(body.box(), text);
+    QCOMPARE(body.box().toPlainText(), asTheBoxHoldsIt(text));
+    QCOMPARE(body.box().lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(body.box().wordWrapMode(),
+             wrapsAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QCOMPARE(holdsUnbreakableRun(text), wrapsAnywhere);
+}
+
+void TestPageBodyView::wrapsALongRunAtTheBoxWidth()
+{
+    BodyBox body;
+    QVERIFY(QTest::qWaitForWindowExposed(&body.box()));
+    showPageText(body.box(), run(20000));
+    QCoreApplication::processEvents();
+    const QTextBlock block = body.box().document()->firstBlock();
+    body.box().document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* const layout = block.layout();
+    QVERIFY(layout->lineCount() > 1);
+    const qreal width = body.box().viewport()->width();
+    int shown = 0;
+    for (int line = 0; line < layout->lineCount(); ++line) {
+        QVERIFY(layout->lineAt(line).naturalTextWidth() <= width);
+        shown += layout->lineAt(line).textLength();
+    }
+    QCOMPARE(shown, 20000);
+    // Every line but the last is full: the run is broken where the width ends.
+    const qreal x = layout->lineAt(0).naturalTextWidth();
+    QVERIFY(x > width - 4 * body.box().fontMetrics().horizontalAdvance(QLatin1Char('x')));
+}
+
+void TestPageBodyView::keepsWordsWholeOnAnOrdinaryPage()
+{
+    BodyBox body;
+    QVERIFY(QTest::qWaitForWindowExposed(&body.box()));
+    const QString words = QStringLiteral("слово ").repeated(200);
+    showPageText(body.box(), words);
+    QCoreApplication::processEvents();
+    const QTextBlock block = body.box().document()->firstBlock();
+    body.box().document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* const layout = block.layout();
+    QVERIFY(layout->lineCount() > 1);
+    // Each line ends behind a blank: no word is broken.
+    for (int line = 0; line + 1 < layout->lineCount(); ++line) {
+        const QTextLine shown = layout->lineAt(line);
+        QCOMPARE(words.at(shown.textStart() + shown.textLength() - 1), QLatin1Char(' '));
+    }
+}
+
+QTEST_MAIN(TestPageBodyView)
+#include "tst_pagebodyview.moc"
