@@ -11,8 +11,8 @@
 //                 [--huge-mib N] [--body-kib N] [--no-odd] [--no-cross]
 //
 // Without --pages it runs 1,000 and 10,000 pages; --large adds 100,000. The
-// odd pages default to sizes that keep a run short; the figures the issue
-// names come from --line-kib 1024 --meta-kib 1024 --huge-mib 512 --body-kib 65536.
+// odd pages default to sizes that keep a run short; full-size odd pages come
+// from --line-kib 1024 --meta-kib 1024 --huge-mib 512 --body-kib 65536.
 // It exits with 2 when a check of its own fails.
 
 #include "folders/PageFileScan.h"
