@@ -521,11 +521,8 @@ void TForm1::Button1Click()
     });
 }
 
-void TForm1::analyseSelectedPage(BatchTally& tally)
+void TForm1::analysePage(int row, BatchTally& tally)
 {
-    const int row = ListBox1->selectedRow();
-    if (row < 0)
-        return;
     ++tally.analysed;
     PageAnalysisInput input;
     input.sourceFolder = DirectoryEdit1->text();
@@ -546,8 +543,10 @@ void TForm1::ListBox1Click()
 {
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
-        BatchTally tally;
-        analyseSelectedPage(tally);
+        if (const int row = ListBox1->selectedRow(); row >= 0) {
+            BatchTally tally;
+            analysePage(row, tally);
+        }
     });
 }
 
@@ -560,17 +559,29 @@ void TForm1::Button2Click()
         // and at the end to the item where the batch stopped.
         const ScrollOnceAtEnd scroll(*ListBox1);
         const int count = ListBox1->count();
+        // Selecting an item costs about as much as analysing a small page,
+        // and nothing is painted between two updates of the window: the item
+        // at hand is selected when the window is brought up to date and where
+        // the batch ends, errors included, so the selection moves as before.
+        int atHand = -1;
+        const auto selectAtHand = [this, &atHand] {
+            if (atHand >= 0)
+                ListBox1->setCurrentRow(atHand, QItemSelectionModel::ClearAndSelect);
+        };
         WorkProgress progress(
             *this, *m_clock, count,
             [this](int done) {
                 return QStringLiteral("Анализ: ") + ListBox1->item(done - 1)->text();
             },
-            [this] { bringUpToDate(); });
+            [this, &selectAtHand] {
+                selectAtHand();
+                bringUpToDate();
+            });
         BatchTally tally;
         try {
             for (int row = 0; row < count; ++row) {
-                ListBox1->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-                analyseSelectedPage(tally);
+                atHand = row;
+                analysePage(row, tally);
                 if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count) {
                     AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
                                .arg(row + 1)
@@ -579,10 +590,12 @@ void TForm1::Button2Click()
                 }
             }
         } catch (...) {
+            selectAtHand();
             ++tally.failed;
             StatusBar1->showMessage(tally.summary());
             throw;
         }
+        selectAtHand();
         StatusBar1->showMessage(tally.summary());
     });
 }

@@ -81,7 +81,7 @@ private:
 
     template <typename Body> void runHandler(Body&& body);
     void bringUpToDate();
-    void analyseSelectedPage(BatchTally& tally);
+    void analysePage(int row, BatchTally& tally);
     void showHeldBack();
 
     void showMessage(const QString& text);
