@@ -184,12 +184,17 @@ private:
         return !error || failed(step, error);
     }
 
-    // An undo that did not work leaves something under a hidden name or twice.
-    void reportLeftOver(MoveStep step, const std::error_code& error, const QByteArray& where) const
+    // A step after the outcome was decided, which leaves something behind.
+    void reportLeftOver(MoveStep step, const std::error_code& error, const QString& left) const
     {
-        qCWarning(filesLog).noquote() << QStringLiteral("Moving %1 to %2: cannot %3: %4; %5 stays")
-                                             .arg(m_from, m_to, QLatin1String(describe(step)),
-                                                  messageOf(error), decodeFileName(where));
+        qCWarning(filesLog).noquote()
+            << QStringLiteral("Moving %1 to %2: cannot %3: %4; %5")
+                   .arg(m_from, m_to, QLatin1String(describe(step)), messageOf(error), left);
+    }
+
+    static QString stays(const QByteArray& path)
+    {
+        return decodeFileName(path) + QStringLiteral(" stays");
     }
 
     // Within one file system where the no-replace rename is refused: the
@@ -245,7 +250,8 @@ private:
         // The file is whole in its new place; at worst the old name comes back.
         if (const std::error_code error =
                 attempt(MoveStep::SyncSource, [&] { return syncFolderEntries(m_sourceFolder); }))
-            reportLeftOver(MoveStep::SyncSource, error, m_source);
+            reportLeftOver(MoveStep::SyncSource, error,
+                           QStringLiteral("the old name may come back after a crash"));
         return true;
     }
 
@@ -351,7 +357,7 @@ private:
         if (::fstat(m_copy.get(), &status) != 0)
             return lastSystemError();
         if (m_copied != m_sourceStatus.st_size || status.st_size != m_sourceStatus.st_size)
-            return MoveError::ShortCopy;
+            return MoveError::CopyLengthDiffers;
         return {};
     }
 
@@ -408,7 +414,7 @@ private:
             attempt(MoveStep::PutBackSource, [&] { return putBack(claim, m_source); });
         if (!error)
             return SourceFate::Kept;
-        reportLeftOver(MoveStep::PutBackSource, error, claim);
+        reportLeftOver(MoveStep::PutBackSource, error, stays(claim));
         // Not the file moved: another program's, which it has to find there.
         return ours ? SourceFate::Stranded : SourceFate::Kept;
     }
@@ -433,7 +439,8 @@ private:
             return unless(::unlink(hidden.constData()) == 0);
         });
         if (error)
-            reportLeftOver(MoveStep::WithdrawCopy, error, hidden.isEmpty() ? m_target : hidden);
+            reportLeftOver(MoveStep::WithdrawCopy, error,
+                           stays(hidden.isEmpty() ? m_target : hidden));
     }
 
     // A working file that was never put in place.

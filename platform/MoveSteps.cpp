@@ -13,8 +13,8 @@ public:
     std::string message(int code) const override
     {
         switch (static_cast<MoveError>(code)) {
-        case MoveError::ShortCopy:
-            return "the copy is shorter than the file";
+        case MoveError::CopyLengthDiffers:
+            return "the copy's length differs from the file's";
         case MoveError::SourceChanged:
             return "the file changed while it was copied";
         case MoveError::NotTheFileCopied:

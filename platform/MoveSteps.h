@@ -37,7 +37,7 @@ const char* describe(MoveStep step);
 
 // Reasons of the move's own, beside the system's.
 enum class MoveError {
-    ShortCopy = 1,
+    CopyLengthDiffers = 1,
     SourceChanged,
     NotTheFileCopied,
 };

@@ -1,3 +1,4 @@
+#include "ScratchMount.h"
 #include "TestFolder.h"
 #include "platform/FileMove.h"
 
@@ -17,6 +18,7 @@ class TestFileMove : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void movesWithinAFileSystem();
     void movesAFolderWithinAFileSystem();
     void neverReplacesOrLosesAnything_data();
@@ -25,6 +27,11 @@ private slots:
     void refusesAcrossFileSystemsWhenTheTargetExists();
     void refusesAFolderAcrossFileSystems();
 };
+
+void TestFileMove::initTestCase()
+{
+    whyMountsAreRefused(); // before anything runs, so that mounts stay private
+}
 
 void TestFileMove::movesWithinAFileSystem()
 {
@@ -79,9 +86,9 @@ void TestFileMove::neverReplacesOrLosesAnything()
 
 void TestFileMove::movesAFileAcrossFileSystems()
 {
-    const TestFolder source, destination(QStringLiteral("/dev/shm"));
-    if (sameFileSystem(source.path(), destination.path()))
-        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
     source.write(QStringLiteral("a.htm"), page);
     const QString from = source.path(QStringLiteral("a.htm"));
     QVERIFY(::chmod(encodeFileName(from).constData(), 0640) == 0);
@@ -103,9 +110,9 @@ void TestFileMove::movesAFileAcrossFileSystems()
 
 void TestFileMove::refusesAcrossFileSystemsWhenTheTargetExists()
 {
-    const TestFolder source, destination(QStringLiteral("/dev/shm"));
-    if (sameFileSystem(source.path(), destination.path()))
-        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
     source.write(QStringLiteral("a.htm"), page);
     destination.write(QStringLiteral("1.htm"), theirs);
     QVERIFY(
@@ -119,9 +126,9 @@ void TestFileMove::refusesAcrossFileSystemsWhenTheTargetExists()
 
 void TestFileMove::refusesAFolderAcrossFileSystems()
 {
-    const TestFolder source, destination(QStringLiteral("/dev/shm"));
-    if (sameFileSystem(source.path(), destination.path()))
-        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
     source.makeFolder(QStringLiteral("pics.html"));
     QVERIFY(
         !moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
