@@ -260,6 +260,9 @@ private slots:
     void initTestCase();
     void keepsThePromiseAtEveryStep_data();
     void keepsThePromiseAtEveryStep();
+    void takesItsStepsInOrder_data();
+    void takesItsStepsInOrder();
+    void refusesASourceThatCannotBeDeletedBeforeCopying();
 };
 
 void TestMoveSteps::initTestCase()
@@ -446,6 +449,64 @@ void TestMoveSteps::keepsThePromiseAtEveryStep()
     QCOMPARE(scene.violations(), QStringList());
     files.sort();
     QCOMPARE(scene.layout(), files);
+}
+
+void TestMoveSteps::takesItsStepsInOrder_data()
+{
+    QTest::addColumn<bool>("across");
+    QTest::addColumn<QList<Fault>>("faults");
+    QTest::addColumn<QList<MoveStep>>("steps");
+
+    using enum MoveStep;
+    const QList<MoveStep> copy{OpenSource, CheckSourceFolder, CreateCopy, WriteCopy,
+                               WriteCopy,  WriteCopy,         KeepOwner,  KeepModeAndTimes,
+                               SyncCopy,   CheckCopy,         CloseCopy};
+    const QList<MoveStep> takeAway{CheckSourceUnchanged, ClaimSource, CheckClaim, DeleteClaim,
+                                   SyncSource};
+    QTest::newRow("within one file system") << false << QList<Fault>{} << QList<MoveStep>{Rename};
+    QTest::newRow("within, by a link")
+        << false << QList<Fault>{failing(Rename, EINVAL)}
+        << QList<MoveStep>{Rename, Link, ClaimSource, CheckClaim, DeleteClaim};
+    QTest::newRow("across file systems")
+        << true << QList<Fault>{}
+        << QList<MoveStep>{Rename} + copy + QList<MoveStep>{Publish, SyncTarget} + takeAway;
+    QTest::newRow("across, by a link")
+        << true << QList<Fault>{failing(Publish, EINVAL)}
+        << QList<MoveStep>{Rename} + copy + QList<MoveStep>{Publish, PublishByLink, SyncTarget} +
+               takeAway;
+}
+
+void TestMoveSteps::takesItsStepsInOrder()
+{
+    QFETCH(bool, across);
+    QFETCH(QList<Fault>, faults);
+    QFETCH(QList<MoveStep>, steps);
+    if (across)
+        SKIP_UNLESS_MOUNTS_WORK();
+    MoveScene scene(across, faults);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QCOMPARE(scene.fileThePage(), QStringLiteral("moving ok"));
+    QCOMPARE(scene.steps(), steps);
+    QCOMPARE(scene.violations(), QStringList());
+    QCOMPARE(scene.layout(), QStringList{QStringLiteral("dst/777.htm page")});
+}
+
+// A copy that would have to be withdrawn again is never made: another
+// program could take it for the page meanwhile.
+void TestMoveSteps::refusesASourceThatCannotBeDeletedBeforeCopying()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    MoveScene scene(true, {});
+    const ScratchMount readOnly = ScratchMount::readOnlyView(scene.source().path());
+    SKIP_UNLESS_MOUNTED(readOnly);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot check that the "
+                                                   "source can be deleted: %3")
+                                        .arg(scene.from(), scene.to(), messageOf(EROFS))));
+    QCOMPARE(scene.fileThePage(), QStringLiteral("moving FAILED"));
+    QCOMPARE(scene.steps(), (QList<MoveStep>{MoveStep::Rename, MoveStep::OpenSource,
+                                             MoveStep::CheckSourceFolder}));
+    QCOMPARE(scene.layout(), QStringList{QStringLiteral("src/a.htm page")});
 }
 
 QTEST_APPLESS_MAIN(TestMoveSteps)

@@ -1,11 +1,15 @@
 #include "ScratchMount.h"
 #include "TestFolder.h"
 #include "platform/FileMove.h"
+#include "platform/MoveSteps.h"
 
 #include <QDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,9 @@ private slots:
     void movesAFileAcrossFileSystems();
     void refusesAcrossFileSystemsWhenTheTargetExists();
     void refusesAFolderAcrossFileSystems();
+    void keepsTheOwnerOrDropsSetIdBits_data();
+    void keepsTheOwnerOrDropsSetIdBits();
+    void refusesALinkAcrossFileSystems();
 };
 
 void TestFileMove::initTestCase()
@@ -134,6 +141,63 @@ void TestFileMove::refusesAFolderAcrossFileSystems()
         !moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
     QVERIFY(source.exists(QStringLiteral("pics.html")));
     QVERIFY(!destination.exists(QStringLiteral("p")));
+}
+
+void TestFileMove::keepsTheOwnerOrDropsSetIdBits_data()
+{
+    QTest::addColumn<bool>("ownerCanBeKept");
+    QTest::newRow("as root the owner stays") << true;
+    QTest::newRow("where it cannot, the set-user and set-group bits go") << false;
+}
+
+void TestFileMove::keepsTheOwnerOrDropsSetIdBits()
+{
+    QFETCH(bool, ownerCanBeKept);
+    SKIP_UNLESS_MOUNTS_WORK(); // root, who can give a file away
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.write(QStringLiteral("a.htm"), page);
+    const QByteArray from = encodeFileName(source.path(QStringLiteral("a.htm")));
+    const uid_t someoneElse = 4321;
+    QVERIFY(::chown(from.constData(), someoneElse, someoneElse) == 0);
+    QVERIFY(::chmod(from.constData(), 06755) == 0);
+    const MoveStepFaults faults([ownerCanBeKept](MoveStep step) {
+        return step == MoveStep::KeepOwner && !ownerCanBeKept
+                   ? std::make_error_code(std::errc::operation_not_permitted)
+                   : std::error_code();
+    });
+
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), to));
+    const struct stat moved = statusOf(to);
+    QCOMPARE(moved.st_uid, ownerCanBeKept ? someoneElse : ::geteuid());
+    QCOMPARE(moved.st_gid, ownerCanBeKept ? someoneElse : ::getegid());
+    QCOMPARE(moved.st_mode & 07777, ownerCanBeKept ? mode_t(06755) : mode_t(0755));
+    QCOMPARE(TestFolder::read(to), page);
+}
+
+// A link stands for another file; moving it across would move that file's
+// bytes under the link's name.
+void TestFileMove::refusesALinkAcrossFileSystems()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.write(QStringLiteral("a.htm"), page);
+    QVERIFY(::symlink("a.htm",
+                      encodeFileName(source.path(QStringLiteral("link.htm"))).constData()) == 0);
+    const QString from = source.path(QStringLiteral("link.htm"));
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot open the "
+                                                "source: %3")
+                                     .arg(from, to, QString::fromLocal8Bit(std::strerror(ELOOP)))));
+    QVERIFY(!moveFile(from, to));
+    QVERIFY(S_ISLNK(statusOf(from).st_mode));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QVERIFY(QDir(destination.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestFileMove)
