@@ -338,8 +338,14 @@ private:
             return unless(::fchown(m_copy.get(), m_sourceStatus.st_uid, m_sourceStatus.st_gid) ==
                           0);
         });
-        if (error)
+        if (error && (m_copyMode & (S_ISUID | S_ISGID)) != 0) {
             m_copyMode &= ~mode_t(S_ISUID | S_ISGID);
+            qCInfo(filesLog).noquote()
+                << QStringLiteral("Moving %1 to %2: cannot %3: %4; the copy has no set-user "
+                                  "and set-group bits")
+                       .arg(m_from, m_to, QLatin1String(describe(MoveStep::KeepOwner)),
+                            messageOf(error));
+        }
         return true;
     }
 

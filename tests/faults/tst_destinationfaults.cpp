@@ -142,6 +142,7 @@ void TestDestinationFaults::keepsEveryPageWhenAFolderFails()
     QFETCH(QList<int>, sizes);
     QFETCH(QStringList, renaming);
     QFETCH(QStringList, moving);
+    SKIP_UNLESS_MOUNTS_WORK(); // every row mounts something
 
     const TestFolder source, destination;
     QList<SavedPage> pages;

@@ -96,6 +96,7 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten_data()
 void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
 {
     QFETCH(Fault, fault);
+    SKIP_UNLESS_MOUNTS_WORK(); // every row mounts something
     const TestFolder folder;
     std::optional<ScratchMount> mount;
     if (fault != Fault::ReadOnlyView) {

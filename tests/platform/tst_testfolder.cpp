@@ -1,0 +1,57 @@
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QTest>
+
+// The tests' folders never act outside themselves: a set-up that fails
+// throws at once instead of going on with an empty path, which would put
+// files into "/".
+class TestTestFolder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusesAFolderItCannotMake_data();
+    void refusesAFolderItCannotMake();
+    void aFailedSetUpStepThrows();
+    void removesItselfAfterAPassingTest();
+};
+
+void TestTestFolder::refusesAFolderItCannotMake_data()
+{
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("a parent that does not exist") << QStringLiteral("/nowhere/at/all");
+    QTest::newRow("a parent that takes no folders, even from root") << QStringLiteral("/proc");
+}
+
+void TestTestFolder::refusesAFolderItCannotMake()
+{
+    QFETCH(QString, parent);
+    QVERIFY_THROWS_EXCEPTION(TestSetupError, TestFolder{parent});
+}
+
+void TestTestFolder::aFailedSetUpStepThrows()
+{
+    const TestFolder folder;
+    QVERIFY_THROWS_EXCEPTION(TestSetupError,
+                             folder.write(QStringLiteral("nowhere/a.htm"), QByteArray("x")));
+    QVERIFY_THROWS_EXCEPTION(TestSetupError, folder.makeFolder(QStringLiteral("nowhere/sub")));
+    folder.makeFolder(QStringLiteral("sub"));
+    QVERIFY_THROWS_EXCEPTION(TestSetupError, folder.makeFolder(QStringLiteral("sub")));
+    QVERIFY(!QFile::exists(QStringLiteral("/a.htm")));
+}
+
+void TestTestFolder::removesItselfAfterAPassingTest()
+{
+    QString path;
+    {
+        const TestFolder folder;
+        path = folder.path();
+        folder.makeFolder(QStringLiteral("sub"));
+        folder.write(decodeFileName("sub/\xff.htm"), QByteArray("a name that is not UTF-8"));
+        QVERIFY(QDir(path).exists());
+    }
+    QVERIFY(!QDir(path).exists());
+}
+
+QTEST_APPLESS_MAIN(TestTestFolder)
+#include "tst_testfolder.moc"
