@@ -30,6 +30,7 @@ private slots:
     void movesAFileAcrossFileSystems();
     void refusesAcrossFileSystemsWhenTheTargetExists();
     void refusesAFolderAcrossFileSystems();
+    void refusesAFifoAcrossFileSystems();
     void keepsTheOwnerOrDropsSetIdBits_data();
     void keepsTheOwnerOrDropsSetIdBits();
     void refusesALinkAcrossFileSystems();
@@ -141,6 +142,21 @@ void TestFileMove::refusesAFolderAcrossFileSystems()
         !moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
     QVERIFY(source.exists(QStringLiteral("pics.html")));
     QVERIFY(!destination.exists(QStringLiteral("p")));
+}
+
+// A fifo reads as empty: across file systems it would become an empty file.
+void TestFileMove::refusesAFifoAcrossFileSystems()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    const QString from = source.path(QStringLiteral("pipe.htm"));
+    QVERIFY(::mkfifo(encodeFileName(from).constData(), 0644) == 0);
+    QVERIFY(!moveFile(from, destination.path(QStringLiteral("p.htm"))));
+    QVERIFY(S_ISFIFO(statusOf(from).st_mode));
+    QVERIFY(QDir(destination.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty());
 }
 
 void TestFileMove::keepsTheOwnerOrDropsSetIdBits_data()
