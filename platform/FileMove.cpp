@@ -33,6 +33,9 @@ bool refusesNoReplaceFlag(const std::error_code& error)
 
 std::error_code renameNoReplace(const QByteArray& from, const QByteArray& to)
 {
+    if (const std::error_code injected =
+            MoveStepFaults::before(MoveStep::NoReplaceRename, {from, to}))
+        return injected;
     return unless(
         ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0);
 }

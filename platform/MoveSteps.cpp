@@ -71,6 +71,8 @@ const char* describe(MoveStep step)
         return "put the source back";
     case MoveStep::WithdrawCopy:
         return "withdraw the copy";
+    case MoveStep::NoReplaceRename:
+        return "rename without replacing";
     }
     return "unknown step";
 }
@@ -91,9 +93,9 @@ MoveStepFaults::~MoveStepFaults()
     livingFaults = m_outer;
 }
 
-std::error_code MoveStepFaults::before(MoveStep step)
+std::error_code MoveStepFaults::before(MoveStep step, const RenamePaths& paths)
 {
     if (livingFaults == nullptr || !livingFaults->m_fault)
         return {};
-    return livingFaults->m_fault(step);
+    return livingFaults->m_fault(step, paths);
 }

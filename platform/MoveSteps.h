@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+
 #include <functional>
 #include <system_error>
 
@@ -31,6 +33,8 @@ enum class MoveStep {
     // Undoing.
     PutBackSource,
     WithdrawCopy,
+    // Within the steps above: each rename that must replace nothing.
+    NoReplaceRename,
 };
 
 const char* describe(MoveStep step);
@@ -45,19 +49,26 @@ std::error_code make_error_code(MoveError error);
 
 template <> struct std::is_error_code_enum<MoveError> : std::true_type {};
 
+// The paths of a rename that replaces nothing; empty for the other steps.
+struct RenamePaths {
+    QByteArrayView from;
+    QByteArrayView to;
+};
+
 // For tests only: while one lives, every step of every move first calls
-// fault(step). An error it returns is taken as that step's own failure; it may
-// also change the folders, as another program would at that moment.
+// fault(step, paths). An error it returns is taken as that step's own
+// failure; it may also change the folders, as another program would at that
+// moment.
 class MoveStepFaults {
 public:
-    using Fault = std::function<std::error_code(MoveStep step)>;
+    using Fault = std::function<std::error_code(MoveStep step, const RenamePaths& paths)>;
     explicit MoveStepFaults(Fault fault);
     MoveStepFaults(const MoveStepFaults&) = delete;
     MoveStepFaults& operator=(const MoveStepFaults&) = delete;
     ~MoveStepFaults();
 
     // What the one living fault says about a step; no error without one.
-    static std::error_code before(MoveStep step);
+    static std::error_code before(MoveStep step, const RenamePaths& paths = {});
 
 private:
     Fault m_fault;

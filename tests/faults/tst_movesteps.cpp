@@ -30,13 +30,16 @@ enum class Act {
     SourceRewritten,  // the page is rewritten in place: same size, same modification time
     SourceGrows,      // the page is appended to
     CopyCut,          // the working copy loses its second half
+    // At every rename that must replace nothing:
+    NoNoReplaceRename,   // the file system refuses the flag
+    TheirsAtAHiddenName, // another program makes a file under the hidden name first, once
 };
 
 struct Fault {
     MoveStep step;
     Act act;
     int error = 0;      // for Act::Fail
-    int occurrence = 1; // at which run of the step
+    int occurrence = 1; // at which run of the step, 0 for every run
 };
 
 Fault failing(MoveStep step, int error, int occurrence = 1)
@@ -71,7 +74,8 @@ namespace {
 class MoveScene {
 public:
     MoveScene(bool acrossFileSystems, QList<Fault> faults)
-        : m_destination(acrossFileSystems
+        : m_acrossFileSystems(acrossFileSystems),
+          m_destination(acrossFileSystems
                             ? static_cast<const TestFolder&>(m_otherFileSystem.emplace())
                             : m_sameFileSystem.emplace()),
           m_page(savedPage(QStringLiteral("a.htm"), QStringLiteral("777.htm"), (1 << 20) + 50000)),
@@ -91,7 +95,8 @@ public:
     // hands back its moving line.
     QString fileThePage()
     {
-        const MoveStepFaults faults([this](MoveStep step) { return before(step); });
+        const MoveStepFaults faults(
+            [this](MoveStep step, const RenamePaths& paths) { return before(step, paths); });
         PageAnalysisInput input = renameAndMove(m_source.path(), m_destination.path());
         input.renameToDigitalName = false;
         input.itemName = m_page.file;
@@ -128,8 +133,11 @@ private:
             .add(QStringLiteral("dst"), m_destination.path());
     }
 
-    std::error_code before(MoveStep step)
+    std::error_code before(MoveStep step, const RenamePaths& paths)
     {
+        // The renames within the steps are not steps of their own.
+        if (step == MoveStep::NoReplaceRename)
+            return beforeRename(paths);
         m_steps << step;
         checkPromise(step);
         std::error_code error;
@@ -140,6 +148,27 @@ private:
                 error = std::error_code(fault.error, std::system_category());
             else
                 act(fault.act);
+        }
+        return error;
+    }
+
+    std::error_code beforeRename(const RenamePaths& paths)
+    {
+        std::error_code error;
+        for (const Fault& fault : std::as_const(m_faults)) {
+            if (fault.step != MoveStep::NoReplaceRename)
+                continue;
+            if (fault.act == Act::TheirsAtAHiddenName && !m_theirsMade &&
+                paths.to.contains(QByteArrayView("/.moving-"))) {
+                makeTheirs(paths.to.toByteArray());
+                m_theirsMade = true;
+            }
+            // A file system checks the flag only once it knows the rename is its own.
+            const bool crossesFileSystems =
+                m_acrossFileSystems && paths.from.startsWith(encodeFileName(m_source.path())) !=
+                                           paths.to.startsWith(encodeFileName(m_source.path()));
+            if (fault.act == Act::NoNoReplaceRename && !crossesFileSystems)
+                error = std::make_error_code(std::errc::invalid_argument);
         }
         return error;
     }
@@ -173,6 +202,17 @@ private:
         return false;
     }
 
+    // Another program's new file, made where nothing stands.
+    static void makeTheirs(const QByteArray& path)
+    {
+        const UniqueFd made(
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!made.isOpen() ||
+            ::write(made.get(), theirs.constData(), size_t(theirs.size())) != theirs.size())
+            throw TestSetupError(QStringLiteral("cannot make ") + decodeFileName(path) +
+                                 QStringLiteral(": ") + systemMessage());
+    }
+
     void act(Act act)
     {
         const QByteArray source = encodeFileName(from());
@@ -180,6 +220,8 @@ private:
         const bool pageAtSource = TestFolder::read(from()) == m_page.bytes;
         switch (act) {
         case Act::Fail:
+        case Act::NoNoReplaceRename:
+        case Act::TheirsAtAHiddenName:
             break;
         case Act::TheirsAtSource: {
             const QString draft = m_source.path(QStringLiteral("~a.htm"));
@@ -189,15 +231,10 @@ private:
             m_theirsMade = true;
             break;
         }
-        case Act::TheirsAtTarget: {
-            const UniqueFd made(
-                ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-            QVERIFY(made.isOpen());
-            QCOMPARE(::write(made.get(), theirs.constData(), size_t(theirs.size())),
-                     ssize_t(theirs.size()));
+        case Act::TheirsAtTarget:
+            makeTheirs(target);
             m_theirsMade = true;
             break;
-        }
         case Act::TheirsOverTarget: {
             m_destination.write(QStringLiteral("~777.htm"), theirs);
             QVERIFY(
@@ -238,6 +275,7 @@ private:
         }
     }
 
+    const bool m_acrossFileSystems;
     const TestFolder m_source;
     std::optional<TestFolder> m_sameFileSystem;
     std::optional<ScratchFolder> m_otherFileSystem;
@@ -389,6 +427,37 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList{cannot("sync the source folder", eio) +
                        QStringLiteral("; the old name may come back after a crash")};
 
+    const Fault noNoReplace{MoveStep::NoReplaceRename, Act::NoNoReplaceRename};
+    const Fault theirsAtAHiddenName{MoveStep::NoReplaceRename, Act::TheirsAtAHiddenName};
+    QTest::newRow("across, on file systems without the no-replace rename")
+        << true << QList<Fault>{noNoReplace} << QStringList{moved} << QString() << QStringList();
+    QTest::newRow("across, without the no-replace rename: another program makes the target first")
+        << true << QList<Fault>{noNoReplace, acting(MoveStep::PublishByLink, Act::TheirsAtTarget)}
+        << QStringList{theirsAtTarget, kept}
+        << cannot("put the copy in place by a link", messageOf(EEXIST)) << QStringList();
+    QTest::newRow("across, without the no-replace rename: a file under the hidden name stays")
+        << true << QList<Fault>{noNoReplace, theirsAtAHiddenName}
+        << QStringList{moved, QStringLiteral("src/.moving-a.htm-XXXXXX theirs")} << QString()
+        << QStringList();
+    QTest::newRow("across, without the no-replace rename: the source is saved anew")
+        << true << QList<Fault>{noNoReplace, acting(MoveStep::ClaimSource, Act::TheirsAtSource)}
+        << QStringList{theirsAtSource} << cannot("check the claimed source", notTheFile)
+        << QStringList();
+    QTest::newRow("across, without the no-replace rename: the source cannot be deleted")
+        << true << QList<Fault>{noNoReplace, failing(MoveStep::DeleteClaim, EPERM)}
+        << QStringList{kept} << cannot("delete the claimed source", messageOf(EPERM))
+        << QStringList();
+    QTest::newRow("across, without the no-replace rename: the target is saved over, sync fails")
+        << true
+        << QList<Fault>{noNoReplace, acting(MoveStep::SyncTarget, Act::TheirsOverTarget),
+                        failing(MoveStep::SyncTarget, EIO)}
+        << QStringList{theirsAtTarget, kept} << cannot("sync the target folder", eio)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
+    QTest::newRow("across: a file under the hidden name stays")
+        << true << QList<Fault>{theirsAtAHiddenName}
+        << QStringList{moved, QStringLiteral("src/.moving-a.htm-XXXXXX theirs")} << QString()
+        << QStringList();
+
     // Within one file system.
     QTest::newRow("within: nothing goes wrong")
         << false << QList<Fault>{} << QStringList{moved} << QString() << QStringList();
@@ -413,6 +482,16 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << false
         << QList<Fault>{failing(MoveStep::Rename, EINVAL), failing(MoveStep::ClaimSource, EACCES)}
         << QStringList{kept} << cannot("claim the source", messageOf(EACCES)) << QStringList();
+    QTest::newRow("within, on a file system without the no-replace rename")
+        << false << QList<Fault>{noNoReplace} << QStringList{moved} << QString() << QStringList();
+    QTest::newRow("within, without the no-replace rename: a file under the hidden name stays")
+        << false << QList<Fault>{noNoReplace, theirsAtAHiddenName}
+        << QStringList{moved, QStringLiteral("src/.moving-a.htm-XXXXXX theirs")} << QString()
+        << QStringList();
+    QTest::newRow("within, without the no-replace rename: the source cannot be deleted")
+        << false << QList<Fault>{noNoReplace, failing(MoveStep::DeleteClaim, EPERM)}
+        << QStringList{kept} << cannot("delete the claimed source", messageOf(EPERM))
+        << QStringList();
     QTest::newRow("within: no no-replace rename, the source cannot be deleted")
         << false
         << QList<Fault>{failing(MoveStep::Rename, EINVAL), failing(MoveStep::DeleteClaim, EPERM)}
