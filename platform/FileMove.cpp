@@ -33,8 +33,7 @@ bool refusesNoReplaceFlag(const std::error_code& error)
 
 std::error_code renameNoReplace(const QByteArray& from, const QByteArray& to)
 {
-    if (const std::error_code injected =
-            MoveStepFaults::before(MoveStep::NoReplaceRename, {from, to}))
+    if (const std::error_code injected = MoveStepFaults::before(MoveStep::NewName, {from, to}))
         return injected;
     return unless(
         ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0);
@@ -291,9 +290,12 @@ private:
             std::error_code error;
             for (int attempt = 0; attempt < 16 && !m_copy.isOpen(); ++attempt) {
                 m_working = hiddenPath(m_targetFolder, nameOf(m_target));
-                m_copy.reset(::open(m_working.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-                error = m_copy.isOpen() ? std::error_code() : lastSystemError();
+                error = MoveStepFaults::before(MoveStep::NewName, {{}, m_working});
+                if (!error)
+                    m_copy.reset(::open(m_working.constData(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                        0600));
+                error = error || m_copy.isOpen() ? error : lastSystemError();
                 if (error && error != std::errc::file_exists)
                     break;
             }

@@ -18,7 +18,7 @@ public:
         case MoveError::SourceChanged:
             return "the file changed while it was copied";
         case MoveError::NotTheFileCopied:
-            return "another file stands under the name now";
+            return "the file under the name is not the file copied";
         }
         return "unknown move error";
     }
@@ -71,8 +71,8 @@ const char* describe(MoveStep step)
         return "put the source back";
     case MoveStep::WithdrawCopy:
         return "withdraw the copy";
-    case MoveStep::NoReplaceRename:
-        return "rename without replacing";
+    case MoveStep::NewName:
+        return "make a new name";
     }
     return "unknown step";
 }
@@ -93,7 +93,7 @@ MoveStepFaults::~MoveStepFaults()
     livingFaults = m_outer;
 }
 
-std::error_code MoveStepFaults::before(MoveStep step, const RenamePaths& paths)
+std::error_code MoveStepFaults::before(MoveStep step, const NewNamePaths& paths)
 {
     if (livingFaults == nullptr || !livingFaults->m_fault)
         return {};

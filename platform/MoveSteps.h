@@ -33,8 +33,9 @@ enum class MoveStep {
     // Undoing.
     PutBackSource,
     WithdrawCopy,
-    // Within the steps above: each rename that must replace nothing.
-    NoReplaceRename,
+    // Within the steps above: each new name one makes, by a rename that must
+    // replace nothing or by a hidden file made anew.
+    NewName,
 };
 
 const char* describe(MoveStep step);
@@ -49,8 +50,9 @@ std::error_code make_error_code(MoveError error);
 
 template <> struct std::is_error_code_enum<MoveError> : std::true_type {};
 
-// The paths of a rename that replaces nothing; empty for the other steps.
-struct RenamePaths {
+// The new name a step makes, and what it renames there (empty when it makes
+// a file); both empty for every step but MoveStep::NewName.
+struct NewNamePaths {
     QByteArrayView from;
     QByteArrayView to;
 };
@@ -61,14 +63,14 @@ struct RenamePaths {
 // moment.
 class MoveStepFaults {
 public:
-    using Fault = std::function<std::error_code(MoveStep step, const RenamePaths& paths)>;
+    using Fault = std::function<std::error_code(MoveStep step, const NewNamePaths& paths)>;
     explicit MoveStepFaults(Fault fault);
     MoveStepFaults(const MoveStepFaults&) = delete;
     MoveStepFaults& operator=(const MoveStepFaults&) = delete;
     ~MoveStepFaults();
 
     // What the one living fault says about a step; no error without one.
-    static std::error_code before(MoveStep step, const RenamePaths& paths = {});
+    static std::error_code before(MoveStep step, const NewNamePaths& paths = {});
 
 private:
     Fault m_fault;

@@ -30,9 +30,10 @@ enum class Act {
     SourceRewritten,  // the page is rewritten in place: same size, same modification time
     SourceGrows,      // the page is appended to
     CopyCut,          // the working copy loses its second half
-    // At every rename that must replace nothing:
-    NoNoReplaceRename,   // the file system refuses the flag
-    TheirsAtAHiddenName, // another program makes a file under the hidden name first, once
+    // At every new name a step makes:
+    NoNoReplaceRename,         // the file system refuses the no-replace rename
+    TheirsAtAHiddenSourceName, // another program makes a file there first, once
+    TheirsAtAHiddenTargetName,
 };
 
 struct Fault {
@@ -96,7 +97,7 @@ public:
     QString fileThePage()
     {
         const MoveStepFaults faults(
-            [this](MoveStep step, const RenamePaths& paths) { return before(step, paths); });
+            [this](MoveStep step, const NewNamePaths& paths) { return before(step, paths); });
         PageAnalysisInput input = renameAndMove(m_source.path(), m_destination.path());
         input.renameToDigitalName = false;
         input.itemName = m_page.file;
@@ -133,11 +134,11 @@ private:
             .add(QStringLiteral("dst"), m_destination.path());
     }
 
-    std::error_code before(MoveStep step, const RenamePaths& paths)
+    std::error_code before(MoveStep step, const NewNamePaths& paths)
     {
-        // The renames within the steps are not steps of their own.
-        if (step == MoveStep::NoReplaceRename)
-            return beforeRename(paths);
+        // The new names within the steps are not steps of their own.
+        if (step == MoveStep::NewName)
+            return beforeNewName(paths);
         m_steps << step;
         checkPromise(step);
         std::error_code error;
@@ -152,22 +153,26 @@ private:
         return error;
     }
 
-    std::error_code beforeRename(const RenamePaths& paths)
+    std::error_code beforeNewName(const NewNamePaths& paths)
     {
+        const QByteArray sourceFolder = encodeFileName(m_source.path()) + '/';
+        const bool inSource = paths.to.startsWith(sourceFolder);
+        // A file system checks the flag only for a rename within itself.
+        const bool rename = !paths.from.isEmpty();
+        const bool crossesFileSystems =
+            m_acrossFileSystems && paths.from.startsWith(sourceFolder) != inSource;
         std::error_code error;
         for (const Fault& fault : std::as_const(m_faults)) {
-            if (fault.step != MoveStep::NoReplaceRename)
+            if (fault.step != MoveStep::NewName)
                 continue;
-            if (fault.act == Act::TheirsAtAHiddenName && !m_theirsMade &&
-                paths.to.contains(QByteArrayView("/.moving-"))) {
+            const bool hidden = paths.to.contains(QByteArrayView("/.moving-"));
+            if (!m_theirsMade && hidden &&
+                ((fault.act == Act::TheirsAtAHiddenSourceName && inSource) ||
+                 (fault.act == Act::TheirsAtAHiddenTargetName && !inSource))) {
                 makeTheirs(paths.to.toByteArray());
                 m_theirsMade = true;
             }
-            // A file system checks the flag only once it knows the rename is its own.
-            const bool crossesFileSystems =
-                m_acrossFileSystems && paths.from.startsWith(encodeFileName(m_source.path())) !=
-                                           paths.to.startsWith(encodeFileName(m_source.path()));
-            if (fault.act == Act::NoNoReplaceRename && !crossesFileSystems)
+            if (fault.act == Act::NoNoReplaceRename && rename && !crossesFileSystems)
                 error = std::make_error_code(std::errc::invalid_argument);
         }
         return error;
@@ -221,7 +226,8 @@ private:
         switch (act) {
         case Act::Fail:
         case Act::NoNoReplaceRename:
-        case Act::TheirsAtAHiddenName:
+        case Act::TheirsAtAHiddenSourceName:
+        case Act::TheirsAtAHiddenTargetName:
             break;
         case Act::TheirsAtSource: {
             const QString draft = m_source.path(QStringLiteral("~a.htm"));
@@ -324,7 +330,7 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         return QStringLiteral("cannot %1: %2").arg(QLatin1String(step), why);
     };
     const QString eio = messageOf(EIO);
-    const QString notTheFile = QStringLiteral("another file stands under the name now");
+    const QString notTheFile = QStringLiteral("the file under the name is not the file copied");
 
     // Across file systems.
     QTest::newRow("across: nothing goes wrong")
@@ -427,18 +433,20 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList{cannot("sync the source folder", eio) +
                        QStringLiteral("; the old name may come back after a crash")};
 
-    const Fault noNoReplace{MoveStep::NoReplaceRename, Act::NoNoReplaceRename};
-    const Fault theirsAtAHiddenName{MoveStep::NoReplaceRename, Act::TheirsAtAHiddenName};
+    const Fault noNoReplace{MoveStep::NewName, Act::NoNoReplaceRename};
+    const Fault theirsAtAHiddenSourceName{MoveStep::NewName, Act::TheirsAtAHiddenSourceName};
+    const Fault theirsAtAHiddenTargetName{MoveStep::NewName, Act::TheirsAtAHiddenTargetName};
+    const QString theirsHiddenInSource = QStringLiteral("src/.moving-a.htm-XXXXXX theirs");
+    const QString theirsHiddenInTarget = QStringLiteral("dst/.moving-777.htm-XXXXXX theirs");
     QTest::newRow("across, on file systems without the no-replace rename")
         << true << QList<Fault>{noNoReplace} << QStringList{moved} << QString() << QStringList();
     QTest::newRow("across, without the no-replace rename: another program makes the target first")
         << true << QList<Fault>{noNoReplace, acting(MoveStep::PublishByLink, Act::TheirsAtTarget)}
         << QStringList{theirsAtTarget, kept}
         << cannot("put the copy in place by a link", messageOf(EEXIST)) << QStringList();
-    QTest::newRow("across, without the no-replace rename: a file under the hidden name stays")
-        << true << QList<Fault>{noNoReplace, theirsAtAHiddenName}
-        << QStringList{moved, QStringLiteral("src/.moving-a.htm-XXXXXX theirs")} << QString()
-        << QStringList();
+    QTest::newRow("across, without the no-replace rename: a file under the claim's name stays")
+        << true << QList<Fault>{noNoReplace, theirsAtAHiddenSourceName}
+        << QStringList{moved, theirsHiddenInSource} << QString() << QStringList();
     QTest::newRow("across, without the no-replace rename: the source is saved anew")
         << true << QList<Fault>{noNoReplace, acting(MoveStep::ClaimSource, Act::TheirsAtSource)}
         << QStringList{theirsAtSource} << cannot("check the claimed source", notTheFile)
@@ -453,10 +461,20 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
                         failing(MoveStep::SyncTarget, EIO)}
         << QStringList{theirsAtTarget, kept} << cannot("sync the target folder", eio)
         << QStringList{cannot("withdraw the copy", notTheFile)};
-    QTest::newRow("across: a file under the hidden name stays")
-        << true << QList<Fault>{theirsAtAHiddenName}
-        << QStringList{moved, QStringLiteral("src/.moving-a.htm-XXXXXX theirs")} << QString()
+    QTest::newRow("across: a file under the copy's hidden name stays")
+        << true << QList<Fault>{theirsAtAHiddenTargetName}
+        << QStringList{moved, theirsHiddenInTarget} << QString() << QStringList();
+    QTest::newRow("across: a file under the claim's hidden name stays")
+        << true << QList<Fault>{theirsAtAHiddenSourceName}
+        << QStringList{moved, theirsHiddenInSource} << QString() << QStringList();
+    QTest::newRow("across: a file under the hidden name of the withdrawn copy stays")
+        << true << QList<Fault>{failing(MoveStep::SyncTarget, EIO), theirsAtAHiddenTargetName}
+        << QStringList{kept, theirsHiddenInTarget} << cannot("sync the target folder", eio)
         << QStringList();
+    QTest::newRow("across: the page grows just before it is claimed")
+        << true << QList<Fault>{acting(MoveStep::ClaimSource, Act::SourceGrows)}
+        << QStringList{QStringLiteral("src/a.htm grown")}
+        << cannot("check the claimed source", notTheFile) << QStringList();
 
     // Within one file system.
     QTest::newRow("within: nothing goes wrong")
@@ -484,10 +502,9 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList{kept} << cannot("claim the source", messageOf(EACCES)) << QStringList();
     QTest::newRow("within, on a file system without the no-replace rename")
         << false << QList<Fault>{noNoReplace} << QStringList{moved} << QString() << QStringList();
-    QTest::newRow("within, without the no-replace rename: a file under the hidden name stays")
-        << false << QList<Fault>{noNoReplace, theirsAtAHiddenName}
-        << QStringList{moved, QStringLiteral("src/.moving-a.htm-XXXXXX theirs")} << QString()
-        << QStringList();
+    QTest::newRow("within, without the no-replace rename: a file under the claim's name stays")
+        << false << QList<Fault>{noNoReplace, theirsAtAHiddenSourceName}
+        << QStringList{moved, theirsHiddenInSource} << QString() << QStringList();
     QTest::newRow("within, without the no-replace rename: the source cannot be deleted")
         << false << QList<Fault>{noNoReplace, failing(MoveStep::DeleteClaim, EPERM)}
         << QStringList{kept} << cannot("delete the claimed source", messageOf(EPERM))

@@ -177,7 +177,7 @@ void TestFileMove::keepsTheOwnerOrDropsSetIdBits()
     const uid_t someoneElse = 4321;
     QVERIFY(::chown(from.constData(), someoneElse, someoneElse) == 0);
     QVERIFY(::chmod(from.constData(), 06755) == 0);
-    const MoveStepFaults faults([ownerCanBeKept](MoveStep step, const RenamePaths&) {
+    const MoveStepFaults faults([ownerCanBeKept](MoveStep step, const NewNamePaths&) {
         return step == MoveStep::KeepOwner && !ownerCanBeKept
                    ? std::make_error_code(std::errc::operation_not_permitted)
                    : std::error_code();

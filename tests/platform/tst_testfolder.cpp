@@ -1,3 +1,4 @@
+#include "ScratchMount.h"
 #include "TestFolder.h"
 
 #include <QDir>
@@ -10,11 +11,18 @@ class TestTestFolder : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void refusesAFolderItCannotMake_data();
     void refusesAFolderItCannotMake();
     void aFailedSetUpStepThrows();
     void removesItselfAfterAPassingTest();
+    void scratchMountsAreSeenByNoOtherProcess();
 };
+
+void TestTestFolder::initTestCase()
+{
+    whyMountsAreRefused(); // before anything runs, so that mounts stay private
+}
 
 void TestTestFolder::refusesAFolderItCannotMake_data()
 {
@@ -51,6 +59,19 @@ void TestTestFolder::removesItselfAfterAPassingTest()
         QVERIFY(QDir(path).exists());
     }
     QVERIFY(!QDir(path).exists());
+}
+
+// So that a test that crashes leaves no mount behind on the machine.
+void TestTestFolder::scratchMountsAreSeenByNoOtherProcess()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const QString machine = QStringLiteral("/proc/1/mounts");
+    if (TestFolder::read(machine) == QByteArrayLiteral("<missing>"))
+        QSKIP("the first process's mounts cannot be read here");
+    const ScratchFolder folder;
+    const QByteArray mountPoint = ' ' + encodeFileName(folder.path()) + ' ';
+    QVERIFY(TestFolder::read(QStringLiteral("/proc/self/mounts")).contains(mountPoint));
+    QVERIFY(!TestFolder::read(machine).contains(mountPoint));
 }
 
 QTEST_APPLESS_MAIN(TestTestFolder)
