@@ -295,6 +295,27 @@ private:
     bool m_theirsMade = false;
 };
 
+// The step a failure's reason names.
+std::optional<MoveStep> failedStep(const QString& reason)
+{
+    for (int step = 0; step <= int(MoveStep::NewName); ++step) {
+        const QString named =
+            QStringLiteral("cannot %1: ").arg(QLatin1String(describe(static_cast<MoveStep>(step))));
+        if (reason.startsWith(named))
+            return static_cast<MoveStep>(step);
+    }
+    return std::nullopt;
+}
+
+// After a step fails, only undoing runs.
+std::optional<MoveStep> lastStepBeforeUndoing(QList<MoveStep> steps)
+{
+    while (!steps.isEmpty() &&
+           (steps.last() == MoveStep::PutBackSource || steps.last() == MoveStep::WithdrawCopy))
+        steps.removeLast();
+    return steps.isEmpty() ? std::nullopt : std::optional(steps.last());
+}
+
 } // namespace
 
 class TestMoveSteps : public QObject {
@@ -543,6 +564,8 @@ void TestMoveSteps::keepsThePromiseAtEveryStep()
                            !files.contains(QStringLiteral("src/.moving-a.htm-XXXXXX page"));
     QCOMPARE(outcome, pageMoved ? QStringLiteral("moving ok") : QStringLiteral("moving FAILED"));
     QCOMPARE(scene.violations(), QStringList());
+    if (!reason.isEmpty())
+        QCOMPARE(lastStepBeforeUndoing(scene.steps()), failedStep(reason));
     files.sort();
     QCOMPARE(scene.layout(), files);
 }
