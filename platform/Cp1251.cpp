@@ -11,8 +11,9 @@ constexpr const char* codePage = "windows-1251";
 
 // Both directions of the code page, made once from Qt's converters: a
 // single-byte code page maps every byte on its own, and a converter made for
-// each text costs more than most conversions. (Reusing one does not work:
-// resetting an ICU converter in Qt 6.4 leaves it unable to convert.)
+// each text costs more than most conversions. (Reusing one encoder does not
+// work: in Qt 6.4 resetState() keeps an earlier text's error, so every text
+// after one character the code page lacks would count as failed.)
 struct CodePage {
     bool available = false;
     std::array<char16_t, 256> toUnicode{};
@@ -27,28 +28,21 @@ char16_t decodedByQt(QStringDecoder& decoder, int code)
     return decoded.size() == 1 ? decoded[0].unicode() : char16_t(QChar::ReplacementCharacter);
 }
 
-// Whether Qt's encoder takes the character back to exactly that byte.
-bool encodesBackTo(char16_t unit, int code)
-{
-    QStringEncoder encoder(codePage);
-    const QByteArray encoded = encoder.encode(QStringView(&unit, 1));
-    return !encoder.hasError() && encoded == QByteArray(1, static_cast<char>(code));
-}
-
 CodePage makeCodePage()
 {
     CodePage page;
     QStringDecoder decoder(codePage);
     page.available = decoder.isValid() && QStringEncoder(codePage).isValid();
+    // A single-byte code page encodes each character back to the byte it
+    // decodes from; the tests hold the tables to Qt's encoder over the whole
+    // basic plane.
     for (int code = 0; code < 256; ++code) {
         const char16_t ascii = code < 0x80 ? char16_t(code) : char16_t(QChar::ReplacementCharacter);
         page.toUnicode[code] = page.available ? decodedByQt(decoder, code) : ascii;
     }
     for (int code = 1; code < 256; ++code) {
         const char16_t unit = page.toUnicode[code];
-        if (unit == QChar::ReplacementCharacter || page.fromUnicode[unit] != 0)
-            continue;
-        if (!page.available || encodesBackTo(unit, code))
+        if (unit != QChar::ReplacementCharacter && page.fromUnicode[unit] == 0)
             page.fromUnicode[unit] = static_cast<unsigned char>(code);
     }
     return page;

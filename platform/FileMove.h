@@ -6,8 +6,9 @@
 // also onto another file system (a folder only within one). It never replaces
 // anything that exists at the target, not even an empty folder or a file made
 // there at the same moment, and it happens whole or not at all: on false the
-// source is as it was and nothing is left at the target. Why it failed goes
-// to the "veltrani.files" logging category.
+// source is as it was and nothing is left at the target, unless undoing itself
+// failed; then the file stands in both places. Why it failed, and what stays
+// where, goes to the "veltrani.files" logging category.
 //
 // The promise, kept by the order of the steps: no step ever deletes a file
 // that the move has not copied and checked, and at every instant a crash or a
