@@ -28,7 +28,9 @@ UniqueFd openRegularFile(const QString& path)
 
 PageTextStream::PageTextStream(const QString& path, qsizetype pieceSize)
     : m_path(path), m_file(openRegularFile(path)), m_pieceSize(pieceSize),
-      m_buffer(std::make_unique_for_overwrite<char[]>(static_cast<size_t>(pieceSize)))
+      m_largeBuffer(pieceSize > defaultPieceSize
+                        ? std::make_unique_for_overwrite<char[]>(static_cast<size_t>(pieceSize))
+                        : nullptr)
 {
     Q_ASSERT(pieceSize >= 1);
 }
@@ -37,7 +39,7 @@ bool PageTextStream::readPiece(QByteArray& text)
 {
     if (m_ended)
         return false;
-    char* const buffer = m_buffer.get();
+    char* const buffer = this->buffer();
     ssize_t count = 0;
     do {
         count = ::read(m_file.get(), buffer, static_cast<size_t>(m_pieceSize));
