@@ -4,6 +4,24 @@
 #include <QDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// What a set-up step that throws says, or "<no error>".
+QString setupErrorOf(const auto& step)
+{
+    try {
+        step();
+    } catch (const TestSetupError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
 // The tests' folders never act outside themselves: a set-up that fails
 // throws at once instead of going on with an empty path, which would put
 // files into "/".
@@ -40,8 +58,9 @@ void TestTestFolder::refusesAFolderItCannotMake()
 void TestTestFolder::aFailedSetUpStepThrows()
 {
     const TestFolder folder;
-    QVERIFY_THROWS_EXCEPTION(TestSetupError,
-                             folder.write(QStringLiteral("nowhere/a.htm"), QByteArray("x")));
+    QCOMPARE(setupErrorOf([&] { folder.write(QStringLiteral("nowhere/a.htm"), "x"); }),
+             QStringLiteral("cannot create ") + folder.path(QStringLiteral("nowhere/a.htm")) +
+                 QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT)));
     QVERIFY_THROWS_EXCEPTION(TestSetupError, folder.makeFolder(QStringLiteral("nowhere/sub")));
     folder.makeFolder(QStringLiteral("sub"));
     QVERIFY_THROWS_EXCEPTION(TestSetupError, folder.makeFolder(QStringLiteral("sub")));
