@@ -3,6 +3,7 @@
 #include "DigitalName.h"
 #include "Trim.h"
 #include "platform/Cp1251.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
 #include "platform/PageTextStream.h"
@@ -24,6 +25,14 @@ bool belongsToForum(QByteArrayView pageText, const QString& forumNumber)
         return false; // no page can hold a character the code page lacks
     const QByteArray marker = "/cgi-bin/forum/forum" + *number + ".cgi";
     return pageText.indexOf(marker) >= 0;
+}
+
+// The same folder also in another spelling ("S/", "S/./") or through a link:
+// a move there would only rename the file inside the source.
+bool isTheSourceFolder(const PageAnalysisInput& input, const QString& trimmedDestination)
+{
+    return trimmedDestination == Trim(input.sourceFolder) ||
+           namesSameFile(input.destinationFolder, input.sourceFolder);
 }
 
 } // namespace
@@ -61,7 +70,7 @@ PageAnalysis AnalysePage(const PageAnalysisInput& input, const LogSink& AddLog)
 
     const QString destination = Trim(input.destinationFolder);
     if (input.moveToFolder && !destination.isEmpty()) {
-        if (destination == Trim(input.sourceFolder)) {
+        if (isTheSourceFolder(input, destination)) {
             analysis.filingFailed = true;
             AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
         } else {

@@ -9,20 +9,61 @@ namespace {
 
 constexpr const char* codePage = "windows-1251";
 
-QStringDecoder makeDecoder()
+// Both directions of the code page, made once from Qt's converters: a
+// single-byte code page maps every byte on its own, and a converter made for
+// each text costs more than most conversions. (Reusing one encoder does not
+// work: in Qt 6.4 resetState() keeps an earlier text's error, so every text
+// after one character the code page lacks would count as failed.)
+struct CodePage {
+    bool available = false;
+    std::array<char16_t, 256> toUnicode{};
+    // 0 where the code page lacks the character, U+0000 itself aside.
+    std::array<unsigned char, 0x10000> fromUnicode{};
+};
+
+char16_t decodedByQt(QStringDecoder& decoder, int code)
 {
-    QStringDecoder decoder(codePage);
-    if (!decoder.isValid())
-        qFatal("This Qt cannot convert from %s", codePage);
-    return decoder;
+    const char byte = static_cast<char>(code);
+    const QString decoded = decoder.decode(QByteArrayView(&byte, 1));
+    return decoded.size() == 1 ? decoded[0].unicode() : char16_t(QChar::ReplacementCharacter);
 }
 
-QStringEncoder makeEncoder()
+CodePage makeCodePage()
 {
-    QStringEncoder encoder(codePage);
-    if (!encoder.isValid())
-        qFatal("This Qt cannot convert to %s", codePage);
-    return encoder;
+    CodePage page;
+    QStringDecoder decoder(codePage);
+    page.available = decoder.isValid() && QStringEncoder(codePage).isValid();
+    // A single-byte code page encodes each character back to the byte it
+    // decodes from; the tests hold the tables to Qt's encoder over the whole
+    // basic plane.
+    for (int code = 0; code < 256; ++code) {
+        const char16_t ascii = code < 0x80 ? char16_t(code) : char16_t(QChar::ReplacementCharacter);
+        page.toUnicode[code] = page.available ? decodedByQt(decoder, code) : ascii;
+    }
+    for (int code = 1; code < 256; ++code) {
+        const char16_t unit = page.toUnicode[code];
+        if (unit != QChar::ReplacementCharacter && page.fromUnicode[unit] == 0)
+            page.fromUnicode[unit] = static_cast<unsigned char>(code);
+    }
+    return page;
+}
+
+const CodePage& codePageTables()
+{
+    static const CodePage page = makeCodePage();
+    return page;
+}
+
+// The byte of a character, if the code page has it.
+std::optional<char> encodedUnit(const CodePage& page, QChar character)
+{
+    const char16_t unit = character.unicode();
+    if (unit == 0)
+        return '\0';
+    const unsigned char code = page.fromUnicode[unit];
+    if (code == 0)
+        return std::nullopt;
+    return static_cast<char>(code);
 }
 
 qsizetype codePointLength(QStringView text, qsizetype at)
@@ -37,49 +78,62 @@ qsizetype codePointLength(QStringView text, qsizetype at)
 Cp1251UpperTable buildUpperTable()
 {
     Cp1251UpperTable table{};
-    QStringDecoder decoder = makeDecoder();
     for (int code = 0; code < 256; ++code) {
         const char byte = static_cast<char>(code);
         table[code] = byte;
-        const QString character = decoder.decode(QByteArrayView(&byte, 1));
+        const QString character = decodeCp1251(QByteArrayView(&byte, 1));
         const QString capital = character.toUpper();
         if (capital == character || capital.size() != 1)
             continue;
-        QStringEncoder encoder = makeEncoder();
-        const QByteArray encoded = encoder.encode(capital);
-        if (!encoder.hasError() && encoded.size() == 1)
-            table[code] = encoded[0];
+        const std::optional<QByteArray> encoded = encodeCp1251Exactly(capital);
+        if (encoded && encoded->size() == 1)
+            table[code] = (*encoded)[0];
     }
     return table;
 }
 
 } // namespace
 
+bool cp1251Available()
+{
+    return codePageTables().available;
+}
+
 QString decodeCp1251(QByteArrayView bytes)
 {
-    QStringDecoder decoder = makeDecoder();
-    return decoder.decode(bytes);
+    const CodePage& page = codePageTables();
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes)
+        *out++ = QChar(page.toUnicode[static_cast<unsigned char>(byte)]);
+    return text;
 }
 
 std::optional<QByteArray> encodeCp1251Exactly(QStringView text)
 {
-    QStringEncoder encoder = makeEncoder();
-    QByteArray encoded = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
+    const CodePage& page = codePageTables();
+    QByteArray encoded(text.size(), Qt::Uninitialized);
+    char* out = encoded.data();
+    for (const QChar character : text) {
+        const std::optional<char> byte = encodedUnit(page, character);
+        if (!byte)
+            return std::nullopt;
+        *out++ = *byte;
+    }
     return encoded;
 }
 
 QByteArray encodeCp1251WithReferences(QStringView text)
 {
-    if (auto whole = encodeCp1251Exactly(text))
-        return *whole;
+    const CodePage& page = codePageTables();
     QByteArray encoded;
+    encoded.reserve(text.size());
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype length = codePointLength(text, at);
-        const QStringView character = text.mid(at, length);
-        if (auto single = encodeCp1251Exactly(character)) {
-            encoded += *single;
+        const std::optional<char> byte =
+            length == 1 ? encodedUnit(page, text[at]) : std::optional<char>();
+        if (byte) {
+            encoded += *byte;
         } else {
             const char32_t code =
                 length == 2 ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
@@ -89,7 +143,6 @@ QByteArray encodeCp1251WithReferences(QStringView text)
     }
     return encoded;
 }
-
 const Cp1251UpperTable& cp1251UpperTable()
 {
     static const Cp1251UpperTable table = buildUpperTable();

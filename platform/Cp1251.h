@@ -11,6 +11,12 @@
 // Conversions between the pages' Windows-1251 bytes and the screen's Unicode,
 // and the code page's single-byte upper-casing.
 
+// Whether this Qt converts the code page both ways; start-up asks, since a
+// Qt built without ICU lacks it. Without it nothing fails midway, but only
+// ASCII converts: other bytes decode as U+FFFD, other characters never encode
+// exactly and become references, and only Latin letters are upper-cased.
+bool cp1251Available();
+
 QString decodeCp1251(QByteArrayView bytes);
 
 // Empty when the text holds a character the code page lacks.

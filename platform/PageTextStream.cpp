@@ -13,8 +13,11 @@ namespace {
 
 UniqueFd openRegularFile(const QString& path)
 {
-    // Non-blocking, so that a fifo cannot hang the opening; it is refused below.
-    UniqueFd file(::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // Non-blocking, so that a fifo cannot hang the opening; it is refused
+    // below. A link is not followed: the file list never holds one, so a page
+    // replaced by one since is not the page listed.
+    UniqueFd file(
+        ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     struct stat status {};
     if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         throw PlatformError::cannotOpenFile(path);
@@ -24,15 +27,19 @@ UniqueFd openRegularFile(const QString& path)
 } // namespace
 
 PageTextStream::PageTextStream(const QString& path, qsizetype pieceSize)
-    : m_path(path), m_file(openRegularFile(path)),
-      m_pieceSize(std::clamp<qsizetype>(pieceSize, 1, defaultPieceSize))
-{}
+    : m_path(path), m_file(openRegularFile(path)), m_pieceSize(pieceSize),
+      m_largeBuffer(pieceSize > defaultPieceSize
+                        ? std::make_unique_for_overwrite<char[]>(static_cast<size_t>(pieceSize))
+                        : nullptr)
+{
+    Q_ASSERT(pieceSize >= 1);
+}
 
 bool PageTextStream::readPiece(QByteArray& text)
 {
     if (m_ended)
         return false;
-    char* const buffer = m_buffer.data();
+    char* const buffer = this->buffer();
     ssize_t count = 0;
     do {
         count = ::read(m_file.get(), buffer, static_cast<size_t>(m_pieceSize));

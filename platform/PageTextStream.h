@@ -6,32 +6,36 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 // Reads a page file as page text, piece by piece: the bytes up to the first
 // 0 byte, with every line break (CR LF, a lone CR, a lone LF) as CR LF.
-// Opening raises "Cannot open file" for a missing file, a folder, anything
-// that is not a regular file, or a file that cannot be read.
+// Opening raises "Cannot open file" for a missing file, a folder, a symbolic
+// link, anything else that is not a regular file, or a file that cannot be read.
 class PageTextStream {
 public:
     static constexpr qsizetype defaultPieceSize = 64 * 1024;
 
-    // A reader that stops early does best with small pieces; one that reads
-    // everything, with large ones.
-    // The piece size is at most the default.
+    // Each piece is pieceSize bytes of the file (at least 1). A reader that
+    // stops early does best with small pieces; one that reads everything,
+    // with large ones.
     explicit PageTextStream(const QString& path, qsizetype pieceSize = defaultPieceSize);
 
     // Appends the next piece of page text to text; false once the text has ended.
     bool readPiece(QByteArray& text);
 
 private:
+    char* buffer() { return m_largeBuffer ? m_largeBuffer.get() : m_inlineBuffer.data(); }
     void normalise(const char* bytes, qsizetype count, QByteArray& text);
 
     QString m_path;
     UniqueFd m_file;
     qsizetype m_pieceSize;
-    // In the object rather than on the heap: a heap block per page makes the
-    // heap grow and shrink for every page of a batch.
-    std::array<char, defaultPieceSize> m_buffer;
+    // Pieces up to the default size are read into the object itself: a heap
+    // block for every page makes the heap grow and shrink for every page of a
+    // batch. Larger ones get a block of their size.
+    std::array<char, defaultPieceSize> m_inlineBuffer;
+    std::unique_ptr<char[]> m_largeBuffer;
     bool m_afterCarriageReturn = false;
     bool m_ended = false;
 };

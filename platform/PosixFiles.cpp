@@ -5,22 +5,40 @@
 #include <cerrno>
 #include <fcntl.h>
 
-bool writeAll(int fd, QByteArrayView bytes)
+std::error_code lastSystemError()
+{
+    return {errno, std::system_category()};
+}
+
+std::error_code writeEverything(int fd, QByteArrayView bytes)
 {
     while (!bytes.isEmpty()) {
         const ssize_t written = ::write(fd, bytes.data(), static_cast<size_t>(bytes.size()));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
+        if (written < 0)
+            return lastSystemError();
+        if (written == 0)
+            return std::make_error_code(std::errc::no_space_on_device);
         bytes = bytes.sliced(written);
     }
-    return true;
+    return {};
+}
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    return !writeEverything(fd, bytes);
+}
+
+std::error_code syncFolderEntries(const QByteArray& folder)
+{
+    const UniqueFd directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.isOpen() || ::fsync(directory.get()) != 0)
+        return lastSystemError();
+    return {};
 }
 
 void syncFolder(const QByteArray& folder)
 {
-    const UniqueFd directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.isOpen())
-        ::fsync(directory.get());
+    syncFolderEntries(folder);
 }

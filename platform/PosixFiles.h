@@ -3,10 +3,18 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <system_error>
+
 // Small pieces of POSIX file handling that the file operations share.
 
+// errno as an error code.
+std::error_code lastSystemError();
+
 // Writes all of bytes, going on after short writes and interruptions.
+std::error_code writeEverything(int fd, QByteArrayView bytes);
 bool writeAll(int fd, QByteArrayView bytes);
 
-// Makes a folder's entries durable; a folder that cannot be opened is passed over.
+// Makes a folder's entries durable.
+std::error_code syncFolderEntries(const QByteArray& folder);
+// The same where it is only a courtesy: a folder that cannot be synced is passed over.
 void syncFolder(const QByteArray& folder);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CodecCheck.h"
+#include "platform/Cp1251.h"
 
 #include <memory>
 
@@ -16,4 +16,4 @@ void presentProgram();
 // Opens the main window when the program can work here; otherwise says why
 // in a message box and opens nothing.
 std::unique_ptr<TForm1> openMainWindow(Dialogs& dialogs,
-                                       bool convertersAvailable = cp1251ConvertersAvailable());
+                                       bool convertersAvailable = cp1251Available());

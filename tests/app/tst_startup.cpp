@@ -48,7 +48,7 @@ private slots:
 
 void TestStartUp::thisQtHasTheConverters()
 {
-    QVERIFY(cp1251ConvertersAvailable());
+    QVERIFY(cp1251Available());
 }
 
 void TestStartUp::missingConvertersStopTheStart_data()

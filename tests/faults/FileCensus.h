@@ -37,6 +37,8 @@ public:
     }
 
     qsizetype count() const { return m_files.size(); }
+    // The SHA-256 of the file under a name, or empty when there is none.
+    QByteArray hashAt(const QString& name) const { return m_files.value(name); }
     QStringList names() const { return m_files.keys(); }
 
     QList<QByteArray> contents() const

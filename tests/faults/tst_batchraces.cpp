@@ -1,5 +1,6 @@
 #include "FileCensus.h"
 #include "FilingBatch.h"
+#include "ScratchMount.h"
 #include "TestFolder.h"
 #include "folders/FileListFill.h"
 #include "platform/UniqueFd.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -97,11 +99,17 @@ class TestBatchRaces : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void theFolderChangesBetweenTheFillAndTheBatch_data();
     void theFolderChangesBetweenTheFillAndTheBatch();
     void aTargetMadeAtTheLastMomentIsNeverReplaced_data();
     void aTargetMadeAtTheLastMomentIsNeverReplaced();
 };
+
+void TestBatchRaces::initTestCase()
+{
+    whyMountsAreRefused(); // before any thread starts, so that mounts stay private
+}
 
 void TestBatchRaces::theFolderChangesBetweenTheFillAndTheBatch_data()
 {
@@ -228,10 +236,14 @@ void TestBatchRaces::aTargetMadeAtTheLastMomentIsNeverReplaced_data()
 void TestBatchRaces::aTargetMadeAtTheLastMomentIsNeverReplaced()
 {
     QFETCH(bool, acrossFileSystems);
-    const TestFolder source,
-        destination(acrossFileSystems ? QStringLiteral("/dev/shm") : QString());
-    if (acrossFileSystems && sameFileSystem(source.path(), destination.path()))
-        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    if (acrossFileSystems)
+        SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    std::optional<TestFolder> plainFolder;
+    std::optional<ScratchFolder> scratchFolder;
+    const TestFolder& destination = acrossFileSystems
+                                        ? static_cast<const TestFolder&>(scratchFolder.emplace())
+                                        : plainFolder.emplace();
     const SavedPage page = savedPage(QStringLiteral("p.htm"), QStringLiteral("777.htm"), 8000);
     const QString target = destination.path(page.digitalName);
     PageAnalysisInput input = renameAndMove(source.path(), destination.path());

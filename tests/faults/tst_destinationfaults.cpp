@@ -41,17 +41,22 @@ class TestDestinationFaults : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void filesAcrossFileSystemsKeepingModesAndTimes();
     void keepsEveryPageWhenAFolderFails_data();
     void keepsEveryPageWhenAFolderFails();
 };
 
-// /dev/shm is a memory file system, the temporary folder usually a disk one.
+void TestDestinationFaults::initTestCase()
+{
+    whyMountsAreRefused(); // before anything runs, so that mounts stay private
+}
+
 void TestDestinationFaults::filesAcrossFileSystemsKeepingModesAndTimes()
 {
-    const TestFolder source, destination(QStringLiteral("/dev/shm"));
-    if (sameFileSystem(source.path(), destination.path()))
-        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
     const QList<SavedPage> pages{
         savedPage(QStringLiteral("a.htm"), QStringLiteral("1001.htm")),
         savedPage(QStringLiteral("b.html"), QStringLiteral("1002.htm"), 3 << 20),
@@ -137,6 +142,7 @@ void TestDestinationFaults::keepsEveryPageWhenAFolderFails()
     QFETCH(QList<int>, sizes);
     QFETCH(QStringList, renaming);
     QFETCH(QStringList, moving);
+    SKIP_UNLESS_MOUNTS_WORK(); // every row mounts something
 
     const TestFolder source, destination;
     QList<SavedPage> pages;

@@ -47,11 +47,13 @@ void fillUp(const TestFolder& folder)
     const UniqueFd filler(
         ::open(encodeFileName(folder.path(QStringLiteral("filler.bin"))).constData(),
                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    QVERIFY(filler.isOpen());
+    if (!filler.isOpen())
+        throw TestSetupError(QStringLiteral("cannot make the filler: ") + systemMessage());
     const QByteArray block(4096, 'f');
     while (::write(filler.get(), block.constData(), size_t(block.size())) > 0) {
     }
-    QCOMPARE(errno, ENOSPC);
+    if (errno != ENOSPC)
+        throw TestSetupError(QStringLiteral("the filler stopped short: ") + systemMessage());
 }
 
 enum class Fault {
@@ -72,10 +74,16 @@ class TestIndexFaults : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void keepsEverythingWhenTheIndexCannotBeWritten_data();
     void keepsEverythingWhenTheIndexCannotBeWritten();
     void aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex();
 };
+
+void TestIndexFaults::initTestCase()
+{
+    whyMountsAreRefused(); // before any thread starts, so that mounts stay private
+}
 
 void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten_data()
 {
@@ -88,6 +96,7 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten_data()
 void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
 {
     QFETCH(Fault, fault);
+    SKIP_UNLESS_MOUNTS_WORK(); // every row mounts something
     const TestFolder folder;
     std::optional<ScratchMount> mount;
     if (fault != Fault::ReadOnlyView) {

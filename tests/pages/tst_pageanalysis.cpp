@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray pageNamed(const QByteArray& digitalName, const QByteArray& forum = "9")
@@ -24,7 +27,10 @@ QStringList layout(const TestFolder& source, const TestFolder& destination,
     QStringList files;
     for (const auto& [prefix, folder] : {std::pair{QStringLiteral("src/"), &source},
                                          std::pair{QStringLiteral("dst/"), &destination}}) {
-        for (const QString& name : QDir(folder->path()).entryList(QDir::Files | QDir::Hidden)) {
+        QStringList names = QDir(folder->path()).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : QDir(folder->path(QStringLiteral("sub"))).entryList(QDir::Files))
+            names << QStringLiteral("sub/") + name;
+        for (const QString& name : std::as_const(names)) {
             const QByteArray bytes = folder->contents(name);
             files << prefix + name +
                          (bytes == other      ? QStringLiteral("=")
@@ -136,6 +142,19 @@ void TestPageAnalysis::filesThePage_data()
         << page << QStringLiteral("9") << false << true << QStringLiteral(" <src>\t")
         << QStringList() << QStringList{number, QStringLiteral("cannot rename : dir1 = dir2")}
         << QStringList{QStringLiteral("src/a.htm*")};
+    for (const char* spelling : {"<src>/", "<src>//", "<src>/./", "<src>/self", "<src>/self/"}) {
+        QTest::addRow("destination naming the source as %s", spelling)
+            << page << QStringLiteral("9") << true << true << QString::fromLatin1(spelling)
+            << QStringList()
+            << QStringList{number, QStringLiteral("renaming ok"),
+                           QStringLiteral("cannot rename : dir1 = dir2")}
+            << QStringList{QStringLiteral("src/12345.htm*")};
+    }
+    QTest::newRow("a destination inside the source is another folder")
+        << page << QStringLiteral("9") << true << true << QStringLiteral("<src>/sub")
+        << QStringList()
+        << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("src/sub/12345.htm*")};
     QTest::newRow("blank destination: no move and no line")
         << page << QStringLiteral("9") << true << true << QStringLiteral("  ") << QStringList()
         << QStringList{number, QStringLiteral("renaming ok")}
@@ -172,6 +191,8 @@ void TestPageAnalysis::filesThePage()
 
     const TestFolder source, target;
     source.write(QStringLiteral("a.htm"), contents);
+    source.makeFolder(QStringLiteral("sub"));
+    QVERIFY(::symlink(".", encodeFileName(source.path(QStringLiteral("self"))).constData()) == 0);
     for (const QString& file : existing)
         (file.startsWith(QStringLiteral("src/")) ? source : target).write(file.mid(4), other);
 
@@ -190,10 +211,14 @@ void TestPageAnalysis::filesThePage()
                                            source.path(QStringLiteral("a.htm"))}));
     QCOMPARE(lines.mid(2), log);
     QCOMPARE(layout(source, target, contents), files);
+    // The item's new text is the digital name the log gave.
+    const QString numberPrefix = QStringLiteral("Номер страницы ");
     const bool renamed = log.contains(QStringLiteral("renaming ok"));
     QCOMPARE(analysis.renamedItemText.has_value(), renamed);
-    if (renamed)
-        QCOMPARE(files.join(QLatin1Char(' ')).contains(*analysis.renamedItemText), true);
+    if (renamed) {
+        QVERIFY(log.first().startsWith(numberPrefix));
+        QCOMPARE(*analysis.renamedItemText, log.first().mid(numberPrefix.size()));
+    }
 }
 
 void TestPageAnalysis::handsBackThePageText()
@@ -215,6 +240,9 @@ void TestPageAnalysis::refusesAPageThatCannotBeLoaded_data()
                                 << QStringLiteral("Cannot open file <path>");
     QTest::newRow("a folder named like a page") << QStringLiteral("pics.html") << qsizetype(1000)
                                                 << QStringLiteral("Cannot open file <path>");
+    QTest::newRow("a page replaced by a symbolic link")
+        << QStringLiteral("link.htm") << qsizetype(1000)
+        << QStringLiteral("Cannot open file <path>");
     QTest::newRow("too large for the body")
         << QStringLiteral("a.htm") << qsizetype(10) << QStringLiteral("Text exceeds memo capacity");
 }
@@ -227,6 +255,8 @@ void TestPageAnalysis::refusesAPageThatCannotBeLoaded()
     const TestFolder source, target;
     source.write(QStringLiteral("a.htm"), page);
     source.makeFolder(QStringLiteral("pics.html"));
+    QVERIFY(::symlink("a.htm",
+                      encodeFileName(source.path(QStringLiteral("link.htm"))).constData()) == 0);
     PageAnalysisInput input{source.path(), name, QStringLiteral("9"), true, true, target.path()};
     input.bodyCapacity = capacity;
     QStringList lines;
@@ -239,7 +269,9 @@ void TestPageAnalysis::refusesAPageThatCannotBeLoaded()
     const QString path = source.path(name);
     QCOMPARE(raised, QString(error).replace(QStringLiteral("<path>"), path));
     QCOMPARE(lines, (QStringList{QStringLiteral("---------------------------"), path}));
-    QCOMPARE(layout(source, target), QStringList{QStringLiteral("src/a.htm*")});
+    QCOMPARE(layout(source, target),
+             (QStringList{QStringLiteral("src/a.htm*"), QStringLiteral("src/link.htm*")}));
+    QVERIFY(S_ISLNK(statusOf(source.path(QStringLiteral("link.htm"))).st_mode));
 }
 
 void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder_data()

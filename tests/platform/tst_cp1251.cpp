@@ -1,5 +1,7 @@
 #include "platform/Cp1251.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 
 class TestCp1251 : public QObject {
@@ -11,6 +13,7 @@ private slots:
     void encodesWithReferences();
     void exactEncodingRefusesMissingCharacters();
     void decodesTheCodePage();
+    void agreesWithQtsOwnConverters();
 };
 
 void TestCp1251::upperCasesExactlyTheCodePagesSmallLetters()
@@ -74,6 +77,35 @@ void TestCp1251::decodesTheCodePage()
 {
     QCOMPARE(decodeCp1251("\xcd\xee\xec\xe5\xf0 \xb8\xa8"), QStringLiteral("Номер ёЁ"));
     QCOMPARE(decodeCp1251(""), QString());
+}
+
+// The conversions are tables made from Qt's converters once; every byte and
+// every character of the basic plane must convert as a converter made for it
+// alone converts it.
+void TestCp1251::agreesWithQtsOwnConverters()
+{
+    QVERIFY(cp1251Available());
+    for (int code = 0; code < 256; ++code) {
+        const char byte = static_cast<char>(code);
+        QStringDecoder decoder("windows-1251");
+        const QString expected = decoder.decode(QByteArrayView(&byte, 1));
+        QVERIFY2(decodeCp1251(QByteArrayView(&byte, 1)) == expected,
+                 qPrintable(QStringLiteral("byte %1").arg(code, 2, 16)));
+    }
+    int encodable = 0;
+    for (int unit = 0; unit < 0x10000; ++unit) {
+        const QChar character(static_cast<char16_t>(unit));
+        if (character.isSurrogate())
+            continue;
+        QStringEncoder encoder("windows-1251");
+        const QByteArray byQt = encoder.encode(QStringView(&character, 1));
+        const std::optional<QByteArray> expected =
+            encoder.hasError() ? std::nullopt : std::optional(byQt);
+        encodable += expected.has_value();
+        QVERIFY2(encodeCp1251Exactly(QStringView(&character, 1)) == expected,
+                 qPrintable(QStringLiteral("U+%1").arg(unit, 4, 16, QLatin1Char('0'))));
+    }
+    QCOMPARE(encodable, 256); // one character for each byte
 }
 
 QTEST_APPLESS_MAIN(TestCp1251)

@@ -1,10 +1,15 @@
+#include "ScratchMount.h"
 #include "TestFolder.h"
 #include "platform/FileMove.h"
+#include "platform/MoveSteps.h"
 
 #include <QDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +22,7 @@ class TestFileMove : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void movesWithinAFileSystem();
     void movesAFolderWithinAFileSystem();
     void neverReplacesOrLosesAnything_data();
@@ -24,7 +30,16 @@ private slots:
     void movesAFileAcrossFileSystems();
     void refusesAcrossFileSystemsWhenTheTargetExists();
     void refusesAFolderAcrossFileSystems();
+    void refusesAFifoAcrossFileSystems();
+    void keepsTheOwnerOrDropsSetIdBits_data();
+    void keepsTheOwnerOrDropsSetIdBits();
+    void refusesALinkAcrossFileSystems();
 };
+
+void TestFileMove::initTestCase()
+{
+    whyMountsAreRefused(); // before anything runs, so that mounts stay private
+}
 
 void TestFileMove::movesWithinAFileSystem()
 {
@@ -79,9 +94,9 @@ void TestFileMove::neverReplacesOrLosesAnything()
 
 void TestFileMove::movesAFileAcrossFileSystems()
 {
-    const TestFolder source, destination(QStringLiteral("/dev/shm"));
-    if (sameFileSystem(source.path(), destination.path()))
-        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
     source.write(QStringLiteral("a.htm"), page);
     const QString from = source.path(QStringLiteral("a.htm"));
     QVERIFY(::chmod(encodeFileName(from).constData(), 0640) == 0);
@@ -103,9 +118,9 @@ void TestFileMove::movesAFileAcrossFileSystems()
 
 void TestFileMove::refusesAcrossFileSystemsWhenTheTargetExists()
 {
-    const TestFolder source, destination(QStringLiteral("/dev/shm"));
-    if (sameFileSystem(source.path(), destination.path()))
-        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
     source.write(QStringLiteral("a.htm"), page);
     destination.write(QStringLiteral("1.htm"), theirs);
     QVERIFY(
@@ -119,14 +134,86 @@ void TestFileMove::refusesAcrossFileSystemsWhenTheTargetExists()
 
 void TestFileMove::refusesAFolderAcrossFileSystems()
 {
-    const TestFolder source, destination(QStringLiteral("/dev/shm"));
-    if (sameFileSystem(source.path(), destination.path()))
-        QSKIP("/dev/shm is on the same file system as the temporary folder here");
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
     source.makeFolder(QStringLiteral("pics.html"));
     QVERIFY(
         !moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
     QVERIFY(source.exists(QStringLiteral("pics.html")));
     QVERIFY(!destination.exists(QStringLiteral("p")));
+}
+
+// A fifo reads as empty: across file systems it would become an empty file.
+void TestFileMove::refusesAFifoAcrossFileSystems()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    const QString from = source.path(QStringLiteral("pipe.htm"));
+    QVERIFY(::mkfifo(encodeFileName(from).constData(), 0644) == 0);
+    QVERIFY(!moveFile(from, destination.path(QStringLiteral("p.htm"))));
+    QVERIFY(S_ISFIFO(statusOf(from).st_mode));
+    QVERIFY(QDir(destination.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty());
+}
+
+void TestFileMove::keepsTheOwnerOrDropsSetIdBits_data()
+{
+    QTest::addColumn<bool>("ownerCanBeKept");
+    QTest::newRow("as root the owner stays") << true;
+    QTest::newRow("where it cannot, the set-user and set-group bits go") << false;
+}
+
+void TestFileMove::keepsTheOwnerOrDropsSetIdBits()
+{
+    QFETCH(bool, ownerCanBeKept);
+    SKIP_UNLESS_MOUNTS_WORK(); // root, who can give a file away
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.write(QStringLiteral("a.htm"), page);
+    const QByteArray from = encodeFileName(source.path(QStringLiteral("a.htm")));
+    const uid_t someoneElse = 4321;
+    QVERIFY(::chown(from.constData(), someoneElse, someoneElse) == 0);
+    QVERIFY(::chmod(from.constData(), 06755) == 0);
+    const MoveStepFaults faults([ownerCanBeKept](MoveStep step, const NewNamePaths&) {
+        return step == MoveStep::KeepOwner && !ownerCanBeKept
+                   ? std::make_error_code(std::errc::operation_not_permitted)
+                   : std::error_code();
+    });
+
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), to));
+    const struct stat moved = statusOf(to);
+    QCOMPARE(moved.st_uid, ownerCanBeKept ? someoneElse : ::geteuid());
+    QCOMPARE(moved.st_gid, ownerCanBeKept ? someoneElse : ::getegid());
+    QCOMPARE(moved.st_mode & 07777, ownerCanBeKept ? mode_t(06755) : mode_t(0755));
+    QCOMPARE(TestFolder::read(to), page);
+}
+
+// A link stands for another file; moving it across would move that file's
+// bytes under the link's name.
+void TestFileMove::refusesALinkAcrossFileSystems()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.write(QStringLiteral("a.htm"), page);
+    QVERIFY(::symlink("a.htm",
+                      encodeFileName(source.path(QStringLiteral("link.htm"))).constData()) == 0);
+    const QString from = source.path(QStringLiteral("link.htm"));
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot open the "
+                                                "source: %3")
+                                     .arg(from, to, QString::fromLocal8Bit(std::strerror(ELOOP)))));
+    QVERIFY(!moveFile(from, to));
+    QVERIFY(S_ISLNK(statusOf(from).st_mode));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QVERIFY(QDir(destination.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestFileMove)

@@ -20,6 +20,8 @@ private slots:
     void readsPageText_data();
     void readsPageText();
     void joinsALineBreakSplitBetweenPieces();
+    void readsPiecesOfTheSizeAskedFor_data();
+    void readsPiecesOfTheSizeAskedFor();
     void refusesWhatCannotBeOpened_data();
     void refusesWhatCannotBeOpened();
     void enforcesTheCapacity_data();
@@ -57,14 +59,42 @@ void TestPageTextStream::readsPageText()
 
 void TestPageTextStream::joinsALineBreakSplitBetweenPieces()
 {
-    // Pieces are 64 KiB: put the CR last in the first piece and its LF first in the next.
+    // Put the CR last in the first piece and its LF first in the next.
     const TestFolder folder;
-    QByteArray file(64 * 1024 - 1, 'x');
+    QByteArray file(PageTextStream::defaultPieceSize - 1, 'x');
     file += "\r\ny\n";
     folder.write(QStringLiteral("p.htm"), file);
     const QByteArray text = readPageText(folder.path(QStringLiteral("p.htm")), noLimit);
     QCOMPARE(text.size(), file.size() + 1);
     QVERIFY(text.endsWith("x\r\ny\r\n"));
+}
+
+void TestPageTextStream::readsPiecesOfTheSizeAskedFor_data()
+{
+    QTest::addColumn<qsizetype>("pieceSize");
+    QTest::newRow("one byte") << qsizetype(1);
+    QTest::newRow("a small piece") << qsizetype(1000);
+    QTest::newRow("the default") << PageTextStream::defaultPieceSize;
+    QTest::newRow("larger than the default") << 3 * PageTextStream::defaultPieceSize;
+}
+
+void TestPageTextStream::readsPiecesOfTheSizeAskedFor()
+{
+    QFETCH(qsizetype, pieceSize);
+    const TestFolder folder;
+    QByteArray file;
+    for (int line = 0; file.size() < 2 * pieceSize + 10; ++line)
+        file += "line " + QByteArray::number(line) + "\r\n";
+    folder.write(QStringLiteral("p.htm"), file);
+    PageTextStream stream(folder.path(QStringLiteral("p.htm")), pieceSize);
+    QByteArray text;
+    QVERIFY(stream.readPiece(text));
+    QCOMPARE(text, file.left(pieceSize));
+    QVERIFY(stream.readPiece(text));
+    QCOMPARE(text, file.left(2 * pieceSize));
+    while (stream.readPiece(text)) {
+    }
+    QCOMPARE(text, file);
 }
 
 void TestPageTextStream::refusesWhatCannotBeOpened_data()
@@ -73,6 +103,8 @@ void TestPageTextStream::refusesWhatCannotBeOpened_data()
     QTest::newRow("missing file") << QStringLiteral("gone.htm");
     QTest::newRow("folder") << QStringLiteral("pics.html");
     QTest::newRow("fifo") << QStringLiteral("pipe.htm");
+    QTest::newRow("symbolic link to a page") << QStringLiteral("link.htm");
+    QTest::newRow("symbolic link to nothing") << QStringLiteral("dangling.htm");
 }
 
 void TestPageTextStream::refusesWhatCannotBeOpened()
@@ -81,6 +113,12 @@ void TestPageTextStream::refusesWhatCannotBeOpened()
     const TestFolder folder;
     folder.makeFolder(QStringLiteral("pics.html"));
     QVERIFY(::mkfifo(encodeFileName(folder.path(QStringLiteral("pipe.htm"))).constData(), 0644) ==
+            0);
+    folder.write(QStringLiteral("a.htm"), "<html>a page</html>");
+    QVERIFY(::symlink("a.htm",
+                      encodeFileName(folder.path(QStringLiteral("link.htm"))).constData()) == 0);
+    QVERIFY(::symlink("gone.htm",
+                      encodeFileName(folder.path(QStringLiteral("dangling.htm"))).constData()) ==
             0);
     const QString path = folder.path(name);
     QCOMPARE(errorOf([&] { readPageText(path, noLimit); }),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFolder.h"
 #include "platform/FileNames.h"
 
 #include <QByteArray>
@@ -8,15 +9,36 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <utility>
 
+// Why this test program cannot mount, or empty when it can: as root it has
+// a mount namespace of its own, so that its mounts are seen by no other
+// process and go with it even when it crashes. Mounting is refused outside
+// one. The first call enters it; make that call from initTestCase, before
+// any thread of the test starts.
+inline const QString& whyMountsAreRefused()
+{
+    static const QString why = [] {
+        if (::geteuid() != 0)
+            return QStringLiteral("mounting needs root");
+        if (::unshare(CLONE_NEWNS) != 0)
+            return QStringLiteral("unshare(CLONE_NEWNS): ") + systemMessage();
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("mount --make-rprivate /: ") + systemMessage();
+        return QString();
+    }();
+    return why;
+}
+
 // A file system mounted on a folder for the length of one test: a small
 // tmpfs, or a read-only view of the folder's own contents. Mounting needs
-// root; where it fails, mounted() is false and why() says why. Whatever was
-// mounted is unmounted when the object goes, so declare it after the
-// TestFolder it covers.
+// root and the test's own mount namespace; where it fails, mounted() is false
+// and why() says why. Whatever was mounted is unmounted when the object goes,
+// so declare it after the TestFolder it covers.
 class ScratchMount {
 public:
     // options as for mount -o, for example "size=64k".
@@ -24,8 +46,8 @@ public:
                               bool readOnly = false)
     {
         const QByteArray target = encodeFileName(folder);
-        if (::geteuid() != 0)
-            return ScratchMount({}, QStringLiteral("mounting needs root"));
+        if (!whyMountsAreRefused().isEmpty())
+            return ScratchMount({}, whyMountsAreRefused());
         if (::mount("tmpfs", target.constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
                     options.constData()) != 0)
             return ScratchMount({}, failure("mount -t tmpfs"));
@@ -36,8 +58,8 @@ public:
     static ScratchMount readOnlyView(const QString& folder)
     {
         const QByteArray target = encodeFileName(folder);
-        if (::geteuid() != 0)
-            return ScratchMount({}, QStringLiteral("mounting needs root"));
+        if (!whyMountsAreRefused().isEmpty())
+            return ScratchMount({}, whyMountsAreRefused());
         if (::mount(target.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
             return ScratchMount({}, failure("mount --bind"));
         ScratchMount view(target, {});
@@ -77,8 +99,7 @@ private:
 
     static QString failure(const char* what)
     {
-        return QString::fromLatin1(what) + QStringLiteral(": ") +
-               QString::fromLocal8Bit(std::strerror(errno));
+        return QString::fromLatin1(what) + QStringLiteral(": ") + systemMessage();
     }
 
     QByteArray m_target;
@@ -89,4 +110,29 @@ private:
     do {                                                                                           \
         if (!(mount).mounted())                                                                    \
             QSKIP(qPrintable(QStringLiteral("no scratch file system here: ") + (mount).why()));    \
+    } while (false)
+
+// A test folder on a small file system of its own, for moves across file
+// systems. Skip with SKIP_UNLESS_MOUNTS_WORK before making one: it throws when
+// it cannot mount.
+class ScratchFolder : public TestFolder {
+public:
+    explicit ScratchFolder(const QByteArray& options = "size=16m")
+        : m_mount(ScratchMount::tmpfs(path(), options))
+    {
+        if (!m_mount.mounted())
+            throw TestSetupError(QStringLiteral("cannot mount a tmpfs on ") + path() +
+                                 QStringLiteral(": ") + m_mount.why());
+    }
+
+private:
+    ScratchMount m_mount;
+};
+
+// Skips before the test makes anything.
+#define SKIP_UNLESS_MOUNTS_WORK()                                                                  \
+    do {                                                                                           \
+        if (!whyMountsAreRefused().isEmpty())                                                      \
+            QSKIP(qPrintable(QStringLiteral("no scratch file system here: ") +                     \
+                             whyMountsAreRefused()));                                              \
     } while (false)

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <functional>
+#include <system_error>
+
+// The steps a file move is made of, each of which succeeds or hands back the
+// system's reason.
+enum class MoveStep {
+    // Within one file system.
+    Rename,
+    Link, // where the file system refuses the no-replace rename
+    // Across file systems.
+    OpenSource,
+    CheckSourceFolder,
+    CreateCopy,
+    WriteCopy, // once for every block
+    KeepOwner,
+    KeepModeAndTimes,
+    SyncCopy,
+    CheckCopy,
+    CloseCopy,
+    Publish,
+    PublishByLink, // where the file system refuses the no-replace rename
+    SyncTarget,
+    CheckSourceUnchanged,
+    // Taking the source away, after either kind of second name.
+    ClaimSource,
+    CheckClaim,
+    DeleteClaim,
+    SyncSource,
+    // Undoing.
+    PutBackSource,
+    WithdrawCopy,
+    // Within the steps above: each new name one makes, by a rename that must
+    // replace nothing or by a hidden file made anew.
+    NewName,
+};
+
+const char* describe(MoveStep step);
+
+// Reasons of the move's own, beside the system's.
+enum class MoveError {
+    CopyLengthDiffers = 1,
+    SourceChanged,
+    NotTheFileCopied,
+};
+std::error_code make_error_code(MoveError error);
+
+template <> struct std::is_error_code_enum<MoveError> : std::true_type {};
+
+// The new name a step makes, and what it renames there (empty when it makes
+// a file); both empty for every step but MoveStep::NewName.
+struct NewNamePaths {
+    QByteArrayView from;
+    QByteArrayView to;
+};
+
+// For tests only: while one lives, every step of every move first calls
+// fault(step, paths). An error it returns is taken as that step's own
+// failure; it may also change the folders, as another program would at that
+// moment.
+class MoveStepFaults {
+public:
+    using Fault = std::function<std::error_code(MoveStep step, const NewNamePaths& paths)>;
+    explicit MoveStepFaults(Fault fault);
+    MoveStepFaults(const MoveStepFaults&) = delete;
+    MoveStepFaults& operator=(const MoveStepFaults&) = delete;
+    ~MoveStepFaults();
+
+    // What the one living fault says about a step; no error without one.
+    static std::error_code before(MoveStep step, const NewNamePaths& paths = {});
+
+private:
+    Fault m_fault;
+    const MoveStepFaults* m_outer;
+};
