@@ -249,11 +249,9 @@ private:
         case SourceFate::Deleted:
             break;
         }
-        // The file is whole in its new place; at worst the old name comes back.
-        if (const std::error_code error =
-                attempt(MoveStep::SyncSource, [&] { return syncFolderEntries(m_sourceFolder); }))
-            reportLeftOver(MoveStep::SyncSource, error,
-                           QStringLiteral("the old name may come back after a crash"));
+        // The source folder is not synced: the copy is already on disk, so a
+        // crash can at worst bring the claimed file back beside it, a
+        // duplicate, and that sync would double the cost of the move.
         return true;
     }
 

@@ -65,8 +65,6 @@ const char* describe(MoveStep step)
         return "check the claimed source";
     case MoveStep::DeleteClaim:
         return "delete the claimed source";
-    case MoveStep::SyncSource:
-        return "sync the source folder";
     case MoveStep::PutBackSource:
         return "put the source back";
     case MoveStep::WithdrawCopy:

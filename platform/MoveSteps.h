@@ -29,7 +29,6 @@ enum class MoveStep {
     ClaimSource,
     CheckClaim,
     DeleteClaim,
-    SyncSource,
     // Undoing.
     PutBackSource,
     WithdrawCopy,

@@ -448,11 +448,6 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList{moved, QStringLiteral("src/.moving-a.htm-XXXXXX page"), theirsAtSource}
         << cannot("delete the claimed source", messageOf(EPERM))
         << QStringList{cannot("put the source back", messageOf(EEXIST))};
-    QTest::newRow("across: the source folder cannot be synced")
-        << true << QList<Fault>{failing(MoveStep::SyncSource, EIO)} << QStringList{moved}
-        << QString()
-        << QStringList{cannot("sync the source folder", eio) +
-                       QStringLiteral("; the old name may come back after a crash")};
 
     const Fault noNoReplace{MoveStep::NewName, Act::NoNoReplaceRename};
     const Fault theirsAtAHiddenSourceName{MoveStep::NewName, Act::TheirsAtAHiddenSourceName};
@@ -580,8 +575,7 @@ void TestMoveSteps::takesItsStepsInOrder_data()
     const QList<MoveStep> copy{OpenSource, CheckSourceFolder, CreateCopy, WriteCopy,
                                WriteCopy,  WriteCopy,         KeepOwner,  KeepModeAndTimes,
                                SyncCopy,   CheckCopy,         CloseCopy};
-    const QList<MoveStep> takeAway{CheckSourceUnchanged, ClaimSource, CheckClaim, DeleteClaim,
-                                   SyncSource};
+    const QList<MoveStep> takeAway{CheckSourceUnchanged, ClaimSource, CheckClaim, DeleteClaim};
     QTest::newRow("within one file system") << false << QList<Fault>{} << QList<MoveStep>{Rename};
     QTest::newRow("within, by a link")
         << false << QList<Fault>{failing(Rename, EINVAL)}
