@@ -1,6 +1,7 @@
 // Qt's own texts follow the locale through Qt's translations; the program's
 // own texts stay as they are written, English ones included.
 
+#include "WaitingBox.h"
 #include "window/Dialogs.h"
 #include "window/QtTranslations.h"
 #include "window/TDirectoryEdit.h"
@@ -93,29 +94,6 @@ QStringList ownTextsOfTheWindow()
     QStringList texts{form.windowTitle()};
     for (const QWidget* const component : form.Components())
         texts << ownTextsOf(component);
-    return texts;
-}
-
-// Runs a check on the modal box once it waits for an answer, then closes it.
-void whenTheBoxWaits(std::function<void(QMessageBox&)> check)
-{
-    QTimer::singleShot(0, [check = std::move(check)] {
-        auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            QFAIL("no box is waiting");
-            return;
-        }
-        check(*box);
-        box->done(0);
-    });
-}
-
-QStringList buttonTexts(const QMessageBox& box)
-{
-    QStringList texts;
-    for (const QAbstractButton* const button : box.buttons())
-        texts << button->text();
-    texts.sort();
     return texts;
 }
 

@@ -200,6 +200,18 @@ private:
     std::unique_ptr<TForm1> m_form;
 };
 
+// The paths the log shows as analysed, one per analysis.
+inline QStringList analysedPaths(const WindowUnderTest& window)
+{
+    QStringList paths;
+    const QStringList lines = window.logLines();
+    for (qsizetype at = 0; at + 1 < lines.size(); ++at) {
+        if (lines[at] == WindowUnderTest::separator)
+            paths << lines[at + 1];
+    }
+    return paths;
+}
+
 // A mouse gesture on a widget of a window, sent to the window as the system
 // would send it, so that a double click comes as two clicks and Qt's
 // double-click event.

@@ -1,6 +1,7 @@
 // The boxes as Qt shows them: captions, icons, buttons, the answers of the
 // confirmation box, and the full stop of the error report.
 
+#include "WaitingBox.h"
 #include "window/ApplicationTitle.h"
 #include "window/Dialogs.h"
 
@@ -14,30 +15,6 @@
 #include <functional>
 
 namespace {
-
-// Runs an action on the message box as soon as it waits for an answer.
-void whenTheBoxWaits(std::function<void(QMessageBox&)> action)
-{
-    QTimer::singleShot(0, [action = std::move(action)] {
-        auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            QFAIL("no box is waiting");
-            return;
-        }
-        action(*box);
-        if (box->isVisible()) // whatever the action checked, the box must not hang the test
-            box->done(0);
-    });
-}
-
-QStringList buttonTexts(const QMessageBox& box)
-{
-    QStringList texts;
-    for (const QAbstractButton* const button : box.buttons())
-        texts << button->text();
-    texts.sort();
-    return texts;
-}
 
 QAbstractButton* buttonNamed(const QMessageBox& box, const QString& text)
 {

@@ -27,18 +27,6 @@ struct ListedPages {
     QString pathOf(int row) const { return source.path() + QLatin1Char('/') + items[row]; }
 };
 
-// The paths the log shows as analysed, one per analysis.
-QStringList analysedPaths(const WindowUnderTest& window)
-{
-    QStringList paths;
-    const QStringList lines = window.logLines();
-    for (qsizetype at = 0; at + 1 < lines.size(); ++at) {
-        if (lines[at] == WindowUnderTest::separator)
-            paths << lines[at + 1];
-    }
-    return paths;
-}
-
 QPoint centreOf(const FileListBox* list, int row)
 {
     return list->visualItemRect(list->item(row)).center();

@@ -45,18 +45,6 @@ struct ListedPages {
     }
 };
 
-// The paths the log shows as analysed, one per analysis.
-QStringList analysedPaths(const WindowUnderTest& window)
-{
-    QStringList paths;
-    const QStringList lines = window.logLines();
-    for (qsizetype at = 0; at + 1 < lines.size(); ++at) {
-        if (lines[at] == WindowUnderTest::separator)
-            paths << lines[at + 1];
-    }
-    return paths;
-}
-
 // What the window and the progress box show each time events are processed
 // while the work runs.
 struct Moment {
