@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "Dialogs.h"
+#include "QtTranslations.h"
 #include "TForm1.h"
 #include "data/ProgramVersion.h"
 
@@ -19,8 +20,9 @@ QString missingConvertersMessage()
 
 } // namespace
 
-void presentProgram()
+void presentProgram(QCoreApplication& application)
 {
+    installQtTranslations(application);
     QCoreApplication::setApplicationVersion(QString::fromLatin1(programVersion));
     // The task bar names the program by its desktop file, which carries the title.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileName));

@@ -5,13 +5,14 @@
 #include <memory>
 
 class Dialogs;
+class QCoreApplication;
 class TForm1;
 
-// The program's desktop file, version and window icon, set on the
-// application before any window opens.
+// The program's desktop file, version, window icon and Qt's translations for
+// the system's locale, set on the application before any window opens.
 inline constexpr char desktopFileName[] = "ru.veltrani.pages";
 inline constexpr char windowIconResource[] = ":/icons/veltrani-pages.svg";
-void presentProgram();
+void presentProgram(QCoreApplication& application);
 
 // Opens the main window when the program can work here; otherwise says why
 // in a message box and opens nothing.

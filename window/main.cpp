@@ -1,5 +1,4 @@
 #include "Dialogs.h"
-#include "QtTranslations.h"
 #include "StartUp.h"
 #include "TForm1.h"
 
@@ -11,8 +10,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    installQtTranslations(application);
-    presentProgram();
+    presentProgram(application);
     QtDialogs startUpDialogs;
     const std::unique_ptr<TForm1> form = openMainWindow(startUpDialogs);
     if (form == nullptr)

@@ -83,7 +83,7 @@ void TestStartUp::missingConvertersStopTheStart()
 
 void TestStartUp::theProgramPresentsItself()
 {
-    presentProgram();
+    presentProgram(*QCoreApplication::instance());
 
     QCOMPARE(QCoreApplication::applicationVersion(), QString::fromLatin1(programVersion));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))

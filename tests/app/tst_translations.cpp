@@ -4,6 +4,7 @@
 #include "WaitingBox.h"
 #include "window/Dialogs.h"
 #include "window/QtTranslations.h"
+#include "window/StartUp.h"
 #include "window/TDirectoryEdit.h"
 #include "window/TForm1.h"
 
@@ -107,6 +108,7 @@ class TestTranslations : public QObject {
 private slots:
     void cleanup();
     void theSystemLocaleChoosesQtsTranslation();
+    void startUpSpeaksTheSystemsLanguage();
     void qtTextsFollowTheLocale_data();
     void qtTextsFollowTheLocale();
     void theWindowsOwnTextsStay();
@@ -129,6 +131,15 @@ void TestTranslations::theSystemLocaleChoosesQtsTranslation()
     QVERIFY2(m_translator != nullptr, "no Qt translation for the Russian locale is installed");
     QVERIFY2(m_translator->filePath().endsWith(QStringLiteral("/qtbase_ru.qm")),
              qPrintable(m_translator->filePath()));
+    QVERIFY(
+        contextMenuTexts(*std::make_unique<QLineEdit>()).contains(QStringLiteral("&Копировать")));
+}
+
+void TestTranslations::startUpSpeaksTheSystemsLanguage()
+{
+    presentProgram(*qApp);
+    m_translator = qApp->findChild<QTranslator*>();
+    QVERIFY2(m_translator != nullptr, "start-up installed no translation");
     QVERIFY(
         contextMenuTexts(*std::make_unique<QLineEdit>()).contains(QStringLiteral("&Копировать")));
 }
