@@ -19,6 +19,7 @@
 #include "pages/PageAnalysis.h"
 #include "pages/PageCharset.h"
 #include "platform/Cp1251.h"
+#include "platform/PosixFiles.h"
 #include "window/Dialogs.h"
 #include "window/PageBodyView.h"
 #include "window/TDirectoryEdit.h"
@@ -358,18 +359,6 @@ void floorOfTheBatch(const QByteArray& source, const QByteArray& destination)
     }
 }
 
-bool writeAll(int fd, const char* bytes, size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written <= 0)
-            return false;
-        bytes += written;
-        count -= size_t(written);
-    }
-    return true;
-}
-
 // The floor of the batch across file systems: read each page, write the
 // copy, fsync it, rename it into place, unlink the source.
 void floorAcrossFileSystems(const QByteArray& source, const QByteArray& destination)
@@ -383,7 +372,8 @@ void floorAcrossFileSystems(const QByteArray& source, const QByteArray& destinat
         const QByteArray digital = digitalNameAtTheEnd(buffer, count);
         const QByteArray copy = destination + "/.copy-" + digital;
         const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (out < 0 || !writeAll(out, buffer.data(), size_t(count)) || ::fsync(out) != 0)
+        if (out < 0 || writeEverything(out, QByteArrayView(buffer.data(), count)) ||
+            ::fsync(out) != 0)
             fail("floor copy", QString::fromUtf8(copy));
         ::close(out);
         ::rename(copy.constData(), (destination + '/' + digital).constData());
@@ -413,7 +403,7 @@ void floorOfTheIndex(const QByteArray& folder)
     }
     const QByteArray temporary = folder + "/.floor-index.html-new";
     const int out = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0 || !writeAll(out, index.constData(), size_t(index.size())) || ::fsync(out) != 0)
+    if (out < 0 || writeEverything(out, index) || ::fsync(out) != 0)
         fail("floor index", QString::fromUtf8(temporary));
     ::close(out);
     ::rename(temporary.constData(), (folder + "/floor-index.html").constData());

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr QByteArrayView byteOrderMark = "\xEF\xBB\xBF";
-
 bool isBlankOrQuote(char byte)
 {
     return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '"' ||
@@ -52,10 +50,10 @@ void CharsetPrescan::feed(QByteArrayView piece)
     if (m_charset)
         return;
     piece = piece.first(std::min(piece.size(), headBound - m_seen));
-    for (qsizetype at = 0; m_maybeBom && at < piece.size() && m_seen + at < byteOrderMark.size();
-         ++at) {
-        m_maybeBom = piece[at] == byteOrderMark[m_seen + at];
-        if (m_maybeBom && m_seen + at + 1 == byteOrderMark.size()) {
+    for (qsizetype at = 0;
+         m_maybeBom && at < piece.size() && m_seen + at < utf8ByteOrderMark.size(); ++at) {
+        m_maybeBom = piece[at] == utf8ByteOrderMark[m_seen + at];
+        if (m_maybeBom && m_seen + at + 1 == utf8ByteOrderMark.size()) {
             decide(PageCharset::Utf8);
             return;
         }

@@ -8,6 +8,9 @@
 // The charsets a page is read in.
 enum class PageCharset { Windows1251, Utf8 };
 
+// What a UTF-8 page may begin with; it is not part of the page's text.
+inline constexpr QByteArrayView utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Decides a page's charset as a browser's encoding prescan does: a UTF-8
 // byte order mark means UTF-8; otherwise the first <meta> tag that names a
 // charset decides (UTF-8 or not), looked for only at the top of the page:

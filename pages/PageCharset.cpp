@@ -7,7 +7,6 @@ QString decodePageText(QByteArrayView page)
 {
     if (prescanCharset(page) == PageCharset::Windows1251)
         return decodeCp1251(page);
-    constexpr QByteArrayView byteOrderMark = "\xEF\xBB\xBF";
-    return QString::fromUtf8(page.startsWith(byteOrderMark) ? page.sliced(byteOrderMark.size())
-                                                            : page);
+    return QString::fromUtf8(
+        page.startsWith(utf8ByteOrderMark) ? page.sliced(utf8ByteOrderMark.size()) : page);
 }

@@ -46,8 +46,8 @@ public:
 
     bool putInPlace(const QByteArray& target, QByteArrayView bytes)
     {
-        if (!m_file.isOpen() || !writeAll(m_file.get(), bytes) || ::fsync(m_file.get()) != 0 ||
-            !m_file.close())
+        if (!m_file.isOpen() || writeEverything(m_file.get(), bytes) ||
+            ::fsync(m_file.get()) != 0 || !m_file.close())
             return false;
         // Replacing is the point here, so a plain rename.
         if (::rename(m_path.constData(), target.constData()) != 0)
@@ -68,7 +68,7 @@ bool replaceFile(const QString& folder, const QString& name, QByteArrayView byte
     Draft draft(folder, name);
     if (!draft.putInPlace(encodeFileName(composePath(folder, name)), bytes))
         return false;
-    // By now the file is in place, whatever this says.
-    syncFolder(encodeFileName(folder));
+    // By now the file is in place, whatever the sync says.
+    static_cast<void>(syncFolderEntries(encodeFileName(folder)));
     return true;
 }

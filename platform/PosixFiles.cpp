@@ -25,20 +25,10 @@ std::error_code writeEverything(int fd, QByteArrayView bytes)
     return {};
 }
 
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    return !writeEverything(fd, bytes);
-}
-
 std::error_code syncFolderEntries(const QByteArray& folder)
 {
     const UniqueFd directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.isOpen() || ::fsync(directory.get()) != 0)
         return lastSystemError();
     return {};
-}
-
-void syncFolder(const QByteArray& folder)
-{
-    syncFolderEntries(folder);
 }

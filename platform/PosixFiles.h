@@ -12,9 +12,6 @@ std::error_code lastSystemError();
 
 // Writes all of bytes, going on after short writes and interruptions.
 std::error_code writeEverything(int fd, QByteArrayView bytes);
-bool writeAll(int fd, QByteArrayView bytes);
 
 // Makes a folder's entries durable.
 std::error_code syncFolderEntries(const QByteArray& folder);
-// The same where it is only a courtesy: a folder that cannot be synced is passed over.
-void syncFolder(const QByteArray& folder);
