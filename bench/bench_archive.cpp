@@ -19,7 +19,7 @@
 #include "pages/PageAnalysis.h"
 #include "pages/PageCharset.h"
 #include "platform/Cp1251.h"
-#include "platform/PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "window/Dialogs.h"
 #include "window/PageBodyView.h"
 #include "window/TDirectoryEdit.h"

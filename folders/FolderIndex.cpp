@@ -48,7 +48,7 @@ void replaceIndex(const QString& folder, QByteArrayView bytes)
     const QString path = FolderIndexPath(folder);
     // A read-only index is kept: whoever took its write permission away
     // wants it left alone, even where the folder would let it be replaced.
-    if (isReadOnlyFile(path) || !replaceFile(folder, indexName, bytes))
+    if (isReadOnlyFile(path) || replaceFile(folder, indexName, bytes))
         throw PlatformError::cannotCreateFile(path);
 }
 

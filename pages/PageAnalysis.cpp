@@ -3,9 +3,9 @@
 #include "DigitalName.h"
 #include "Trim.h"
 #include "platform/Cp1251.h"
-#include "platform/FileIdentity.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
+#include "platform/FileStatus.h"
 #include "platform/PageTextStream.h"
 
 namespace {
@@ -57,7 +57,7 @@ PageAnalysis AnalysePage(const PageAnalysisInput& input, const LogSink& AddLog)
             AddLog(QStringLiteral("renamed yet"));
         } else {
             const QString renamed = composePath(input.sourceFolder, name);
-            if (isSafeFileName(name) && moveFile(path, renamed)) {
+            if (isSafeFileName(name) && !moveFile(path, renamed)) {
                 path = renamed;
                 analysis.renamedItemText = name;
                 AddLog(QStringLiteral("renaming ok"));
@@ -75,7 +75,7 @@ PageAnalysis AnalysePage(const PageAnalysisInput& input, const LogSink& AddLog)
             AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
         } else {
             const bool moved =
-                isSafeFileName(name) && moveFile(path, composePath(input.destinationFolder, name));
+                isSafeFileName(name) && !moveFile(path, composePath(input.destinationFolder, name));
             analysis.moved = moved;
             analysis.filingFailed |= !moved;
             AddLog(moved ? QStringLiteral("moving ok") : QStringLiteral("moving FAILED"));

@@ -1,19 +1,14 @@
 #include "Cp1251.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "Cp1251System.h"
 
 #include <array>
 
 namespace {
 
-constexpr const char* codePage = "windows-1251";
-
-// Both directions of the code page, made once from Qt's converters: a
+// Both directions of the code page, made once from the system's converter: a
 // single-byte code page maps every byte on its own, and a converter made for
-// each text costs more than most conversions. (Reusing one encoder does not
-// work: in Qt 6.4 resetState() keeps an earlier text's error, so every text
-// after one character the code page lacks would count as failed.)
+// each text costs more than most conversions.
 struct CodePage {
     bool available = false;
     std::array<char16_t, 256> toUnicode{};
@@ -21,24 +16,17 @@ struct CodePage {
     std::array<unsigned char, 0x10000> fromUnicode{};
 };
 
-char16_t decodedByQt(QStringDecoder& decoder, int code)
-{
-    const char byte = static_cast<char>(code);
-    const QString decoded = decoder.decode(QByteArrayView(&byte, 1));
-    return decoded.size() == 1 ? decoded[0].unicode() : char16_t(QChar::ReplacementCharacter);
-}
-
 CodePage makeCodePage()
 {
     CodePage page;
-    QStringDecoder decoder(codePage);
-    page.available = decoder.isValid() && QStringEncoder(codePage).isValid();
+    const std::optional<Cp1251Decoding> decoding = systemCp1251Decoding();
+    page.available = decoding.has_value();
     // A single-byte code page encodes each character back to the byte it
-    // decodes from; the tests hold the tables to Qt's encoder over the whole
-    // basic plane.
+    // decodes from; the tests hold the tables to the system's encoder over
+    // the whole basic plane.
     for (int code = 0; code < 256; ++code) {
         const char16_t ascii = code < 0x80 ? char16_t(code) : char16_t(QChar::ReplacementCharacter);
-        page.toUnicode[code] = page.available ? decodedByQt(decoder, code) : ascii;
+        page.toUnicode[code] = decoding ? (*decoding)[code] : ascii;
     }
     for (int code = 1; code < 256; ++code) {
         const char16_t unit = page.toUnicode[code];

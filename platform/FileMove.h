@@ -1,11 +1,15 @@
 #pragma once
 
+#include "MoveSteps.h"
+
 #include <QString>
+
+#include <system_error>
 
 // Moves a file or a folder to another name, in the same folder or another,
 // also onto another file system (a folder only within one). It never replaces
 // anything that exists at the target, not even an empty folder or a file made
-// there at the same moment, and it happens whole or not at all: on false the
+// there at the same moment, and it happens whole or not at all: on failure the
 // source is as it was and nothing is left at the target, unless undoing itself
 // failed; then the file stands in both places. Why it failed, and what stays
 // where, goes to the "veltrani.files" logging category.
@@ -25,4 +29,8 @@
 // ".moving-<name>-XXXXXX". A killed move can leave one behind: it is never the
 // only copy of the file moved, but it may hold another program's file claimed
 // by mistake at that instant, so the program never deletes such files itself.
-bool moveFile(const QString& from, const QString& to);
+//
+// Hands back no error on success, and otherwise the failed step's reason: the
+// system's (std::errc::file_exists for a target that stands already) or one
+// of MoveError's.
+[[nodiscard]] std::error_code moveFile(const QString& from, const QString& to);

@@ -2,11 +2,15 @@
 
 #include <QString>
 
-// What stands at a path, asked of the path itself: a symbolic link is never
-// followed.
+// What stands at a path.
 
-// Whether anything stands at a path; a link counts, even one to nothing.
+// Whether anything stands at a path; a symbolic link counts, even one to nothing.
 bool pathExists(const QString& path);
 
-// Whether a path is a regular file without any write permission.
+// Whether a path is a regular file without any write permission; a symbolic
+// link is not followed.
 bool isReadOnlyFile(const QString& path);
+
+// Whether two paths reach the same file or folder, links followed; false when
+// either cannot be reached.
+bool namesSameFile(const QString& first, const QString& second);

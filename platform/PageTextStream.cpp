@@ -1,33 +1,12 @@
 #include "PageTextStream.h"
 
-#include "FileNames.h"
 #include "PlatformError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-namespace {
-
-UniqueFd openRegularFile(const QString& path)
-{
-    // Non-blocking, so that a fifo cannot hang the opening; it is refused
-    // below. A link is not followed: the file list never holds one, so a page
-    // replaced by one since is not the page listed.
-    UniqueFd file(
-        ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    struct stat status {};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw PlatformError::cannotOpenFile(path);
-    return file;
-}
-
-} // namespace
 
 PageTextStream::PageTextStream(const QString& path, qsizetype pieceSize)
-    : m_path(path), m_file(openRegularFile(path)), m_pieceSize(pieceSize),
+    : m_file(path), m_pieceSize(pieceSize),
       m_largeBuffer(pieceSize > defaultPieceSize
                         ? std::make_unique_for_overwrite<char[]>(static_cast<size_t>(pieceSize))
                         : nullptr)
@@ -40,18 +19,13 @@ bool PageTextStream::readPiece(QByteArray& text)
     if (m_ended)
         return false;
     char* const buffer = this->buffer();
-    ssize_t count = 0;
-    do {
-        count = ::read(m_file.get(), buffer, static_cast<size_t>(m_pieceSize));
-    } while (count < 0 && errno == EINTR);
-    if (count < 0)
-        throw PlatformError::cannotOpenFile(m_path);
+    qsizetype count = m_file.read(buffer, m_pieceSize);
     const void* zero = std::memchr(buffer, 0, static_cast<size_t>(count));
     if (zero != nullptr)
         count = static_cast<const char*>(zero) - buffer;
     if (count == 0 || zero != nullptr) {
         m_ended = true;
-        m_file.reset();
+        m_file.close();
     }
     normalise(buffer, count, text);
     return count > 0 || !m_ended;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UniqueFd.h"
+#include "PageFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,8 +28,7 @@ private:
     char* buffer() { return m_largeBuffer ? m_largeBuffer.get() : m_inlineBuffer.data(); }
     void normalise(const char* bytes, qsizetype count, QByteArray& text);
 
-    QString m_path;
-    UniqueFd m_file;
+    PageFile m_file;
     qsizetype m_pieceSize;
     // Pieces up to the default size are read into the object itself: a heap
     // block for every page makes the heap grow and shrink for every page of a

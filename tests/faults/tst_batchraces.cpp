@@ -3,7 +3,7 @@
 #include "ScratchMount.h"
 #include "TestFolder.h"
 #include "folders/FileListFill.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <QDir>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "TestFolder.h"
 #include "folders/FolderIndex.h"
 #include "platform/PlatformError.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <QDir>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "pages/PageAnalysis.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
-#include "platform/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 #include <QDir>
 #include <QDirIterator>

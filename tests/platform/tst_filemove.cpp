@@ -46,7 +46,7 @@ void TestFileMove::movesWithinAFileSystem()
     const TestFolder source, destination;
     source.write(QStringLiteral("a.htm"), page);
     QVERIFY(
-        moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+        !moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
     QVERIFY(!source.exists(QStringLiteral("a.htm")));
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
 }
@@ -56,7 +56,7 @@ void TestFileMove::movesAFolderWithinAFileSystem()
     const TestFolder folder;
     folder.makeFolder(QStringLiteral("pics.html"));
     folder.write(QStringLiteral("pics.html/x.gif"), page);
-    QVERIFY(moveFile(folder.path(QStringLiteral("pics.html")), folder.path(QStringLiteral("7"))));
+    QVERIFY(!moveFile(folder.path(QStringLiteral("pics.html")), folder.path(QStringLiteral("7"))));
     QCOMPARE(folder.contents(QStringLiteral("7/x.gif")), page);
 }
 
@@ -83,7 +83,7 @@ void TestFileMove::neverReplacesOrLosesAnything()
     folder.makeFolder(QStringLiteral("full"));
     folder.write(QStringLiteral("full/x"), theirs);
 
-    QVERIFY(!moveFile(folder.path(QStringLiteral("a.htm")), folder.path(target)));
+    QVERIFY(moveFile(folder.path(QStringLiteral("a.htm")), folder.path(target)));
     QCOMPARE(folder.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(folder.contents(QStringLiteral("t.htm")), theirs);
     QCOMPARE(folder.contents(QStringLiteral("full/x")), theirs);
@@ -104,7 +104,7 @@ void TestFileMove::movesAFileAcrossFileSystems()
     QVERIFY(::utimensat(AT_FDCWD, encodeFileName(from).constData(), times, 0) == 0);
 
     const QString to = destination.path(QStringLiteral("12345.htm"));
-    QVERIFY(moveFile(from, to));
+    QVERIFY(!moveFile(from, to));
     QVERIFY(!source.exists(QStringLiteral("a.htm")));
     QCOMPARE(destination.contents(QStringLiteral("12345.htm")), page);
     const struct stat moved = statusOf(to);
@@ -124,7 +124,7 @@ void TestFileMove::refusesAcrossFileSystemsWhenTheTargetExists()
     source.write(QStringLiteral("a.htm"), page);
     destination.write(QStringLiteral("1.htm"), theirs);
     QVERIFY(
-        !moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+        moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), theirs);
     QCOMPARE(
@@ -139,7 +139,7 @@ void TestFileMove::refusesAFolderAcrossFileSystems()
     const ScratchFolder destination;
     source.makeFolder(QStringLiteral("pics.html"));
     QVERIFY(
-        !moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
+        moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
     QVERIFY(source.exists(QStringLiteral("pics.html")));
     QVERIFY(!destination.exists(QStringLiteral("p")));
 }
@@ -152,7 +152,7 @@ void TestFileMove::refusesAFifoAcrossFileSystems()
     const ScratchFolder destination;
     const QString from = source.path(QStringLiteral("pipe.htm"));
     QVERIFY(::mkfifo(encodeFileName(from).constData(), 0644) == 0);
-    QVERIFY(!moveFile(from, destination.path(QStringLiteral("p.htm"))));
+    QVERIFY(moveFile(from, destination.path(QStringLiteral("p.htm"))));
     QVERIFY(S_ISFIFO(statusOf(from).st_mode));
     QVERIFY(QDir(destination.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
@@ -184,7 +184,7 @@ void TestFileMove::keepsTheOwnerOrDropsSetIdBits()
     });
 
     const QString to = destination.path(QStringLiteral("1.htm"));
-    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), to));
+    QVERIFY(!moveFile(source.path(QStringLiteral("a.htm")), to));
     const struct stat moved = statusOf(to);
     QCOMPARE(moved.st_uid, ownerCanBeKept ? someoneElse : ::geteuid());
     QCOMPARE(moved.st_gid, ownerCanBeKept ? someoneElse : ::getegid());
@@ -208,7 +208,7 @@ void TestFileMove::refusesALinkAcrossFileSystems()
         QtWarningMsg, qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot open the "
                                                 "source: %3")
                                      .arg(from, to, QString::fromLocal8Bit(std::strerror(ELOOP)))));
-    QVERIFY(!moveFile(from, to));
+    QVERIFY(moveFile(from, to));
     QVERIFY(S_ISLNK(statusOf(from).st_mode));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QVERIFY(QDir(destination.path())

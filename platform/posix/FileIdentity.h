@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <sys/stat.h>
 
 // What tells whether a file is still the one seen before: the same file
@@ -24,7 +22,3 @@ struct FileIdentity {
     bool isSameFileWithSameContents(const FileIdentity& other) const;
     bool operator==(const FileIdentity& other) const;
 };
-
-// Whether two paths reach the same file or folder, links followed; false when
-// either cannot be reached.
-bool namesSameFile(const QString& first, const QString& second);

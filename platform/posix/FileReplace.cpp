@@ -29,6 +29,8 @@ public:
             // Made by hand rather than by mkstemp, whose files are 0600.
             const int fd = ::open(m_path.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0)
+                m_made = lastSystemError();
             if (fd < 0 && errno != EEXIST)
                 break;
             m_file.reset(fd);
@@ -44,31 +46,36 @@ public:
             ::unlink(m_path.constData());
     }
 
-    bool putInPlace(const QByteArray& target, QByteArrayView bytes)
+    std::error_code putInPlace(const QByteArray& target, QByteArrayView bytes)
     {
-        if (!m_file.isOpen() || writeEverything(m_file.get(), bytes) ||
-            ::fsync(m_file.get()) != 0 || !m_file.close())
-            return false;
+        if (!m_file.isOpen())
+            return m_made;
+        if (const std::error_code written = writeEverything(m_file.get(), bytes))
+            return written;
+        if (::fsync(m_file.get()) != 0 || !m_file.close())
+            return lastSystemError();
         // Replacing is the point here, so a plain rename.
         if (::rename(m_path.constData(), target.constData()) != 0)
-            return false;
+            return lastSystemError();
         m_path.clear();
-        return true;
+        return {};
     }
 
 private:
     QByteArray m_path;
     UniqueFd m_file;
+    std::error_code m_made; // why no draft could be made
 };
 
 } // namespace
 
-bool replaceFile(const QString& folder, const QString& name, QByteArrayView bytes)
+std::error_code replaceFile(const QString& folder, const QString& name, QByteArrayView bytes)
 {
     Draft draft(folder, name);
-    if (!draft.putInPlace(encodeFileName(composePath(folder, name)), bytes))
-        return false;
+    if (const std::error_code error =
+            draft.putInPlace(encodeFileName(composePath(folder, name)), bytes))
+        return error;
     // By now the file is in place, whatever the sync says.
     static_cast<void>(syncFolderEntries(encodeFileName(folder)));
-    return true;
+    return {};
 }

@@ -1,5 +1,6 @@
 #include "FileStatus.h"
 
+#include "FileIdentity.h"
 #include "FileNames.h"
 
 #include <sys/stat.h>
@@ -15,4 +16,13 @@ bool isReadOnlyFile(const QString& path)
     struct stat status {};
     return ::lstat(encodeFileName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
            (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool namesSameFile(const QString& first, const QString& second)
+{
+    struct stat firstStatus {
+    }, secondStatus{};
+    return ::stat(encodeFileName(first).constData(), &firstStatus) == 0 &&
+           ::stat(encodeFileName(second).constData(), &secondStatus) == 0 &&
+           FileIdentity::of(firstStatus).isSameFile(FileIdentity::of(secondStatus));
 }

@@ -1,7 +1,5 @@
 #include "FileIdentity.h"
 
-#include "FileNames.h"
-
 namespace {
 
 bool sameTime(const timespec& first, const timespec& second)
@@ -29,13 +27,4 @@ bool FileIdentity::isSameFileWithSameContents(const FileIdentity& other) const
 bool FileIdentity::operator==(const FileIdentity& other) const
 {
     return isSameFileWithSameContents(other) && sameTime(changed, other.changed);
-}
-
-bool namesSameFile(const QString& first, const QString& second)
-{
-    struct stat firstStatus {
-    }, secondStatus{};
-    return ::stat(encodeFileName(first).constData(), &firstStatus) == 0 &&
-           ::stat(encodeFileName(second).constData(), &secondStatus) == 0 &&
-           FileIdentity::of(firstStatus).isSameFile(FileIdentity::of(secondStatus));
 }

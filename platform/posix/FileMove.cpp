@@ -151,6 +151,12 @@ public:
         return failed(MoveStep::Rename, renamed);
     }
 
+    // Why the move failed: the failed step's own reason.
+    std::error_code reason() const
+    {
+        return m_failure ? m_failure->error : std::make_error_code(std::errc::io_error);
+    }
+
     void reportFailure() const
     {
         if (m_failure)
@@ -480,11 +486,11 @@ private:
 
 } // namespace
 
-bool moveFile(const QString& from, const QString& to)
+std::error_code moveFile(const QString& from, const QString& to)
 {
     Move move(from, to);
-    const bool moved = move.run();
-    if (!moved)
-        move.reportFailure();
-    return moved;
+    if (move.run())
+        return {};
+    move.reportFailure();
+    return move.reason();
 }

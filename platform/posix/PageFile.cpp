@@ -1,0 +1,53 @@
+#include "PageFile.h"
+
+#include "FileNames.h"
+#include "PlatformError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr std::intptr_t closed = -1;
+
+int openRegularFile(const QString& path)
+{
+    // Non-blocking, so that a fifo cannot hang the opening; it is refused below.
+    const int fd =
+        ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    throw PlatformError::cannotOpenFile(path);
+}
+
+} // namespace
+
+PageFile::PageFile(const QString& path) : m_path(path), m_handle(openRegularFile(path)) {}
+
+PageFile::~PageFile()
+{
+    close();
+}
+
+qsizetype PageFile::read(char* buffer, qsizetype count)
+{
+    ssize_t read = 0;
+    do {
+        read = ::read(static_cast<int>(m_handle), buffer, static_cast<size_t>(count));
+    } while (read < 0 && errno == EINTR);
+    if (read < 0)
+        throw PlatformError::cannotOpenFile(m_path);
+    return read;
+}
+
+void PageFile::close()
+{
+    if (m_handle != closed)
+        ::close(static_cast<int>(std::exchange(m_handle, closed)));
+}
