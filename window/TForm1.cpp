@@ -1,13 +1,9 @@
 #include "TForm1.h"
 
-#include "DesignLayout.h"
 #include "FileListBox.h"
 #include "OverrideCursor.h"
 #include "PageBodyView.h"
-#include "Placement.h"
 #include "TDirectoryEdit.h"
-#include "ToolTip.h"
-#include "WindowPlacement.h"
 #include "WorkProgress.h"
 #include "WorkSummary.h"
 #include "folders/FileListFill.h"
@@ -19,25 +15,19 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStatusBar>
-#include <QTabWidget>
-#include <QToolButton>
 
-#include <algorithm>
 #include <exception>
-#include <span>
 #include <utility>
-#include <vector>
+
+// The window's handlers: each reads its controls, runs one core operation and
+// shows what came back. Its design, the controls and their places, is in
+// TForm1Design.cpp.
 
 TForm1* Form1 = nullptr;
 
@@ -48,100 +38,6 @@ void AddLog(const QString& Text)
 }
 
 namespace {
-
-// The window was laid out for a font whose text is 13 pixels high and in
-// which the caption of Label1 is 119 pixels wide. Places and sizes grow with
-// the font in use, each axis by its own measure, so that every caption fits
-// and the controls keep their arrangement; they never shrink below the design.
-constexpr int designedTextHeight = 13;
-constexpr int designedLabel1Width = 119;
-const QString label1Caption = QStringLiteral("Обработка тем форума");
-
-QSizeF designScaleFor(const QFontMetrics& metrics)
-{
-    return {std::max(1.0, metrics.horizontalAdvance(label1Caption) / double(designedLabel1Width)),
-            std::max(1.0, metrics.height() / double(designedTextHeight))};
-}
-
-// Scales edges rather than sizes, so that controls that touch in the design
-// still touch.
-QRect scaledRect(const QRect& design, const QSizeF& scale)
-{
-    const auto x = [&](int at) {
-        return qRound(at * scale.width());
-    };
-    const auto y = [&](int at) {
-        return qRound(at * scale.height());
-    };
-    const int left = x(design.x());
-    const int top = y(design.y());
-    return {left, top, x(design.x() + design.width()) - left,
-            y(design.y() + design.height()) - top};
-}
-
-// Whether a control's text is a caption that names it, rather than an
-// initial text that the user may change.
-bool captionNames(const QWidget* control)
-{
-    return !qobject_cast<const QLineEdit*>(control) &&
-           !qobject_cast<const TDirectoryEdit*>(control);
-}
-
-// The hint shows as the tooltip; a screen reader names the control by the
-// name given, or else by its caption, or else by its hint, and reads the hint
-// as its description.
-void describe(QWidget* control, const QString& caption, const QString& hint, const QString& name)
-{
-    const QString spoken = !name.isEmpty()                               ? name
-                           : captionNames(control) && !caption.isEmpty() ? caption
-                                                                         : hint;
-    if (auto* const folderBox = qobject_cast<TDirectoryEdit*>(control)) {
-        folderBox->describe(spoken, hint);
-        return;
-    }
-    if (!hint.isEmpty()) {
-        control->setToolTip(plainToolTip(hint));
-        control->setAccessibleDescription(hint);
-    }
-    control->setAccessibleName(spoken);
-}
-
-// The caption of a control that shows one, or its initial text.
-void setCaption(QWidget* control, const QString& caption)
-{
-    if (auto* const button = qobject_cast<QAbstractButton*>(control))
-        button->setText(caption);
-    else if (auto* const label = qobject_cast<QLabel*>(control))
-        label->setText(caption);
-    else if (auto* const edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(caption);
-    else if (auto* const folderBox = qobject_cast<TDirectoryEdit*>(control))
-        folderBox->setText(caption);
-}
-
-void setTabOrderNumber(QWidget* control, int number)
-{
-    if (number >= 0)
-        control->setProperty(tabOrderProperty, number);
-}
-
-int tabOrderNumber(const QObject* control)
-{
-    bool isNumber = false;
-    const int number =
-        control == nullptr ? 0 : control->property(tabOrderProperty).toInt(&isNumber);
-    return isNumber ? number : -1;
-}
-
-// The widgets that take focus for a control, in their own order.
-QList<QWidget*> focusWidgetsOf(QWidget* control)
-{
-    if (const auto* const folderBox = qobject_cast<const TDirectoryEdit*>(control))
-        return {folderBox->lineEdit(), folderBox->browseButton()};
-    if (QWidget* const proxy = control->focusProxy())
-        return {proxy};
-    return {control};
-}
 
 // Turns a list's scrolling to its current item off while it lives, and
 // scrolls to that item once at the end, errors included.
@@ -166,228 +62,6 @@ private:
 };
 
 } // namespace
-
-TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<Clock> clock, QWidget* parent)
-    : QMainWindow(parent), m_dialogs(std::move(dialogs)), m_clock(std::move(clock)),
-      m_designScale(designScaleFor(fontMetrics()))
-{
-    Form1 = this;
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Утилита в рамках проекта \"Сохранение форумов на Вельтрани\""));
-    createComponents();
-    chainFocusByTabOrder();
-    placeWindow();
-    connectEvents();
-    FormCreate();
-}
-
-TForm1::~TForm1()
-{
-    FormDestroy();
-    // The controls outlive this object while Qt takes them down; none of
-    // their signals may reach a handler by then.
-    for (QWidget* const component : m_components)
-        component->disconnect(this);
-    if (Form1 == this)
-        Form1 = nullptr;
-}
-
-// One component of the window as it was designed. The rectangle is left,
-// top, width and height in the designed font, inside its parent; an empty one
-// leaves the place to the parent.
-struct TForm1::ComponentDesign {
-    ComponentMaker make;
-    const char* name;
-    const char* parent;
-    QRect rect;
-    Placement placement;
-    QString caption; // or initial text
-    QString hint;
-    QString spokenName; // for screen readers, where caption and hint do not say it
-    int tabOrder;       // -1: none
-};
-
-template <typename Control> TForm1::ComponentMaker TForm1::kind(Control* TForm1::*member)
-{
-    return [member](TForm1& form, QWidget* parent) -> QWidget* {
-        form.*member = new Control(parent);
-        return form.*member;
-    };
-}
-
-const std::array<TForm1::ComponentDesign, TForm1::componentCount>& TForm1::design()
-{
-    constexpr int none = -1;
-    constexpr Placement topLeft{};
-    constexpr Placement topRight{Dock::None, Anchor::Top | Anchor::Right};
-    constexpr Placement topAcross{Dock::None, Anchor::Left | Anchor::Top | Anchor::Right};
-    constexpr Placement everyEdge{Dock::None,
-                                  Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom};
-    constexpr Placement bottomLeft{Dock::None, Anchor::Left | Anchor::Bottom};
-    constexpr Placement bottomAcross{Dock::None, Anchor::Left | Anchor::Right | Anchor::Bottom};
-    constexpr Placement bottomRight{Dock::None, Anchor::Right | Anchor::Bottom};
-    constexpr Placement dockBottom{Dock::Bottom};
-    constexpr Placement dockLeft{Dock::Left};
-    const QString pageCaption = QStringLiteral("Разбор и анализ тем форумов на Вельтрани, см. ");
-    const QString home = QDir::homePath();
-
-    static const std::array<ComponentDesign, componentCount> components{{
-        // clang-format off
-        {kind<QTabWidget>(&TForm1::PageControl1), "PageControl1", "Form1", {0, 0, 498, 496}, topLeft,
-         pageCaption, {}, {}, 0},
-        {kind<QWidget>(&TForm1::TabSheet1), "TabSheet1", "PageControl1", {}, topLeft,
-         pageCaption, {}, {}, none},
-        {kind<QStatusBar>(&TForm1::StatusBar1), "StatusBar1", "Form1", {0, 496, 498, 23}, topLeft,
-         {}, {}, QStringLiteral("Строка состояния"), none},
-        {kind<QPlainTextEdit>(&TForm1::BodyMemo), "BodyMemo", "TabSheet1", {0, 312, 490, 156}, dockBottom,
-         {}, QStringLiteral("тело документа html"), {}, 0},
-        {kind<QLabel>(&TForm1::Label2), "Label2", "TabSheet1", {0, 299, 490, 13}, dockBottom,
-         QStringLiteral("Тело документа"), {}, {}, none},
-        {kind<QPushButton>(&TForm1::Button1), "Button1", "TabSheet1", {216, 200, 65, 25}, bottomLeft,
-         QStringLiteral("Заполнить"), QStringLiteral("Заполнить список файлов"), {}, 1},
-        {kind<QPlainTextEdit>(&TForm1::LogMemo), "LogMemo", "TabSheet1", {216, 72, 265, 121}, everyEdge,
-         {}, QStringLiteral("лог работы программы"), {}, 2},
-        {kind<QLineEdit>(&TForm1::forum_num), "forum_num", "TabSheet1", {344, 11, 33, 21}, topLeft,
-         QStringLiteral("9"), QStringLiteral("Темы какого форума обрабатываем"), {}, 3},
-        {kind<QLabel>(&TForm1::Label1), "Label1", "TabSheet1", {216, 14, 119, 13}, topLeft,
-         label1Caption, {}, {}, none},
-        {kind<TDirectoryEdit>(&TForm1::DirectoryEdit1), "DirectoryEdit1", "TabSheet1", {216, 40, 265, 21}, topAcross,
-         home, QStringLiteral("Откуда брать файлы"), {}, 4},
-        {kind<FileListBox>(&TForm1::ListBox1), "ListBox1", "TabSheet1", {0, 0, 209, 299}, dockLeft,
-         {}, QStringLiteral("список файлов html"), {}, 5},
-        {kind<QPushButton>(&TForm1::Button2), "Button2", "TabSheet1", {288, 200, 49, 25}, bottomLeft,
-         QStringLiteral("Анализ"), QStringLiteral("Обработка файлов"), {}, 6},
-        {kind<QCheckBox>(&TForm1::RenameCheckBox), "RenameCheckBox", "TabSheet1", {352, 203, 137, 17}, bottomLeft,
-         QStringLiteral("Rename to digital name"), {}, {}, 7},
-        {kind<TDirectoryEdit>(&TForm1::DirectoryEdit2), "DirectoryEdit2", "TabSheet1", {216, 248, 265, 21}, bottomAcross,
-         home, QStringLiteral("Куда складывать файлы"), {}, 8},
-        {kind<QCheckBox>(&TForm1::CheckBox1), "CheckBox1", "TabSheet1", {352, 224, 137, 17}, bottomLeft,
-         QStringLiteral("Переложить в каталог"), {}, {}, 9},
-        {kind<QPushButton>(&TForm1::Button3), "Button3", "TabSheet1", {384, 8, 97, 25}, topRight,
-         QStringLiteral("Создать индекс"),
-         QStringLiteral("положить index.html в соответствующий каталог. <title></title> не анализируется"),
-         QStringLiteral("Создать индекс каталога, откуда брать файлы"), 10},
-        {kind<QPushButton>(&TForm1::Button4), "Button4", "TabSheet1", {384, 276, 97, 25}, bottomRight,
-         QStringLiteral("Создать индекс"), QStringLiteral("положить index.html в соответствующий каталог"),
-         QStringLiteral("Создать индекс каталога, куда складывать файлы"), 11},
-        // clang-format on
-    }};
-    return components;
-}
-
-QWidget* TForm1::makeComponent(const ComponentDesign& component, int index)
-{
-    QWidget* parent = this;
-    for (QWidget* const made : std::span(m_components).first(static_cast<size_t>(index))) {
-        if (made->objectName() == QLatin1String(component.parent))
-            parent = made;
-    }
-    QWidget* const control = component.make(*this, parent);
-    control->setObjectName(QString::fromLatin1(component.name));
-    if (!component.rect.isEmpty())
-        control->setGeometry(scaledRect(component.rect, m_designScale));
-    setCaption(control, component.caption);
-    describe(control, component.caption, component.hint, component.spokenName);
-    setTabOrderNumber(control, component.tabOrder);
-    return control;
-}
-
-void TForm1::createComponents()
-{
-    for (int index = 0; index < componentCount; ++index)
-        m_components[static_cast<size_t>(index)] =
-            makeComponent(design()[static_cast<size_t>(index)], index);
-    m_pageLayout = new DesignLayout(TabSheet1, *this, designedClientSize(),
-                                    scaledRect({0, 0, 490, 468}, m_designScale).size());
-    for (int index = 0; index < componentCount; ++index) {
-        QWidget* const control = m_components[static_cast<size_t>(index)];
-        if (control->parentWidget() == TabSheet1)
-            m_pageLayout->place(control, design()[static_cast<size_t>(index)].placement);
-    }
-    setUpParticularComponents();
-}
-
-// What the table does not say: which component is the window's centre and its
-// status bar, the page of the page control, and the text boxes' wrapping.
-void TForm1::setUpParticularComponents()
-{
-    setCentralWidget(PageControl1);
-    PageControl1->addTab(TabSheet1, design()[1].caption);
-    setStatusBar(StatusBar1);
-
-    BodyMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    BodyMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    BodyMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (QPlainTextEdit* const box : {BodyMemo, LogMemo})
-        box->setTabChangesFocus(true); // Tab moves on, so the window is usable from the keyboard
-
-    // Return and Enter press the focused button, as Space does.
-    for (QPushButton* const button : {Button1, Button2, Button3, Button4})
-        button->setAutoDefault(true);
-
-    Label2->setAlignment(Qt::AlignCenter);
-    Label1->setBuddy(forum_num);
-    forum_num->setAccessibleName(Label1->text());
-}
-
-void TForm1::chainFocusByTabOrder()
-{
-    std::vector<std::pair<int, QWidget*>> numbered;
-    for (QWidget* const component : m_components) {
-        if (component->parentWidget() == TabSheet1 && tabOrderNumber(component) >= 0)
-            numbered.emplace_back(tabOrderNumber(component), component);
-    }
-    std::stable_sort(numbered.begin(), numbered.end(),
-                     [](const auto& left, const auto& right) { return left.first < right.first; });
-
-    // The page control comes first in the window; the page's controls follow it.
-    QList<QWidget*> chain = focusWidgetsOf(PageControl1);
-    for (const auto& [number, control] : numbered)
-        chain += focusWidgetsOf(control);
-    for (qsizetype at = 1; at < chain.size(); ++at)
-        QWidget::setTabOrder(chain[at - 1], chain[at]);
-}
-
-// The designed outer size less the classic frame, 4 pixels a side and a
-// 23-pixel caption; the window manager adds its own frame around it.
-QSize TForm1::designedClientSize() const
-{
-    return scaledRect({0, 0, 498, 519}, m_designScale).size();
-}
-
-void TForm1::placeWindow()
-{
-    const QMargins classicFrame(4, 27, 4, 4);
-    setMinimumSize(designedClientSize() + m_pageLayout->smallestGrowth());
-    const QPoint designedPlace(508, 108);
-    const QScreen* screen = QGuiApplication::screenAt(designedPlace);
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
-    const QRect outer =
-        placeOnScreen(QRect(designedPlace, designedClientSize().grownBy(classicFrame)),
-                      screen->availableGeometry(), minimumSize().grownBy(classicFrame));
-    move(outer.topLeft());
-    resize(outer.size().shrunkBy(classicFrame));
-}
-
-void TForm1::connectEvents()
-{
-    connect(forum_num, &QLineEdit::textChanged, this, &TForm1::forum_numChange);
-    connect(DirectoryEdit1, &TDirectoryEdit::textChanged, this, &TForm1::DirectoryEdit1Change);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ListBox1, &FileListBox::selectionMadeByUser, this, &TForm1::ListBox1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button3Click(Button4); });
-    for (TDirectoryEdit* const folderBox : {DirectoryEdit1, DirectoryEdit2}) {
-        const QString caption = folderBox->accessibleName();
-        folderBox->setFolderBrowser(
-            [this, caption](const QString& start) { return chooseFolder(caption, start); });
-    }
-}
 
 void TForm1::appendLog(const QString& line)
 {

@@ -29,6 +29,9 @@ class TDirectoryEdit;
 // buttons apart by them.
 inline constexpr char tabOrderProperty[] = "tabOrder";
 
+// A control's tab-order number, or -1 for one without.
+int tabOrderNumber(const QObject* control);
+
 // The program's one window. Each handler reads its controls, runs one core
 // operation and shows what came back. A platform error inside a handler ends
 // the handler and shows as the error report; the window then takes the next
