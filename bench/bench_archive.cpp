@@ -505,7 +505,7 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
             fail("pages listed:", QString::number(form.listed()));
         prepare(core.source);
         figures["core"].push_back(measure([&] {
-            for (const QString& name : ScanPageFiles(core.source))
+            for (const QString& name : ScanPageFilesSilently(core.source))
                 AnalysePage({core.source, name, QStringLiteral("9"), true, true, core.destination},
                             [](const QString&) {});
         }));

@@ -3,7 +3,7 @@
 // shows what stopping at the title saves on large pages.
 
 #include "folders/FolderIndex.h"
-#include "folders/PageTitle.h"
+#include "pages/PageTitle.h"
 #include "pages/TextCutting.h"
 #include "platform/FileNames.h"
 #include "platform/PageTextStream.h"

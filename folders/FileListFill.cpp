@@ -14,7 +14,7 @@ FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolde
         return {QStringLiteral("Для начала работы введите номер форума"), {}};
     if (QString refusal = MissingFolderRefusal(sourceFolder); !refusal.isEmpty())
         return {std::move(refusal), {}};
-    FileListFill fill{{}, ScanPageFiles(sourceFolder)};
+    FileListFill fill{{}, ScanPageFilesSilently(sourceFolder)};
     AddLog(composePath(sourceFolder, pageFileMask) + QStringLiteral(" - нашли ") +
            QString::number(fill.names.size()));
     return fill;

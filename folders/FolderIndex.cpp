@@ -2,7 +2,7 @@
 
 #include "IndexLink.h"
 #include "PageFileScan.h"
-#include "PageTitle.h"
+#include "pages/PageTitle.h"
 #include "platform/Cp1251.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
@@ -38,7 +38,7 @@ QByteArray entryLine(const QString& name, IndexLinkText linkText, const QString&
 // while the new one is made.
 QStringList indexedNames(const QString& folder)
 {
-    QStringList names = ScanEveryPageFile(folder);
+    QStringList names = ScanPageFilesOrRaise(folder);
     names.removeAll(indexName);
     return names;
 }

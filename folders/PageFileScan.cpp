@@ -5,12 +5,12 @@
 
 #include <utility>
 
-QStringList ScanPageFiles(const QString& folderText)
+QStringList ScanPageFilesSilently(const QString& folderText)
 {
     return findFiles(folderText, pageFileMask).value_or(QStringList());
 }
 
-QStringList ScanEveryPageFile(const QString& folderText)
+QStringList ScanPageFilesOrRaise(const QString& folderText)
 {
     std::optional<QStringList> names = findFiles(folderText, pageFileMask);
     if (!names)

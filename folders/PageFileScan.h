@@ -12,9 +12,9 @@ inline const QString pageFileMask = QStringLiteral("*.htm?");
 // special files are not. A folder that does not exist or cannot be read lists
 // nothing, and so does one that fails part-way: a part of a folder is never
 // passed off as the whole.
-QStringList ScanPageFiles(const QString& folderText);
+QStringList ScanPageFilesSilently(const QString& folderText);
 
 // The same, except that a folder that fails part-way raises "Cannot open
 // file" with the folder text, for callers that must not take its silence for
 // an empty folder.
-QStringList ScanEveryPageFile(const QString& folderText);
+QStringList ScanPageFilesOrRaise(const QString& folderText);

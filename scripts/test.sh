@@ -21,7 +21,20 @@ if [ "$found_version" != "$format_version" ]; then
     echo "!! the format check expects clang-format $format_version (Debian 12's);" \
         "$clang_format is version ${found_version:-unknown}, so it may differ on layout alone"
 fi
-git ls-files -z '*.cpp' '*.h' | xargs -0 "$clang_format" --dry-run --Werror
+# The sources are found without git, so that a copy without its history (a
+# downloaded archive) is checked the same way.
+sources() {
+    find . \( -path ./build -o -path ./.git -o -path ./out \) -prune -o \
+        -type f \( -name '*.cpp' -o -name '*.h' \) -print0
+}
+sources | xargs -0 "$clang_format" --dry-run --Werror
+# A folder's code sees another folder's headers only by that folder's name,
+# through the libraries it links; a quoted include that climbs out with "../"
+# would get past that.
+if sources | xargs -0 grep -nE '^\s*#\s*include\s*"([^"]*/)?\.\./'; then
+    echo "!! an include above climbs out of its folder; include by the library's folder name"
+    exit 1
+fi
 
 echo "== developer build"
 cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPAGES_WARNINGS_AS_ERRORS=ON \

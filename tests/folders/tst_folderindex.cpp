@@ -305,7 +305,7 @@ void TestFolderIndex::listsInScanOrderWithoutTheOldIndex()
         folder.write(name, "<title>not a page</title>");
     folder.write(indexName, "old index");
 
-    const QStringList scanned = ScanPageFiles(folder.path());
+    const QStringList scanned = ScanPageFilesSilently(folder.path());
     QCOMPARE(scanned.size(), pages.size() + 1);
     QVERIFY(scanned.contains(indexName));
     const IndexRun run = writeIndex(folder.path(), IndexLinkText::PageTitle);

@@ -1,7 +1,7 @@
 #include "PageTitle.h"
 
-#include "pages/CharsetPrescan.h"
-#include "pages/TextCutting.h"
+#include "CharsetPrescan.h"
+#include "TextCutting.h"
 #include "platform/Cp1251.h"
 #include "platform/PageTextStream.h"
 

@@ -1,7 +1,7 @@
 #include "ErrorOf.h"
 #include "TestFolder.h"
-#include "folders/PageTitle.h"
 #include "pages/CharsetPrescan.h"
+#include "pages/PageTitle.h"
 #include "pages/TextCutting.h"
 #include "platform/Cp1251.h"
 #include "platform/PageTextStream.h"
