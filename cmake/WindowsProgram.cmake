@@ -56,6 +56,20 @@ install(FILES ${QTBASE_RU_QM} DESTINATION translations)
 
 # The libraries are those the executable and its plugins import, found in
 # Qt's and the runtime's folders; the system's own are left to the system.
+# CMake matches and looks up Windows libraries by their names in lower case,
+# which a Linux file system tells apart from Qt's: it looks in a folder of
+# links named so, and each link found is installed as the file it names.
+set(runtime_links ${PROJECT_BINARY_DIR}/windows-runtime-links)
+file(REMOVE_RECURSE ${runtime_links})
+file(MAKE_DIRECTORY ${runtime_links})
+foreach(folder IN LISTS qt_binaries_folder mingw_runtime_folders)
+    file(GLOB libraries "${folder}/*.dll")
+    foreach(library IN LISTS libraries)
+        get_filename_component(name "${library}" NAME)
+        string(TOLOWER "${name}" name)
+        file(CREATE_LINK "${library}" "${runtime_links}/${name}" SYMBOLIC)
+    endforeach()
+endforeach()
 install(CODE "
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
@@ -63,15 +77,18 @@ install(CODE "
     file(GET_RUNTIME_DEPENDENCIES
         EXECUTABLES \"$<TARGET_FILE:veltrani-pages>\"
         MODULES ${plugin_files}
-        DIRECTORIES \"${qt_binaries_folder}\" ${mingw_runtime_folders}
-        PRE_INCLUDE_REGEXES [[^Qt6]] [[^lib]]
+        DIRECTORIES \"${runtime_links}\"
+        PRE_INCLUDE_REGEXES [[^qt6]] [[^lib]]
         PRE_EXCLUDE_REGEXES [[.*]]
         RESOLVED_DEPENDENCIES_VAR libraries
         UNRESOLVED_DEPENDENCIES_VAR missing)
     if(missing)
         message(FATAL_ERROR \"The program needs libraries that were not found: \${missing}\")
     endif()
-    file(INSTALL \${libraries} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    foreach(library IN LISTS libraries)
+        file(REAL_PATH \"\${library}\" library)
+        file(INSTALL \"\${library}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    endforeach()
 ")
 
 set(CPACK_GENERATOR ZIP)

@@ -80,8 +80,8 @@ cmp -s "$program_folder/translations/qtbase_ru.qm" /usr/share/qt6/translations/q
 # --- The executable: a GUI program with the icon in every size of the icon
 # file and the version of the zip's name.
 exe=$program_folder/veltrani-pages.exe
-x86_64-w64-mingw32-objdump -p "$exe" | grep -q '^Subsystem.*(Windows GUI)' ||
-    fail "veltrani-pages.exe is not a GUI program"
+x86_64-w64-mingw32-objdump -p "$exe" >"$work/headers.txt"
+grep -q '^Subsystem.*(Windows GUI)' "$work/headers.txt" || fail "veltrani-pages.exe is not a GUI program"
 wrestool --extract --type=14 --name=IDI_ICON1 "$exe" >"$work/exe.ico" 2>/dev/null ||
     fail "veltrani-pages.exe has no icon IDI_ICON1"
 icotool --list "$work/exe.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | xargs >"$work/icon.sizes"
