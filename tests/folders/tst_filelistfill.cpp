@@ -1,6 +1,7 @@
 #include "TestFolder.h"
 #include "folders/FileListFill.h"
 #include "folders/MissingFolder.h"
+#include "platform/FileNames.h"
 #include "platform/FileSearch.h"
 
 #include <QTest>
@@ -72,7 +73,7 @@ void TestFileListFill::listsThePageFilesAndCountsThem()
     QStringList expected = pages + QStringList{QStringLiteral("pics.html")};
     expected.sort();
     QCOMPARE(names, expected);
-    QCOMPARE(log, QStringList{typed + QStringLiteral("/*.htm? - нашли 7")});
+    QCOMPARE(log, QStringList{composePath(typed, QStringLiteral("*.htm? - нашли 7"))});
 }
 
 void TestFileListFill::listsNothingFromAFolderWithoutPages()
@@ -85,7 +86,7 @@ void TestFileListFill::listsNothingFromAFolderWithoutPages()
             FillFileList(QStringLiteral("9"), typed, [&](const QString& line) { log << line; });
         QVERIFY(fill.refusal.isEmpty());
         QVERIFY(fill.names.isEmpty());
-        QCOMPARE(log, QStringList{typed + QStringLiteral("/*.htm? - нашли 0")});
+        QCOMPARE(log, QStringList{composePath(typed, QStringLiteral("*.htm? - нашли 0"))});
     }
 }
 
@@ -109,7 +110,7 @@ void TestFileListFill::listsNothingFromAFolderThatBreaksOff()
         FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
     QVERIFY(fill.refusal.isEmpty());
     QCOMPARE(fill.names, QStringList());
-    QCOMPARE(log, QStringList{folder.path() + QStringLiteral("/*.htm? - нашли 0")});
+    QCOMPARE(log, QStringList{composePath(folder.path(), QStringLiteral("*.htm? - нашли 0"))});
 }
 
 void TestFileListFill::refusesAFolderTextThatNamesNoFolder_data()

@@ -122,8 +122,10 @@ private slots:
 
 void TestWindowHandlers::initTestCase()
 {
-    // The index's date is written in the C locale's short format.
-    QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
+    // The index's date is written in the system locale's short format: the
+    // C locale's where there is one, en_US under Wine.
+    QVERIFY(QLocale::system().name() == QStringLiteral("C") ||
+            QLocale::system().name() == QStringLiteral("en_US"));
 }
 
 void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
@@ -134,7 +136,7 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     const QStringList items = fill(window, saved);
     QCOMPARE(sorted(items), sorted(saved.pages.keys() << QStringLiteral("pictures.html")));
     QCOMPARE(window.logLines(),
-             QStringList{saved.source.path() + QStringLiteral("/*.htm? - нашли 5")});
+             QStringList{composePath(saved.source.path(), QStringLiteral("*.htm? - нашли 5"))});
     QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 5"));
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
@@ -144,7 +146,8 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     window.setFolders(empty.path(), saved.destination.path());
     window.click("Button1");
     QCOMPARE(window.items(), QStringList());
-    QCOMPARE(window.logLines().last(), empty.path() + QStringLiteral("/*.htm? - нашли 0"));
+    QCOMPARE(window.logLines().last(),
+             composePath(empty.path(), QStringLiteral("*.htm? - нашли 0")));
     QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 0"));
 }
 
@@ -225,7 +228,7 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
     window.click("Button2");
 
     // One analysis per item, in list order, each logging its steps.
-    QStringList expectedLog{saved.source.path() + QStringLiteral("/*.htm? - нашли 4")};
+    QStringList expectedLog{composePath(saved.source.path(), QStringLiteral("*.htm? - нашли 4"))};
     QStringList expectedItems;
     QStringList expectedSource{QStringLiteral("notes.txt")};
     QStringList expectedDestination;
@@ -328,8 +331,9 @@ void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
 
     // The window goes on taking events.
     window.click("Button1");
-    QCOMPARE(window.logLines().last(), saved.source.path() + QStringLiteral("/*.htm? - нашли ") +
-                                           QString::number(filesIn(saved.source).size() - 1));
+    QCOMPARE(window.logLines().last(),
+             composePath(saved.source.path(), QStringLiteral("*.htm? - нашли ")) +
+                 QString::number(filesIn(saved.source).size() - 1));
 }
 
 void TestWindowHandlers::theBatchLeavesTheListAtWhereItStopped_data()
@@ -629,14 +633,17 @@ void TestWindowHandlers::indexButtons()
     const QByteArray index = indexed.contents(QStringLiteral("index.html"));
     const QByteArray heading = encodeCp1251WithReferences(
         QStringLiteral("<h2>Форум 7 на Вельтрани. Сохраненные сообщения</h2><font size=-1>"
-                       "Обновлено 9 Mar 2031</font><br>\r\n"));
+                       "Обновлено ") +
+        QLocale::system().toString(QDate(2031, 3, 9), QLocale::ShortFormat) +
+        QStringLiteral("</font><br>\r\n"));
     const QByteArray link =
         "<a href=\"12345.htm\">" +
         (byTitles ? encodeCp1251WithReferences(QStringLiteral("Тема")) : QByteArray("12345")) +
         "</a><br>\r\n";
     QCOMPARE(index, heading + link);
     QCOMPARE(window.logLines(),
-             QStringList{indexed.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
+             QStringList{composePath(indexed.path(),
+                                     QStringLiteral("index.html - создан индекс 1 файлов"))});
     QCOMPARE(window.status(), QStringLiteral("Создан индекс ") + indexed.path() +
                                   QStringLiteral("/index.html, файлов: 1"));
     QVERIFY(window.dialogs().shown.empty());
@@ -672,9 +679,9 @@ void TestWindowHandlers::indexAsksBeforeReplacing()
     const QByteArray index = source.contents(QStringLiteral("index.html"));
     if (answer) {
         QVERIFY(index.endsWith("<a href=\"12345.htm\">12345</a><br>\r\n"));
-        QCOMPARE(
-            window.logLines(),
-            QStringList{source.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
+        QCOMPARE(window.logLines(),
+                 QStringList{composePath(source.path(),
+                                         QStringLiteral("index.html - создан индекс 1 файлов"))});
     } else {
         QCOMPARE(index, QByteArray("the old index"));
         QCOMPARE(window.log(), QString());
