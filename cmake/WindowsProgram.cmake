@@ -27,6 +27,11 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     endforeach()
     list(JOIN wine_path ";" wine_path)
     set(wine_prefix "${PROJECT_BINARY_DIR}/wine")
+    # Qt's offscreen platform draws text with the fonts of one folder; the
+    # tests measure text, so they get the fonts they get on Linux.
+    find_path(TEST_FONT_FOLDER DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    string(REPLACE "/" "\\" wine_font_folder "Z:${TEST_FONT_FOLDER}")
     configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${PROJECT_BINARY_DIR}/wine-run @ONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                     WORLD_READ WORLD_EXECUTE)

@@ -28,6 +28,7 @@ windows_packages=(
     wine wine64            # runs the tests and the program
     locales                # the Russian locale Wine takes its own from
     librsvg2-bin icoutils  # the icon file, drawn from the SVG
+    fonts-dejavu-core      # the fonts of the offscreen tests under Wine
     zip unzip
     xvfb xauth xdotool x11-utils openbox
 )

@@ -147,12 +147,8 @@ cmake --build "$build" -j "$jobs"
 took "program and tests built"
 
 echo "== the tests under Wine"
-# The build's Wine prefix is made before the tests start side by side, and
-# one Wine server serves them all.
-export WINEPREFIX=$build/wine
+# The build's Wine prefix is made before the tests start side by side.
 "$build/wine-run" wineboot --init >"$build/wineboot.log" 2>&1
-wineserver --persistent
-trap 'wineserver --kill 2>/dev/null || true' EXIT
 took "Wine prefix made"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 took "tests run under Wine"

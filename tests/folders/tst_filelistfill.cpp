@@ -4,6 +4,7 @@
 #include "platform/FileNames.h"
 #include "platform/FileSearch.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <cerrno>
@@ -29,9 +30,8 @@ void TestFileListFill::refusesWithoutItsInputs_data()
     QTest::addColumn<QString>("refusal");
     const QString noForum = QStringLiteral("Для начала работы введите номер форума");
     const QString noFolder = QStringLiteral("Для начала работы укажите каталог с файлами");
-    QTest::newRow("no forum number") << QString() << QStringLiteral("/tmp") << noForum;
-    QTest::newRow("blank forum number")
-        << QStringLiteral(" \t") << QStringLiteral("/tmp") << noForum;
+    QTest::newRow("no forum number") << QString() << QDir::tempPath() << noForum;
+    QTest::newRow("blank forum number") << QStringLiteral(" \t") << QDir::tempPath() << noForum;
     QTest::newRow("the forum number is checked first") << QString() << QString() << noForum;
     QTest::newRow("no folder") << QStringLiteral("9") << QString() << noFolder;
     QTest::newRow("blank folder") << QStringLiteral("9") << QStringLiteral("  ") << noFolder;
@@ -120,8 +120,9 @@ void TestFileListFill::refusesAFolderTextThatNamesNoFolder_data()
     QTest::newRow("empty") << QString() << true;
     QTest::newRow("blanks") << QStringLiteral("   ") << true;
     QTest::newRow("line breaks and control characters") << QStringLiteral("\r\n\t\x01 ") << true;
-    QTest::newRow("a folder") << QStringLiteral("/tmp") << false;
-    QTest::newRow("a folder among blanks") << QStringLiteral(" /tmp ") << false;
+    QTest::newRow("a folder") << QDir::tempPath() << false;
+    QTest::newRow("a folder among blanks")
+        << QLatin1Char(' ') + QDir::tempPath() + QLatin1Char(' ') << false;
     QTest::newRow("a no-break space is a name") << QStringLiteral("\u00a0") << false;
 }
 

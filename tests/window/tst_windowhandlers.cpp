@@ -234,7 +234,7 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
     QStringList expectedDestination;
     for (const QString& item : items) {
         const QString name = saved.digitalNames[item];
-        expectedLog << WindowUnderTest::separator << saved.source.path() + QLatin1Char('/') + item
+        expectedLog << WindowUnderTest::separator << composePath(saved.source.path(), item)
                     << QStringLiteral("Номер страницы ") + name;
         if (!saved.ofTheForum(item)) {
             expectedLog << QStringLiteral("Не найден текст темы с форума на Вельтрани");
@@ -292,7 +292,7 @@ void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
     };
 
     // The second page's file has gone since the list was filled.
-    const QString gonePath = saved.source.path() + QLatin1Char('/') + items[1];
+    const QString gonePath = composePath(saved.source.path(), items[1]);
     QVERIFY(QFile::remove(gonePath));
     const QString firstBody = shownBody(saved.pages[items[0]]);
     if (batch) {
@@ -644,8 +644,9 @@ void TestWindowHandlers::indexButtons()
     QCOMPARE(window.logLines(),
              QStringList{composePath(indexed.path(),
                                      QStringLiteral("index.html - создан индекс 1 файлов"))});
-    QCOMPARE(window.status(), QStringLiteral("Создан индекс ") + indexed.path() +
-                                  QStringLiteral("/index.html, файлов: 1"));
+    QCOMPARE(window.status(), QStringLiteral("Создан индекс ") +
+                                  composePath(indexed.path(), QStringLiteral("index.html")) +
+                                  QStringLiteral(", файлов: 1"));
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
@@ -726,9 +727,9 @@ void TestWindowHandlers::indexOfAPageThatCannotBeReadGivesTheErrorReport()
     window.click("Button4");
     QCOMPARE(window.dialogs().shown.size(), size_t(1));
     QCOMPARE(window.dialogs().shown.front().kind, Kind::ErrorReport);
-    QCOMPARE(window.dialogs().shown.front().text, QStringLiteral("Cannot open file ") +
-                                                      destination.path() +
-                                                      QStringLiteral("/pictures.html."));
+    QCOMPARE(window.dialogs().shown.front().text,
+             QStringLiteral("Cannot open file ") +
+                 destination.path(QStringLiteral("pictures.html")) + QStringLiteral("."));
     QCOMPARE(window.log(), QString());
     QCOMPARE(window.status(), QStringLiteral("Индекс не создан"));
     QVERIFY(!destination.exists(QStringLiteral("index.html")));
