@@ -93,10 +93,19 @@ install(CODE "
     foreach(library IN LISTS libraries)
         file(REAL_PATH \"\${library}\" library)
         file(INSTALL \"\${library}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+        # Debian's runtime libraries carry their debugging symbols, most of
+        # libstdc++'s 23 MB.
+        if(CMAKE_INSTALL_DO_STRIP)
+            get_filename_component(name \"\${library}\" NAME)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${name}\"
+                            COMMAND_ERROR_IS_FATAL ANY)
+        endif()
     endforeach()
 ")
 
 set(CPACK_GENERATOR ZIP)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 include(CPack)

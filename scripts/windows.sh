@@ -150,7 +150,10 @@ echo "== the tests under Wine"
 # The build's Wine prefix is made before the tests start side by side.
 "$build/wine-run" wineboot --init >"$build/wineboot.log" 2>&1
 took "Wine prefix made"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# A failing test fails the run, but only at its end: the zip and its real
+# window are made and tried all the same.
+tests_passed=true
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || tests_passed=false
 took "tests run under Wine"
 
 echo "== the zip"
@@ -167,3 +170,7 @@ tests/e2e/windows_real_window.sh "$package" "$build"
 took "real window"
 
 echo "Windows program: $package ($((SECONDS - started)) s in all)"
+if [ "$tests_passed" != true ]; then
+    echo "!! tests failed under Wine; the zip was made all the same" >&2
+    exit 1
+fi
