@@ -26,6 +26,7 @@ windows_packages=(
     g++-mingw-w64-x86-64-posix
     dpkg-dev perl          # unpack Qt's source package; Qt's header tool
     wine wine64            # runs the tests and the program
+    locales                # the Russian locale Wine takes its own from
     librsvg2-bin icoutils  # the icon file, drawn from the SVG
     zip unzip
     xvfb xauth xdotool x11-utils openbox

@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
-build=${1:-build/windows}
+build=$(realpath -m "${1:-build/windows}")
 jobs=${PAGES_JOBS:-$(nproc)}
 qt_jobs=${PAGES_QT_JOBS:-$jobs}
 
@@ -27,6 +27,11 @@ if [ "$(id -u)" -eq 0 ]; then
     sudo=()
 else
     sudo=(sudo)
+fi
+# Wine takes the Windows locale from the environment, and only from a locale
+# the C library has: the Russian tests and the real window need this one.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+    "${sudo[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
 took "packages"
 
@@ -142,6 +147,13 @@ cmake --build "$build" -j "$jobs"
 took "program and tests built"
 
 echo "== the tests under Wine"
+# The build's Wine prefix is made before the tests start side by side, and
+# one Wine server serves them all.
+export WINEPREFIX=$build/wine
+"$build/wine-run" wineboot --init >"$build/wineboot.log" 2>&1
+wineserver --persistent
+trap 'wineserver --kill 2>/dev/null || true' EXIT
+took "Wine prefix made"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 took "tests run under Wine"
 

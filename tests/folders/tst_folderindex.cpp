@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "TestFolder.h"
 #include "pages/PageAnalysis.h"
 #include "platform/PlatformError.h"
+#include "posix/FileStatusOf.h"
 
 #include <QDir>
 #include <QTest>

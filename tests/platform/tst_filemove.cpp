@@ -2,6 +2,7 @@
 #include "TestFolder.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
+#include "posix/FileStatusOf.h"
 
 #include <QDir>
 #include <QTest>
