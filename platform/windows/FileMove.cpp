@@ -1,6 +1,7 @@
 #include "FileMove.h"
 
 #include "FileNames.h"
+#include "FileStatus.h"
 #include "FilesLog.h"
 #include "MoveSteps.h"
 #include "WindowsFiles.h"
@@ -58,15 +59,17 @@ QString hiddenName(const QString& name)
     return QStringLiteral(".moving-") + kept + QLatin1Char('-') + random;
 }
 
-// Renames the file an open handle holds to a bare name in its own folder,
-// replacing nothing; the handle needs DELETE access. Being the handle's file,
-// it cannot be another that took the old name meanwhile.
+// Renames the file an open handle holds, replacing nothing; the handle needs
+// DELETE access. Being the handle's file, it cannot be another that took the
+// old name meanwhile. The new name goes as a whole path: Wine reads a bare
+// name against the current folder, not the file's.
 std::error_code renameHandle(HANDLE file, const QString& oldPath, const QString& newPath)
 {
     if (const std::error_code injected = beforeNewName(oldPath, newPath))
         return injected;
-    const std::wstring name = nameOf(newPath).toStdWString();
+    const std::wstring name = widePath(newPath);
     const size_t nameBytes = name.size() * sizeof(wchar_t);
+    // Zeroed, so that the name ends in the NUL the system also reads.
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
     auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
     rename->ReplaceIfExists = FALSE;
@@ -114,8 +117,14 @@ public:
 
     bool run()
     {
-        const std::error_code renamed =
-            attempt(MoveStep::Rename, [&] { return renameNoReplace(m_from, m_to); });
+        const std::error_code renamed = attempt(MoveStep::Rename, [&] {
+            // The system takes a rename onto the file itself, under the very
+            // same name, for a success that moves nothing; it is a target
+            // that stands. A change of case only is a rename.
+            if (nameOf(m_from) == nameOf(m_to) && namesSameFile(m_from, m_to))
+                return windowsError(ERROR_ALREADY_EXISTS);
+            return renameNoReplace(m_from, m_to);
+        });
         if (!renamed)
             return true;
         if (renamed == std::errc::cross_device_link)
@@ -182,12 +191,12 @@ private:
         }
         if (!succeed(MoveStep::SyncTarget, [&] { return syncTargetFolder(); }) ||
             !succeed(MoveStep::CheckSourceUnchanged, [&] { return checkSourceUnchanged(); })) {
-            withdrawCopy();
+            withdrawCopyIfSourceHoldsIt();
             return false;
         }
         switch (takeSourceAway()) {
         case SourceFate::Kept:
-            withdrawCopy();
+            withdrawCopyIfSourceHoldsIt();
             return false;
         case SourceFate::Stranded:
             return false;
@@ -350,14 +359,16 @@ private:
         return now == m_sourceIdentity ? std::error_code() : MoveError::SourceChanged;
     }
 
-    // Whether the claimed file still holds the very bytes copied.
-    std::error_code checkClaim()
+    // Whether the source, under whatever name, still holds the very bytes
+    // copied: the same file, its length and last write time as they were, and
+    // its bytes read again to the same checksum.
+    std::error_code holdsTheBytesCopied()
     {
-        FileIdentity claimed;
-        if (const std::error_code error = FileIdentity::of(m_source.get(), claimed))
+        FileIdentity now;
+        if (const std::error_code error = FileIdentity::of(m_source.get(), now))
             return error;
-        if (!claimed.isSameFileWithSameContents(m_sourceIdentity))
-            return MoveError::NotTheFileCopied;
+        if (!now.isSameFileWithSameContents(m_sourceIdentity))
+            return MoveError::SourceChanged;
         LARGE_INTEGER start{};
         if (!::SetFilePointerEx(m_source.get(), start, nullptr, FILE_BEGIN))
             return lastWindowsError();
@@ -373,7 +384,13 @@ private:
             checksum.addData(QByteArrayView(buffer.data(), count));
         }
         return checksum.result() == m_checksum.result() ? std::error_code()
-                                                        : MoveError::NotTheFileCopied;
+                                                        : MoveError::SourceChanged;
+    }
+
+    std::error_code checkClaim()
+    {
+        const std::error_code error = holdsTheBytesCopied();
+        return error == MoveError::SourceChanged ? MoveError::NotTheFileCopied : error;
     }
 
     // Claims the source under a hidden name in its own folder, checks it,
@@ -406,6 +423,18 @@ private:
             return SourceFate::Kept;
         reportLeftOver(MoveStep::PutBackSource, error, claim + QStringLiteral(" stays"));
         return SourceFate::Stranded;
+    }
+
+    // The copy may be the only one of the bytes copied once the source has
+    // changed, or cannot be read to tell; then both stay.
+    void withdrawCopyIfSourceHoldsIt()
+    {
+        if (const std::error_code changed = holdsTheBytesCopied()) {
+            reportLeftOver(MoveStep::WithdrawCopy, changed,
+                           m_to + QStringLiteral(" stays beside ") + m_from);
+            return;
+        }
+        withdrawCopy();
     }
 
     // Takes the target away again if it is still the copy put there.

@@ -1,16 +1,13 @@
 #include "FileSearch.h"
 
+#include "AttributeRule.h"
 #include "FileNames.h"
+#include "Wildcard.h"
 #include "WindowsFiles.h"
 
 #include <utility>
 
 namespace {
-
-// The attributes a listed entry may carry: read-only, hidden, system,
-// volume label, folder and archive. Anything else (normal, temporary, not
-// content-indexed, a reparse point, ...) leaves it out.
-constexpr DWORD allowedAttributes = 63;
 
 std::optional<FolderReadFailureForTests::Failure>& failureForTests()
 {
@@ -29,10 +26,8 @@ class SearchEntries {
 public:
     explicit SearchEntries(const QString& pattern)
     {
-        // The basic level leaves the short name out of the entry; the system
-        // still matches the mask against it where the volume keeps one.
         const HANDLE search =
-            ::FindFirstFileExW(widePath(pattern).c_str(), FindExInfoBasic, &m_entry,
+            ::FindFirstFileExW(widePath(pattern).c_str(), FindExInfoStandard, &m_entry,
                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (search != INVALID_HANDLE_VALUE)
             m_search.reset(search);
@@ -62,12 +57,20 @@ private:
     int m_delivered = 0;
 };
 
-bool isFound(const WIN32_FIND_DATAW& entry)
+// The system's own mask rule, as FindFirstFileW applies it: a name matches
+// when its long name or its 8.3 alias (where the volume keeps one) does, and
+// a "?" before a dot or at the end also stands for no character. Wine's
+// search takes such a "?" for exactly one character and so misses "a.htm" for
+// "*.htm?"; the folder is therefore listed whole and the mask applied here.
+bool isFound(const WIN32_FIND_DATAW& entry, const WildcardMask& mask)
 {
-    const std::wstring_view name(entry.cFileName);
-    if (name == L"." || name == L"..")
+    const QStringView name(entry.cFileName);
+    if (name == u"." || name == u"..")
         return false;
-    return (entry.dwFileAttributes & allowedAttributes) == entry.dwFileAttributes;
+    if (!isListedAttributeWord(entry.dwFileAttributes))
+        return false;
+    const QStringView alias(entry.cAlternateFileName);
+    return mask.matches(name) || (!alias.isEmpty() && mask.matches(alias));
 }
 
 } // namespace
@@ -75,16 +78,17 @@ bool isFound(const WIN32_FIND_DATAW& entry)
 std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
 {
     QStringList names;
-    SearchEntries entries(composePath(folder, mask.toString()));
-    // No folder, no entry that matches, or a folder that cannot be opened.
+    SearchEntries entries(composePath(folder, QStringLiteral("*")));
+    // No folder, or one that cannot be opened.
     if (!entries.isOpen())
         return names;
+    const WildcardMask wildcard(mask);
     for (;;) {
         DWORD error = 0;
         const WIN32_FIND_DATAW* const entry = entries.next(error);
         if (entry == nullptr)
             return error == ERROR_NO_MORE_FILES ? std::optional(std::move(names)) : std::nullopt;
-        if (isFound(*entry))
+        if (isFound(*entry, wildcard))
             names.push_back(QString::fromWCharArray(entry->cFileName));
     }
 }
