@@ -212,12 +212,11 @@ private:
     bool openSource()
     {
         return succeed(MoveStep::OpenSource, [&] {
-            m_source.reset(::CreateFileW(
-                widePath(m_from).c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr,
-                OPEN_EXISTING,
-                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS |
-                    FILE_FLAG_SEQUENTIAL_SCAN,
-                nullptr));
+            m_source.reset(::CreateFileW(widePath(m_from).c_str(), GENERIC_READ | DELETE,
+                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS |
+                                             FILE_FLAG_SEQUENTIAL_SCAN,
+                                         nullptr));
             if (!m_source.isOpen())
                 return lastWindowsError();
             if (const std::error_code error = FileIdentity::of(m_source.get(), m_sourceIdentity))
@@ -261,8 +260,8 @@ private:
                 if (!error) {
                     // Nobody else opens the copy before it is in place.
                     m_copy.reset(::CreateFileW(widePath(m_working).c_str(),
-                                               GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                               CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+                                               GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                               FILE_ATTRIBUTE_HIDDEN, nullptr));
                     if (!m_copy.isOpen())
                         error = lastWindowsError();
                 }
@@ -312,7 +311,8 @@ private:
         copy.LastWriteTime = source.LastWriteTime;
         const DWORD attributes = source.FileAttributes & keptAttributes;
         copy.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-        return unless(::SetFileInformationByHandle(m_copy.get(), FileBasicInfo, &copy, sizeof copy));
+        return unless(
+            ::SetFileInformationByHandle(m_copy.get(), FileBasicInfo, &copy, sizeof copy));
     }
 
     std::error_code checkCopyLength() const
@@ -338,10 +338,10 @@ private:
     // volume's journal keeps the rename.
     std::error_code syncTargetFolder() const
     {
-        const UniqueHandle folder(::CreateFileW(
-            widePath(m_targetFolder).c_str(), GENERIC_READ | GENERIC_WRITE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const UniqueHandle folder(
+            ::CreateFileW(widePath(m_targetFolder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (folder.isOpen() && ::FlushFileBuffers(folder.get()))
             return {};
         const DWORD error = ::GetLastError();
@@ -416,9 +416,8 @@ private:
             m_source.reset();
             return SourceFate::Deleted;
         }
-        const std::error_code error = attempt(MoveStep::PutBackSource, [&] {
-            return renameHandle(m_source.get(), claim, m_from);
-        });
+        const std::error_code error = attempt(
+            MoveStep::PutBackSource, [&] { return renameHandle(m_source.get(), claim, m_from); });
         if (!error)
             return SourceFate::Kept;
         reportLeftOver(MoveStep::PutBackSource, error, claim + QStringLiteral(" stays"));

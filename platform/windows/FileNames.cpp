@@ -98,8 +98,8 @@ QByteArray encodeFileName(QStringView name)
     bytes.reserve(name.size());
     for (qsizetype at = 0; at < name.size(); ++at) {
         const char16_t unit = name[at].unicode();
-        const bool pair = QChar::isHighSurrogate(unit) && at + 1 < name.size() &&
-                          name[at + 1].isLowSurrogate();
+        const bool pair =
+            QChar::isHighSurrogate(unit) && at + 1 < name.size() && name[at + 1].isLowSurrogate();
         if (pair) {
             appendUtf8(bytes, QChar::surrogateToUcs4(unit, name[at + 1].unicode()));
             ++at;

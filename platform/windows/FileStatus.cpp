@@ -5,10 +5,7 @@
 bool pathExists(const QString& path)
 {
     // The attributes are those of a link itself, so a link to nothing counts.
-    if (::GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    // A file another program holds open without any sharing stands there too.
-    return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    return ::GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool isReadOnlyFile(const QString& path)
@@ -25,10 +22,9 @@ bool identityOf(const QString& path, FileIdentity& identity)
 {
     // No access asked, so that any file or folder opens whoever holds it;
     // backup semantics, so that a folder opens at all.
-    const UniqueHandle file(::CreateFileW(widePath(path).c_str(), 0,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
+    const UniqueHandle file(::CreateFileW(
+        widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file.isOpen() && !FileIdentity::of(file.get(), identity);
 }
 

@@ -30,10 +30,9 @@ std::intptr_t openRegularFile(const QString& path)
     // POSIX; a writer is not, so a page that another program is still
     // saving cannot be read half-written, nor rewritten while it is read.
     // The link itself is opened, and refused below.
-    UniqueHandle file(::CreateFileW(widePath(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
-                                    nullptr));
+    UniqueHandle file(::CreateFileW(
+        widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.isOpen() || !isRegularFile(file.get()))
         throw PlatformError::cannotOpenFile(path);
     return reinterpret_cast<std::intptr_t>(file.release());

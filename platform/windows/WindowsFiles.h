@@ -6,7 +6,6 @@
 #include <string>
 #include <system_error>
 #include <utility>
-
 #include <windows.h>
 
 // Small pieces of Win32 file handling that the file operations share.

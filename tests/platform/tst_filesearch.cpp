@@ -1,9 +1,8 @@
 #include "TestFolder.h"
 #include "platform/FileSearch.h"
 
-#include <QTest>
-
 #include <QDir>
+#include <QTest>
 
 #include <cerrno>
 

@@ -18,8 +18,8 @@ QString unless(bool made)
 
 QString makeSymbolicLink(const QString& target, const QString& path)
 {
-    return unless(::symlink(encodeFileName(target).constData(),
-                            encodeFileName(path).constData()) == 0);
+    return unless(::symlink(encodeFileName(target).constData(), encodeFileName(path).constData()) ==
+                  0);
 }
 
 QString makeFifo(const QString& path)

@@ -10,8 +10,8 @@ QString systemDecodes(QByteArrayView bytes)
     if (bytes.isEmpty())
         return {};
     std::wstring wide(static_cast<size_t>(bytes.size()), L'\0');
-    const int length = ::MultiByteToWideChar(1251, 0, bytes.data(), int(bytes.size()),
-                                             wide.data(), int(wide.size()));
+    const int length = ::MultiByteToWideChar(1251, 0, bytes.data(), int(bytes.size()), wide.data(),
+                                             int(wide.size()));
     return QString::fromWCharArray(wide.data(), length);
 }
 

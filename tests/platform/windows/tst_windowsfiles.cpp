@@ -13,10 +13,9 @@
 #include <QDir>
 #include <QTest>
 
-#include <windows.h>
-
 #include <limits>
 #include <memory>
+#include <windows.h>
 
 // What only Windows has: the attribute word, sharing modes, drive letters,
 // UTF-16 names and long paths.
@@ -41,8 +40,8 @@ using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 // A file held open as another program would hold it; empty when it cannot be.
 Handle holdOpen(const QString& path, DWORD access, DWORD sharing)
 {
-    const HANDLE handle = ::CreateFileW(wide(path).c_str(), access, sharing, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
@@ -86,16 +85,15 @@ QString secondVolume()
 }
 
 #define SECOND_VOLUME_OR_SKIP(name)                                                                \
-    const QString name = secondVolume();                                                          \
+    const QString name = secondVolume();                                                           \
     if (name.isEmpty())                                                                            \
         QSKIP("no folder on a second volume: set PAGES_SECOND_VOLUME");
 
 // Everything in a folder, hidden and system entries too.
 QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QStringList sortedFinds(const QString& folder)
@@ -119,6 +117,8 @@ private slots:
     void scansByTheAttributeWord();
     void leavesOutLinks();
     void matchesTheMaskAsTheSystemDoes();
+    void matchesTheMaskOnShortNames();
+    void listsNeitherDotNorDotDot();
     void readsOnlyAPageNobodyWrites_data();
     void readsOnlyAPageNobodyWrites();
     void tellsWhatStandsAtAPath();
@@ -133,6 +133,8 @@ private slots:
     void aFailedStepLeavesThePageWhole_data();
     void aFailedStepLeavesThePageWhole();
     void aPageChangedMeanwhileStaysWithItsCopy();
+    void anotherProgramsFileIsNeverTaken_data();
+    void anotherProgramsFileIsNeverTaken();
     void handlesNamesOutsideTheCodePage();
     void handlesLongPaths();
     void roundTripsEveryUtf16Name();
@@ -152,22 +154,20 @@ void TestWindowsFiles::judgesTheAttributeWord_data()
     QTest::newRow("volume label") << DWORD(0x08) << true;
     QTest::newRow("nothing at all") << DWORD(0) << true;
     QTest::newRow("normal") << DWORD(FILE_ATTRIBUTE_NORMAL) << false;
-    QTest::newRow("temporary") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY)
-                               << false;
+    QTest::newRow("temporary") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY) << false;
     QTest::newRow("sparse") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SPARSE_FILE) << false;
     QTest::newRow("reparse point")
         << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT) << false;
-    QTest::newRow("folder link")
-        << DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT) << false;
+    QTest::newRow("folder link") << DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)
+                                 << false;
     QTest::newRow("compressed") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_COMPRESSED)
                                 << false;
     QTest::newRow("offline") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_OFFLINE) << false;
     QTest::newRow("not content-indexed")
         << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED) << false;
-    QTest::newRow("encrypted") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_ENCRYPTED)
-                               << false;
-    QTest::newRow("cloud file, recalled on open") << DWORD(FILE_ATTRIBUTE_ARCHIVE | 0x40000)
-                                                  << false;
+    QTest::newRow("encrypted") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_ENCRYPTED) << false;
+    QTest::newRow("cloud file, recalled on open")
+        << DWORD(FILE_ATTRIBUTE_ARCHIVE | 0x40000) << false;
     QTest::newRow("the highest bit") << DWORD(FILE_ATTRIBUTE_ARCHIVE | 0x80000000u) << false;
 }
 
@@ -212,7 +212,8 @@ void TestWindowsFiles::leavesOutLinks()
     QCOMPARE(sortedFinds(pages.path()), QStringList{QStringLiteral("a.htm")});
     QVERIFY(pathExists(link));
     QVERIFY(!isReadOnlyFile(link));
-    QCOMPARE(errorOf([&] { readPageText(link, noLimit); }), QStringLiteral("Cannot open file ") + link);
+    QCOMPARE(errorOf([&] { readPageText(link, noLimit); }),
+             QStringLiteral("Cannot open file ") + link);
     // The index's draft replaces the link, and the page it led to stays.
     QCOMPARE(replaceFile(pages.path(), QStringLiteral("link.htm"), theirs), std::error_code());
     QCOMPARE(pages.contents(QStringLiteral("a.htm")), page);
@@ -260,6 +261,34 @@ void TestWindowsFiles::matchesTheMaskAsTheSystemDoes()
     QStringList expected = pages;
     expected.sort();
     QCOMPARE(sortedFinds(folder.path()), expected);
+}
+
+// The system's search matches a name's 8.3 alias too, where the volume keeps
+// one: "d.htmls" is found as "D~1.HTM" would be.
+void TestWindowsFiles::matchesTheMaskOnShortNames()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("d.htmls"), page);
+    folder.write(QStringLiteral("e.txt"), page);
+    wchar_t alias[MAX_PATH] = {};
+    const DWORD length =
+        ::GetShortPathNameW(wide(folder.path(QStringLiteral("d.htmls"))).c_str(), alias, MAX_PATH);
+    const QString shortName = QString::fromWCharArray(alias, length).section(QLatin1Char('\\'), -1);
+    if (length == 0 || shortName == QLatin1String("d.htmls"))
+        QSKIP("the volume keeps no 8.3 names");
+    QVERIFY2(matchesWildcard(shortName, pageMask), qPrintable(shortName));
+    QCOMPARE(sortedFinds(folder.path()), QStringList{QStringLiteral("d.htmls")});
+}
+
+void TestWindowsFiles::listsNeitherDotNorDotDot()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a"), page);
+    folder.makeFolder(QStringLiteral("b"));
+    std::optional<QStringList> found = findFiles(folder.path(), u"*");
+    QVERIFY(found);
+    found->sort();
+    QCOMPARE(*found, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 void TestWindowsFiles::readsOnlyAPageNobodyWrites_data()
@@ -315,8 +344,8 @@ void TestWindowsFiles::tellsWhatStandsAtAPath()
     QVERIFY(!isReadOnlyFile(folder.path(QStringLiteral("a.htm"))));
     QVERIFY(!isReadOnlyFile(folder.path(QStringLiteral("pics"))));
     // Names differ in case only, or in the separator: one file.
-    QVERIFY(namesSameFile(folder.path(QStringLiteral("a.htm")),
-                          folder.path(QStringLiteral("A.HTM"))));
+    QVERIFY(
+        namesSameFile(folder.path(QStringLiteral("a.htm")), folder.path(QStringLiteral("A.HTM"))));
     QVERIFY(namesSameFile(folder.path(QStringLiteral("pics")),
                           QDir::toNativeSeparators(folder.path(QStringLiteral("pics")))));
     QVERIFY(!namesSameFile(folder.path(QStringLiteral("a.htm")),
@@ -367,8 +396,8 @@ void TestWindowsFiles::movesAPageAcrossVolumes()
     const FILETIME written{0x12345678, 0x01d00000};
     QVERIFY(file && ::SetFileTime(file.get(), nullptr, nullptr, &written));
     const_cast<Handle&>(file).reset();
-    QVERIFY(::SetFileAttributesW(wide(from).c_str(),
-                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+    QVERIFY(
+        ::SetFileAttributesW(wide(from).c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
 
     const QString to = destination.path(QStringLiteral("12345.htm"));
     QCOMPARE(moveFile(from, to), std::error_code());
@@ -419,7 +448,8 @@ void TestWindowsFiles::refusesALinkAcrossVolumes()
     if (const QString whyNot = makeSymbolicLink(QStringLiteral("a.htm"), link); !whyNot.isEmpty())
         QSKIP(qPrintable(whyNot));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("open the source")));
-    QVERIFY(moveFile(link, destination.path(QStringLiteral("1.htm"))) == std::errc::invalid_argument);
+    QVERIFY(moveFile(link, destination.path(QStringLiteral("1.htm"))) ==
+            std::errc::invalid_argument);
     QVERIFY(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(entriesOf(destination.path()), QStringList());
@@ -435,7 +465,8 @@ void TestWindowsFiles::refusesAPageHeldForWriting()
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     QVERIFY(writer);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("open the source")));
-    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+    QVERIFY(
+        moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(entriesOf(destination.path()), QStringList());
 }
@@ -469,17 +500,24 @@ void TestWindowsFiles::aFailedStepLeavesThePageWhole_data()
     QTest::addColumn<MoveStep>("alsoFailing"); // an undoing step, or the same again
     QTest::addColumn<bool>("copyStays");
     QTest::addColumn<bool>("sourceStranded"); // under its hidden claim name
-    const MoveStep steps[] = {MoveStep::OpenSource,     MoveStep::CheckSourceFolder,
-                              MoveStep::CreateCopy,     MoveStep::WriteCopy,
-                              MoveStep::KeepModeAndTimes, MoveStep::SyncCopy,
-                              MoveStep::CheckCopy,      MoveStep::CloseCopy,
-                              MoveStep::Publish,        MoveStep::SyncTarget,
-                              MoveStep::CheckSourceUnchanged, MoveStep::ClaimSource,
-                              MoveStep::CheckClaim,     MoveStep::DeleteClaim};
+    const MoveStep steps[] = {MoveStep::OpenSource,
+                              MoveStep::CheckSourceFolder,
+                              MoveStep::CreateCopy,
+                              MoveStep::WriteCopy,
+                              MoveStep::KeepModeAndTimes,
+                              MoveStep::SyncCopy,
+                              MoveStep::CheckCopy,
+                              MoveStep::CloseCopy,
+                              MoveStep::Publish,
+                              MoveStep::SyncTarget,
+                              MoveStep::CheckSourceUnchanged,
+                              MoveStep::ClaimSource,
+                              MoveStep::CheckClaim,
+                              MoveStep::DeleteClaim};
     for (const MoveStep step : steps)
         QTest::newRow(describe(step)) << step << step << false << false;
-    QTest::newRow("delete, then put back") << MoveStep::DeleteClaim << MoveStep::PutBackSource
-                                           << true << true;
+    QTest::newRow("delete, then put back")
+        << MoveStep::DeleteClaim << MoveStep::PutBackSource << true << true;
     QTest::newRow("sync the target, then withdraw")
         << MoveStep::SyncTarget << MoveStep::WithdrawCopy << true << false;
 }
@@ -538,12 +576,58 @@ void TestWindowsFiles::aPageChangedMeanwhileStaysWithItsCopy()
         return std::error_code();
     });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stays beside")));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("failed: cannot check that the source")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("failed: cannot check that the source")));
     const std::error_code error = moveFile(from, destination.path(QStringLiteral("1.htm")));
     QVERIFY(error == MoveError::SourceChanged);
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
+}
+
+void TestWindowsFiles::anotherProgramsFileIsNeverTaken_data()
+{
+    QTest::addColumn<MoveStep>("step");  // at which another program puts its file at the target
+    QTest::addColumn<bool>("copyAside"); // and moves the copy already there aside
+    QTest::addColumn<QString>("failed"); // the step the move reports
+    QTest::newRow("made just before the copy is put in place")
+        << MoveStep::Publish << false << QStringLiteral("put the copy in place");
+    QTest::newRow("put in the copy's place before it is withdrawn")
+        << MoveStep::WithdrawCopy << true << QStringLiteral("sync the target folder");
+}
+
+// Another program makes its own file at the target while the move runs: the
+// move neither replaces it nor deletes it when it undoes.
+void TestWindowsFiles::anotherProgramsFileIsNeverTaken()
+{
+    QFETCH(MoveStep, step);
+    QFETCH(bool, copyAside);
+    QFETCH(QString, failed);
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    const QString aside = destination.path(QStringLiteral("aside.htm"));
+    const std::error_code injected = std::make_error_code(std::errc::io_error);
+    const MoveStepFaults faults([&](MoveStep at, const NewNamePaths&) {
+        if (at == MoveStep::SyncTarget && copyAside)
+            return injected; // so that the move undoes
+        if (at != step)
+            return std::error_code();
+        if (copyAside && !::MoveFileExW(wide(to).c_str(), wide(aside).c_str(), 0))
+            return std::make_error_code(std::errc::operation_not_permitted);
+        testfiles::writeFile(to, theirs);
+        return std::error_code();
+    });
+    if (copyAside)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("withdraw the copy")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("failed: cannot ") + failed));
+    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), to));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), theirs);
+    QCOMPARE(entriesOf(destination.path()),
+             copyAside ? (QStringList{QStringLiteral("1.htm"), QStringLiteral("aside.htm")})
+                       : QStringList{QStringLiteral("1.htm")});
 }
 
 void TestWindowsFiles::handlesNamesOutsideTheCodePage()
@@ -584,7 +668,8 @@ void TestWindowsFiles::handlesLongPaths()
     QVERIFY(namesSameFile(path, path));
     QCOMPARE(moveFile(path, composePath(deep, QStringLiteral("1.htm"))), std::error_code());
     QCOMPARE(replaceFile(deep, QStringLiteral("index.html"), page), std::error_code());
-    QCOMPARE(sortedFinds(deep), (QStringList{QStringLiteral("1.htm"), QStringLiteral("index.html")}));
+    QCOMPARE(sortedFinds(deep),
+             (QStringList{QStringLiteral("1.htm"), QStringLiteral("index.html")}));
     QCOMPARE(testfiles::read(composePath(deep, QStringLiteral("index.html"))), page);
 }
 
@@ -617,8 +702,8 @@ void TestWindowsFiles::replacesTheIndexWhole()
         QVERIFY(replaceFile(folder.path(), QStringLiteral("index.html"), theirs));
     }
     QCOMPARE(folder.contents(QStringLiteral("index.html")), page);
-    QVERIFY(replaceFile(folder.path(QStringLiteral("missing")), QStringLiteral("index.html"), page) ==
-            std::errc::no_such_file_or_directory);
+    QVERIFY(replaceFile(folder.path(QStringLiteral("missing")), QStringLiteral("index.html"),
+                        page) == std::errc::no_such_file_or_directory);
     QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("index.html")});
 }
 
