@@ -1,12 +1,10 @@
 #include "TestFolder.h"
 #include "platform/FileSearch.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <cerrno>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 
 namespace {
 
@@ -32,8 +30,6 @@ class TestFileSearch : public QObject {
 private slots:
     void matchesThePageMask_data();
     void matchesThePageMask();
-    void findsFilesAndFoldersOnly();
-    void findsNamesThatAreNotUtf8();
     void searchesTheFolderAsTyped_data();
     void searchesTheFolderAsTyped();
     void findsNothingInAMissingFolder();
@@ -67,56 +63,21 @@ void TestFileSearch::matchesThePageMask()
     QCOMPARE(matchesWildcard(name, QStringLiteral("*.htm?")), matches);
 }
 
-void TestFileSearch::findsFilesAndFoldersOnly()
-{
-    const TestFolder folder;
-    folder.write(QStringLiteral("a.htm"), "a");
-    folder.write(QStringLiteral(".hidden.html"), "h");
-    folder.write(QStringLiteral("unreadable.htm"), "u");
-    QVERIFY(::chmod(encodeFileName(folder.path(QStringLiteral("unreadable.htm"))).constData(), 0) ==
-            0);
-    folder.write(QStringLiteral("notes.txt"), "n");
-    folder.makeFolder(QStringLiteral("pics.html"));
-    QVERIFY(::symlink("a.htm",
-                      encodeFileName(folder.path(QStringLiteral("link.htm"))).constData()) == 0);
-    QVERIFY(::mkfifo(encodeFileName(folder.path(QStringLiteral("pipe.htm"))).constData(), 0644) ==
-            0);
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray socketPath = encodeFileName(folder.path(QStringLiteral("sock.htm")));
-    if (socketPath.size() < qsizetype(sizeof address.sun_path)) {
-        qstrcpy(address.sun_path, socketPath.constData());
-        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-    }
-    ::close(listener);
-
-    QCOMPARE(sortedFinds(folder.path()),
-             (QStringList{QStringLiteral(".hidden.html"), QStringLiteral("a.htm"),
-                          QStringLiteral("pics.html"), QStringLiteral("unreadable.htm")}));
-}
-
-void TestFileSearch::findsNamesThatAreNotUtf8()
-{
-    const TestFolder folder;
-    const QString name = decodeFileName("\xd2\xe5\xec\xe0 \"#%.htm");
-    folder.write(name, "page");
-    const QStringList found = sortedFinds(folder.path());
-    QCOMPARE(found, QStringList{name});
-    QCOMPARE(TestFolder::read(folder.path(found.first())), QByteArray("page"));
-}
-
 void TestFileSearch::searchesTheFolderAsTyped_data()
 {
     QTest::addColumn<QString>("typed"); // "%1" stands for the test folder
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QStringList>("found");
     const QStringList page{QStringLiteral("a.htm")};
+    const QString separator = QDir::separator();
     QTest::newRow("plain") << QStringLiteral("%1") << pageMask << page;
-    QTest::newRow("a trailing separator doubles") << QStringLiteral("%1/") << pageMask << page;
-    QTest::newRow("a dot folder") << QStringLiteral("%1/.") << pageMask << page;
-    QTest::newRow("an empty text is the root")
-        << QString() << QStringLiteral("etc") << QStringList{QStringLiteral("etc")};
+    QTest::newRow("a trailing separator doubles")
+        << QStringLiteral("%1") + separator << pageMask << page;
+    QTest::newRow("a dot folder") << QStringLiteral("%1") + separator + QLatin1Char('.') << pageMask
+                                  << page;
+    // The root of the current folder's drive holds the current folder's top.
+    const QString top = QDir::currentPath().section(QLatin1Char('/'), 1, 1);
+    QTest::newRow("an empty text is the root") << QString() << top << QStringList{top};
 }
 
 void TestFileSearch::searchesTheFolderAsTyped()

@@ -1,0 +1,168 @@
+#include "ScratchMount.h"
+#include "TestFolder.h"
+#include "platform/FileMove.h"
+#include "platform/MoveSteps.h"
+#include "posix/FileStatusOf.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The move across file systems, onto a scratch one mounted for each test.
+
+namespace {
+
+const QByteArray page("<html>page\r\n</html>");
+const QByteArray theirs("someone else's file");
+
+} // namespace
+
+class TestFileMovePosix : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void movesAFileAcrossFileSystems();
+    void refusesAcrossFileSystemsWhenTheTargetExists();
+    void refusesAFolderAcrossFileSystems();
+    void refusesAFifoAcrossFileSystems();
+    void keepsTheOwnerOrDropsSetIdBits_data();
+    void keepsTheOwnerOrDropsSetIdBits();
+    void refusesALinkAcrossFileSystems();
+};
+
+void TestFileMovePosix::initTestCase()
+{
+    whyMountsAreRefused(); // before anything runs, so that mounts stay private
+}
+
+void TestFileMovePosix::movesAFileAcrossFileSystems()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    QVERIFY(::chmod(encodeFileName(from).constData(), 0640) == 0);
+    const struct timespec times[2] = {{1000000000, 5}, {1200000000, 123456789}};
+    QVERIFY(::utimensat(AT_FDCWD, encodeFileName(from).constData(), times, 0) == 0);
+
+    const QString to = destination.path(QStringLiteral("12345.htm"));
+    QVERIFY(!moveFile(from, to));
+    QVERIFY(!source.exists(QStringLiteral("a.htm")));
+    QCOMPARE(destination.contents(QStringLiteral("12345.htm")), page);
+    const struct stat moved = statusOf(to);
+    QCOMPARE(moved.st_mode & 07777, mode_t(0640));
+    QCOMPARE(moved.st_mtim.tv_sec, times[1].tv_sec);
+    QCOMPARE(moved.st_mtim.tv_nsec, times[1].tv_nsec);
+    QCOMPARE(
+        QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("12345.htm")});
+}
+
+void TestFileMovePosix::refusesAcrossFileSystemsWhenTheTargetExists()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.write(QStringLiteral("a.htm"), page);
+    destination.write(QStringLiteral("1.htm"), theirs);
+    QVERIFY(
+        moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), theirs);
+    QCOMPARE(
+        QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("1.htm")});
+}
+
+void TestFileMovePosix::refusesAFolderAcrossFileSystems()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.makeFolder(QStringLiteral("pics.html"));
+    QVERIFY(
+        moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
+    QVERIFY(source.exists(QStringLiteral("pics.html")));
+    QVERIFY(!destination.exists(QStringLiteral("p")));
+}
+
+// A fifo reads as empty: across file systems it would become an empty file.
+void TestFileMovePosix::refusesAFifoAcrossFileSystems()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    const QString from = source.path(QStringLiteral("pipe.htm"));
+    QVERIFY(::mkfifo(encodeFileName(from).constData(), 0644) == 0);
+    QVERIFY(moveFile(from, destination.path(QStringLiteral("p.htm"))));
+    QVERIFY(S_ISFIFO(statusOf(from).st_mode));
+    QVERIFY(QDir(destination.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty());
+}
+
+void TestFileMovePosix::keepsTheOwnerOrDropsSetIdBits_data()
+{
+    QTest::addColumn<bool>("ownerCanBeKept");
+    QTest::newRow("as root the owner stays") << true;
+    QTest::newRow("where it cannot, the set-user and set-group bits go") << false;
+}
+
+void TestFileMovePosix::keepsTheOwnerOrDropsSetIdBits()
+{
+    QFETCH(bool, ownerCanBeKept);
+    SKIP_UNLESS_MOUNTS_WORK(); // root, who can give a file away
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.write(QStringLiteral("a.htm"), page);
+    const QByteArray from = encodeFileName(source.path(QStringLiteral("a.htm")));
+    const uid_t someoneElse = 4321;
+    QVERIFY(::chown(from.constData(), someoneElse, someoneElse) == 0);
+    QVERIFY(::chmod(from.constData(), 06755) == 0);
+    const MoveStepFaults faults([ownerCanBeKept](MoveStep step, const NewNamePaths&) {
+        return step == MoveStep::KeepOwner && !ownerCanBeKept
+                   ? std::make_error_code(std::errc::operation_not_permitted)
+                   : std::error_code();
+    });
+
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    QVERIFY(!moveFile(source.path(QStringLiteral("a.htm")), to));
+    const struct stat moved = statusOf(to);
+    QCOMPARE(moved.st_uid, ownerCanBeKept ? someoneElse : ::geteuid());
+    QCOMPARE(moved.st_gid, ownerCanBeKept ? someoneElse : ::getegid());
+    QCOMPARE(moved.st_mode & 07777, ownerCanBeKept ? mode_t(06755) : mode_t(0755));
+    QCOMPARE(TestFolder::read(to), page);
+}
+
+// A link stands for another file; moving it across would move that file's
+// bytes under the link's name.
+void TestFileMovePosix::refusesALinkAcrossFileSystems()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const ScratchFolder destination;
+    source.write(QStringLiteral("a.htm"), page);
+    QVERIFY(::symlink("a.htm",
+                      encodeFileName(source.path(QStringLiteral("link.htm"))).constData()) == 0);
+    const QString from = source.path(QStringLiteral("link.htm"));
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot open the "
+                                                "source: %3")
+                                     .arg(from, to, QString::fromLocal8Bit(std::strerror(ELOOP)))));
+    QVERIFY(moveFile(from, to));
+    QVERIFY(S_ISLNK(statusOf(from).st_mode));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QVERIFY(QDir(destination.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty());
+}
+
+QTEST_APPLESS_MAIN(TestFileMovePosix)
+#include "tst_filemoveposix.moc"
