@@ -122,7 +122,7 @@ LogPosition LogLines::positionOf(qsizetype offset) const
 {
     for (qsizetype index = 0; index < count(); ++index) {
         if (offset <= length(index))
-            return {index, std::max<qsizetype>(offset, 0)};
+            return {index, offset};
         offset -= length(index) + 1;
     }
     return end();

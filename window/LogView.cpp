@@ -347,20 +347,21 @@ void LogView::insertText(const QString& text)
     }
 }
 
+LogPosition LogView::nextCharacter(LogPosition at, bool forward) const
+{
+    if (forward)
+        return at.column < m_lines.length(at.line) ? LogPosition{at.line, at.column + 1}
+               : at.line < m_lines.count() - 1     ? LogPosition{at.line + 1, 0}
+                                                   : at;
+    return at.column > 0 ? LogPosition{at.line, at.column - 1}
+           : at.line > 0 ? LogPosition{at.line - 1, m_lines.length(at.line - 1)}
+                         : at;
+}
+
 void LogView::removeSelectionOrOne(bool forward)
 {
-    if (!hasSelection()) {
-        LogPosition next = m_cursor;
-        if (forward) {
-            next = next.column < m_lines.length(next.line) ? LogPosition{next.line, next.column + 1}
-                                                           : LogPosition{next.line + 1, 0};
-        } else {
-            next = next.column > 0 ? LogPosition{next.line, next.column - 1}
-                   : next.line > 0 ? LogPosition{next.line - 1, m_lines.length(next.line - 1)}
-                                   : next;
-        }
-        m_anchor = m_lines.bounded(next);
-    }
+    if (!hasSelection())
+        m_anchor = nextCharacter(m_cursor, forward);
     if (hasSelection())
         insertText({});
 }
@@ -412,7 +413,7 @@ LogPosition LogView::positionAt(QPoint inViewport) const
     layOut(layout, m_lines.line(line));
     const int column =
         layout.lineCount() == 0 ? 0 : layout.lineAt(0).xToCursor(inViewport.x() - textLeft());
-    return m_lines.bounded({line, column});
+    return {line, column};
 }
 
 void LogView::ensureVisible(LogPosition at)
@@ -494,7 +495,6 @@ void LogView::resizeEvent(QResizeEvent* event)
 bool LogView::handleMovement(QKeyEvent* event)
 {
     const LogPosition at = m_cursor;
-    const qsizetype last = m_lines.count() - 1;
     const auto wordStep = [this](LogPosition from, bool forward) {
         QTextLayout layout;
         layOut(layout, m_lines.line(from.line));
@@ -517,15 +517,11 @@ bool LogView::handleMovement(QKeyEvent* event)
     const std::array<Move, 10> moves{{
         {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
          [&] {
-             return at.column < m_lines.length(at.line) ? LogPosition{at.line, at.column + 1}
-                    : at.line < last                    ? LogPosition{at.line + 1, 0}
-                                                        : at;
+             return nextCharacter(at, true);
          }},
         {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
          [&] {
-             return at.column > 0 ? LogPosition{at.line, at.column - 1}
-                    : at.line > 0 ? LogPosition{at.line - 1, m_lines.length(at.line - 1)}
-                                  : at;
+             return nextCharacter(at, false);
          }},
         {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
          [&] {

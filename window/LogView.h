@@ -45,7 +45,8 @@ public:
     // The menu Qt's own text boxes show, in Qt's words.
     std::unique_ptr<QMenu> createStandardContextMenu();
 
-    // Where a place of the text is drawn in the viewport, and back.
+    // Where a place of the text is drawn in the viewport, and back. A place
+    // beyond the text stands for the nearest place in it.
     QRect cursorRect(LogPosition at) const;
     LogPosition positionAt(QPoint inViewport) const;
     void ensureVisible(LogPosition at);
@@ -72,6 +73,7 @@ private:
     void widenTo(int width);
     void updateScrollBars();
     void moveCursor(LogPosition to, bool keepAnchor);
+    LogPosition nextCharacter(LogPosition at, bool forward) const; // or `at` at an end
     void removeSelectionOrOne(bool forward);
     bool handleMovement(QKeyEvent* event);
     void notifyCursor() const;

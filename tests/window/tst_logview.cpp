@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -75,7 +76,7 @@ private slots:
     void typingChangesOnlyTheBox_data();
     void typingChangesOnlyTheBox();
     void aScreenReaderReadsTheLog();
-    void aScreenReaderAskingOutsideTheTextGetsItsEdges();
+    void placesOutsideTheTextMeanItsEdges();
 };
 
 void TestLogView::appendingKeepsEveryLine_data()
@@ -208,6 +209,18 @@ void TestLogView::selectingAcrossLinesAndCopying()
     QTest::keySequence(&log.view(), QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 
+    // A click below the last line or left of the text finds the nearest place.
+    QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, log.viewport()->rect().bottomRight());
+    QCOMPARE(log.view().cursorPosition(), (LogPosition{3, 6}));
+    QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, {1, 1});
+    QCOMPARE(log.view().cursorPosition(), (LogPosition{0, 0}));
+    if (how == QLatin1String("all")) {
+        QTest::keySequence(&log.view(), QKeySequence::SelectAll);
+    } else {
+        log.view().setCursorPosition(from);
+        log.view().setCursorPosition(to, true);
+    }
+
     // The menu copies too.
     QGuiApplication::clipboard()->clear();
     const std::unique_ptr<QMenu> menu = log.view().createStandardContextMenu();
@@ -221,11 +234,11 @@ void TestLogView::selectingAcrossLinesAndCopying()
 void TestLogView::typingChangesOnlyTheBox_data()
 {
     QTest::addColumn<LogPosition>("at");
-    QTest::addColumn<QString>(
-        "keys"); // typed; '\n' is Return, '<' Backspace, '>' Delete, '[' Shift+Left
+    // Typed; '\n' is Return, '<' Backspace, '>' Delete, '[' Shift+Left, and
+    // the arrows are the arrow keys, '⇞' and '⇟' Page Up and Page Down.
+    QTest::addColumn<QString>("keys");
     QTest::addColumn<QStringList>("lines"); // after "appended" has been appended as well
 
-    const QStringList two{QStringLiteral("first"), QStringLiteral("second")};
     QTest::newRow("typing at the end")
         << LogPosition{1, 6} << QStringLiteral("!")
         << QStringList{QStringLiteral("first"), QStringLiteral("second!"),
@@ -243,6 +256,14 @@ void TestLogView::typingChangesOnlyTheBox_data()
     QTest::newRow("typing replaces the selection")
         << LogPosition{1, 3} << QStringLiteral("[[[[[[X")
         << QStringList{QStringLiteral("firXond"), QStringLiteral("appended")};
+    QTest::newRow("the keys stop at the end")
+        << LogPosition{1, 4} << QStringLiteral("↓↓⇟→→→>!")
+        << QStringList{QStringLiteral("first"), QStringLiteral("second!"),
+                       QStringLiteral("appended")};
+    QTest::newRow("the keys stop at the start")
+        << LogPosition{1, 1} << QStringLiteral("↑↑⇞←←<!")
+        << QStringList{QStringLiteral("!first"), QStringLiteral("second"),
+                       QStringLiteral("appended")};
     QTest::newRow("Cyrillic") << LogPosition{0, 0} << QStringLiteral("лог ")
                               << QStringList{QStringLiteral("лог first"), QStringLiteral("second"),
                                              QStringLiteral("appended")};
@@ -254,6 +275,9 @@ void TestLogView::typingChangesOnlyTheBox()
     QFETCH(QString, keys);
     QFETCH(QStringList, lines);
 
+    const std::map<char16_t, Qt::Key> arrows{{u'↑', Qt::Key_Up},     {u'↓', Qt::Key_Down},
+                                             {u'←', Qt::Key_Left},   {u'→', Qt::Key_Right},
+                                             {u'⇞', Qt::Key_PageUp}, {u'⇟', Qt::Key_PageDown}};
     ShownLog log;
     log.view().appendLines(QStringLiteral("first\nsecond"));
     QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, log.pointOf(at));
@@ -267,6 +291,8 @@ void TestLogView::typingChangesOnlyTheBox()
             QTest::keyClick(&log.view(), Qt::Key_Delete);
         else if (key == u'[')
             QTest::keyClick(&log.view(), Qt::Key_Left, Qt::ShiftModifier);
+        else if (const auto arrow = arrows.find(key.unicode()); arrow != arrows.end())
+            QTest::keyClick(&log.view(), arrow->second);
         else
             typeCharacter(log.view(), key);
     }
@@ -321,7 +347,7 @@ void TestLogView::aScreenReaderReadsTheLog()
     QCOMPARE(log.view().lines().line(1), QStringLiteral("вторая!"));
 }
 
-void TestLogView::aScreenReaderAskingOutsideTheTextGetsItsEdges()
+void TestLogView::placesOutsideTheTextMeanItsEdges()
 {
     LogView view;
     view.appendLines(QStringLiteral("ab\ncd"));
@@ -332,6 +358,12 @@ void TestLogView::aScreenReaderAskingOutsideTheTextGetsItsEdges()
     QCOMPARE(view.cursorPosition(), (LogPosition{1, 2}));
     text->setSelection(0, -3, 1);
     QCOMPARE(view.selectedText(), QStringLiteral("a"));
+
+    // So does the view, for places beyond its lines.
+    QCOMPARE(view.cursorRect({99, 99}), view.cursorRect({1, 2}));
+    QCOMPARE(view.cursorRect({-1, -1}), view.cursorRect({0, 0}));
+    view.ensureVisible({99, 0});
+    QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
 }
 
 QTEST_MAIN(TestLogView)
