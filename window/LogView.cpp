@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -668,5 +668,33 @@ void LogView::changeEvent(QEvent* event)
         m_widest = 0;
         updateScrollBars();
         viewport()->update();
+    }
+}
+
+void LogView::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Only what the input method commits is typed; its preedit stays in its own window.
+    if (!event->commitString().isEmpty())
+        insertText(event->commitString());
+    event->accept();
+}
+
+QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect(m_cursor).translated(viewport()->pos());
+    case Qt::ImCursorPosition:
+        return int(m_cursor.column);
+    case Qt::ImAnchorPosition:
+        return int(m_anchor.line == m_cursor.line ? m_anchor.column : m_cursor.column);
+    case Qt::ImSurroundingText:
+        return m_lines.line(m_cursor.line);
+    case Qt::ImCurrentSelection:
+        return m_anchor.line == m_cursor.line ? selectedText() : QString();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
     }
 }

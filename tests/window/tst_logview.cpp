@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -59,6 +60,16 @@ void typeCharacter(QWidget& widget, QChar character)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
     QApplication::sendEvent(&widget, &press);
+}
+
+// A text as an input method commits it, after showing it as preedit.
+void commitText(QWidget& widget, const QString& text)
+{
+    QInputMethodEvent preedit(text, {});
+    QApplication::sendEvent(&widget, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&widget, &commit);
 }
 
 } // namespace
@@ -235,7 +246,8 @@ void TestLogView::typingChangesOnlyTheBox_data()
 {
     QTest::addColumn<LogPosition>("at");
     // Typed; '\n' is Return, '<' Backspace, '>' Delete, '[' Shift+Left, and
-    // the arrows are the arrow keys, '⇞' and '⇟' Page Up and Page Down.
+    // the arrows are the arrow keys, '⇞' and '⇟' Page Up and Page Down; what
+    // stands between two '|' comes from an input method.
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QStringList>("lines"); // after "appended" has been appended as well
 
@@ -264,6 +276,10 @@ void TestLogView::typingChangesOnlyTheBox_data()
         << LogPosition{1, 1} << QStringLiteral("↑↑⇞←←<!")
         << QStringList{QStringLiteral("!first"), QStringLiteral("second"),
                        QStringLiteral("appended")};
+    QTest::newRow("through an input method")
+        << LogPosition{0, 5} << QStringLiteral("|日本|!")
+        << QStringList{QStringLiteral("first日本!"), QStringLiteral("second"),
+                       QStringLiteral("appended")};
     QTest::newRow("Cyrillic") << LogPosition{0, 0} << QStringLiteral("лог ")
                               << QStringList{QStringLiteral("лог first"), QStringLiteral("second"),
                                              QStringLiteral("appended")};
@@ -282,7 +298,7 @@ void TestLogView::typingChangesOnlyTheBox()
     log.view().appendLines(QStringLiteral("first\nsecond"));
     QTest::mouseClick(log.viewport(), Qt::LeftButton, {}, log.pointOf(at));
     QCOMPARE(log.view().cursorPosition(), at);
-    for (const QChar key : keys) {
+    const auto press = [&](QChar key) {
         if (key == u'\n')
             QTest::keyClick(&log.view(), Qt::Key_Return);
         else if (key == u'<')
@@ -295,6 +311,15 @@ void TestLogView::typingChangesOnlyTheBox()
             QTest::keyClick(&log.view(), arrow->second);
         else
             typeCharacter(log.view(), key);
+    };
+    const QStringList parts = keys.split(u'|');
+    for (qsizetype part = 0; part < parts.size(); ++part) {
+        if (part % 2 == 1) {
+            commitText(log.view(), parts[part]);
+            continue;
+        }
+        for (const QChar key : parts[part])
+            press(key);
     }
     // New lines of the log come after what was typed, wherever the cursor is.
     log.view().appendLines(QStringLiteral("appended"));
