@@ -67,7 +67,7 @@ public:
         *startOffset = *endOffset = 0;
         if (selectionIndex != 0 || !view()->hasSelection())
             return;
-        const auto [from, to] = std::minmax(view()->cursorPosition(), anchor());
+        const auto [from, to] = view()->selectionBounds();
         *startOffset = offsetOf(from);
         *endOffset = offsetOf(to);
     }
@@ -152,7 +152,6 @@ private:
     LogView* view() const { return static_cast<LogView*>(widget()); }
     const LogLines& lines() const { return view()->lines(); }
     int offsetOf(LogPosition at) const { return clampedInt(lines().offsetOf(at)); }
-    LogPosition anchor() const { return view()->anchorPosition(); }
 };
 
 QAccessibleInterface* accessibleLogView(const QString& className, QObject* object)
@@ -280,7 +279,7 @@ void LogView::notifyCursor() const
         return;
     auto* const self = const_cast<LogView*>(this);
     if (hasSelection()) {
-        const auto [from, to] = std::minmax(m_anchor, m_cursor);
+        const auto [from, to] = selectionBounds();
         QAccessibleTextSelectionEvent selected(self, clampedInt(m_lines.offsetOf(from)),
                                                clampedInt(m_lines.offsetOf(to)));
         selected.setCursorPosition(clampedInt(m_lines.offsetOf(m_cursor)));
@@ -332,7 +331,7 @@ void LogView::paste()
 
 void LogView::insertText(const QString& text)
 {
-    const auto [from, to] = std::minmax(m_anchor, m_cursor);
+    const auto [from, to] = selectionBounds();
     const QString removed = QAccessible::isActive() ? m_lines.text(from, to) : QString();
     const qsizetype offset = QAccessible::isActive() ? m_lines.offsetOf(from) : 0;
     m_cursor = m_anchor = m_lines.replace(from, to, text);
@@ -443,7 +442,7 @@ void LogView::ensureVisible(LogPosition at)
 void LogView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    const auto [from, to] = std::minmax(m_anchor, m_cursor);
+    const auto [from, to] = selectionBounds();
     const int height = lineHeight();
     const qsizetype first = verticalScrollBar()->value();
     const QPalette& colours = palette();

@@ -5,7 +5,9 @@
 #include <QAbstractScrollArea>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 class QMenu;
 class QTextLayout;
@@ -31,7 +33,11 @@ public:
     QString toPlainText() const { return m_lines.toPlainText(); }
 
     LogPosition cursorPosition() const { return m_cursor; }
-    LogPosition anchorPosition() const { return m_anchor; } // where the selection starts
+    // The selection's first and last place, in the order of the text.
+    std::pair<LogPosition, LogPosition> selectionBounds() const
+    {
+        return std::minmax(m_anchor, m_cursor);
+    }
     // Moves the cursor; with keepAnchor the selection stretches to it.
     void setCursorPosition(LogPosition at, bool keepAnchor = false);
     bool hasSelection() const { return m_anchor != m_cursor; }
