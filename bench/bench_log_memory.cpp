@@ -3,17 +3,20 @@
 // scrolls it through, selects and copies everything, and reports the peak
 // resident memory and the bytes each line adds.
 //
-//   bench_log_memory [--pages N] [--batch LINES] [--box log|plain]
+//   bench_log_memory [--pages N] [--batch LINES] [--box log|plain|window]
 //
 // "log" is the window's log box, "plain" a QPlainTextEdit set up as the log
-// once was, for comparison.
+// once was, for comparison, and "window" the log of the real window whose
+// list is filled with the pages' names first, as a batch finds them.
 
 #include "window/LogView.h"
+#include "window/TForm1.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -56,6 +59,7 @@ void appendPageLines(QString& batch, int page)
 
 struct Box {
     QWidget* widget;
+    QListWidget* list;                          // the window's, or null
     std::function<void(const QString&)> append; // lines, one per line feed
     std::function<void()> selectAllAndCopy;
     std::function<QScrollBar*()> scrollBar;
@@ -64,7 +68,7 @@ struct Box {
 Box logBox(QWidget& parent)
 {
     auto* const log = new LogView(&parent);
-    return {log, [log](const QString& lines) { log->appendLines(lines); },
+    return {log, nullptr, [log](const QString& lines) { log->appendLines(lines); },
             [log] {
                 log->selectAll();
                 log->copy();
@@ -78,13 +82,27 @@ Box plainBox(QWidget& parent)
 {
     auto* const plain = new QPlainTextEdit(&parent);
     plain->setLineWrapMode(QPlainTextEdit::NoWrap);
-    return {plain, [plain](const QString& lines) { plain->appendPlainText(lines); },
+    return {plain, nullptr, [plain](const QString& lines) { plain->appendPlainText(lines); },
             [plain] {
                 plain->selectAll();
                 plain->copy();
             },
             [plain] {
                 return plain->verticalScrollBar();
+            }};
+}
+
+Box windowBox(const TForm1& form)
+{
+    auto* const log = form.findChild<LogView*>(QStringLiteral("LogMemo"));
+    return {log, form.findChild<QListWidget*>(QStringLiteral("ListBox1")),
+            [log](const QString& lines) { log->appendLines(lines); },
+            [log] {
+                log->selectAll();
+                log->copy();
+            },
+            [log] {
+                return log->verticalScrollBar();
             }};
 }
 
@@ -110,10 +128,16 @@ int main(int argc, char* argv[])
 
     QWidget window;
     window.resize(300, 200);
-    const Box box = kind == QLatin1String("plain") ? plainBox(window) : logBox(window);
-    box.widget->resize(265, 121);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    const auto form =
+        kind == QLatin1String("window") ? std::make_unique<TForm1>() : std::unique_ptr<TForm1>();
+    const Box box = kind == QLatin1String("plain") ? plainBox(window)
+                    : form                         ? windowBox(*form)
+                                                   : logBox(window);
+    if (box.list == nullptr)
+        box.widget->resize(265, 121);
+    QWidget& shown = form ? static_cast<QWidget&>(*form) : window;
+    shown.show();
+    if (!QTest::qWaitForWindowExposed(&shown))
         return 2;
     QApplication::processEvents();
 
@@ -121,6 +145,14 @@ int main(int argc, char* argv[])
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
+    if (box.list != nullptr) {
+        QStringList names;
+        names.reserve(pages);
+        for (int page = 0; page < pages; ++page)
+            names << QString::number(100000 + page) + QStringLiteral(".htm");
+        box.list->addItems(names);
+    }
+    const double listed = statusMiB("VmRSS:");
     QString batch;
     for (int page = 0; page < pages; ++page) {
         appendPageLines(batch, page);
@@ -150,9 +182,12 @@ int main(int argc, char* argv[])
     const double lines = double(pages) * linesPerPage;
     std::printf("%s box, %d pages, %.0f lines in batches of %d\n", qPrintable(kind), pages, lines,
                 batchLines);
+    if (box.list != nullptr)
+        std::printf("  list of %d names: %.1f MiB, %.0f bytes a name\n", pages, listed - before,
+                    (listed - before) * 1024 * 1024 / pages);
     std::printf("  append: %.2f s, resident %.1f -> %.1f MiB, peak %.1f MiB, %.0f bytes a line\n",
-                appendSeconds, before, appendedRss, appendedPeak,
-                (appendedRss - before) * 1024 * 1024 / lines);
+                appendSeconds, listed, appendedRss, appendedPeak,
+                (appendedRss - listed) * 1024 * 1024 / lines);
     std::printf(
         "  scroll through in 100 steps: %.3f s; select all and copy %lld characters: %.2f s,"
         " peak %.1f MiB\n",
