@@ -120,6 +120,7 @@ void TestMainWindow::captionsFitTheirControls()
     const WindowUnderTest window;
     QWidget* const component = window.find<QWidget>(QTest::currentDataTag());
     QCOMPARE(captionOf(component), caption);
+    QVERIFY(!accessibleText(component, QAccessible::Name).isEmpty()); // a screen reader names it
     const QFontMetrics metrics(component->font());
     int needed = component->sizeHint().width();
     if (qobject_cast<QPushButton*>(component)) // its size hint has a minimum width of its own
@@ -148,6 +149,8 @@ void TestMainWindow::startsWithItsInitialValues()
     QCOMPARE(window.log(), QString());
     QCOMPARE(window.body(), QString());
     QCOMPARE(window.find<QStatusBar>("StatusBar1")->currentMessage(), QString());
+    QCOMPARE(accessibleText(window.find<QStatusBar>("StatusBar1"), QAccessible::Name),
+             QStringLiteral("Строка состояния"));
 
     // The log shows both its scroll bars from the start; the body, which
     // wraps, only the upright one.
