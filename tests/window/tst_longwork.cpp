@@ -255,10 +255,10 @@ void TestLongWork::theWindowIsBroughtUpToDateTwiceASecond()
     QVERIFY2(
         rounds.size() >= 2,
         qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds.size()).arg(elapsed.count())));
-    // The box that opens after half a second takes its first events a tick
-    // later, each late by up to a page.
-    QVERIFY(rounds.front() >= halfASecond + halfASecond);
-    QVERIFY(rounds.front() <= halfASecond + halfASecond + 2 * page);
+    // The box that opens after half a second takes its first events as it
+    // opens, so that it is painted then; each round is late by up to a page.
+    QVERIFY(rounds.front() >= halfASecond);
+    QVERIFY(rounds.front() <= halfASecond + 2 * page);
     for (size_t round = 1; round < rounds.size(); ++round) {
         const auto gap = rounds[round] - rounds[round - 1];
         QVERIFY2(gap >= halfASecond && gap <= halfASecond + page,
