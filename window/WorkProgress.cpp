@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QScreen>
@@ -95,11 +94,7 @@ WorkProgress::WorkProgress(QWidget& window, const Clock& clock, int total, Descr
       m_bringUpToDate(std::move(bringUpToDate)), m_start(clock.now()), m_lastTick(m_start)
 {}
 
-// The hold goes before the box it refers to.
-WorkProgress::~WorkProgress()
-{
-    m_hold.reset();
-}
+WorkProgress::~WorkProgress() = default;
 
 void WorkProgress::setTotal(int total)
 {

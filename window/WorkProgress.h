@@ -61,6 +61,6 @@ private:
     const Clock::TimePoint m_start;
     Clock::TimePoint m_lastTick;
     std::unique_ptr<QProgressDialog> m_box;
-    std::unique_ptr<InputHold> m_hold;      // while the box shows
+    std::unique_ptr<InputHold> m_hold;      // while the box shows; goes before it
     std::optional<OverrideCursor> m_cursor; // the work goes on, and Cancel can be pressed
 };

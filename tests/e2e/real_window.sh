@@ -231,7 +231,7 @@ fi
 long_batch_under=/dev/shm
 [ -d "$long_batch_under" ] && [ -w "$long_batch_under" ] || long_batch_under=$work
 long_batch=$(mktemp -d "$long_batch_under/real-window-pages-XXXXXX")
-trap 'rm -rf "$long_batch"; finish' EXIT
+trap 'status=$?; rm -rf "$long_batch"; (exit "$status"); finish' EXIT
 # On one file system the moves are renames, and far more pages are needed.
 many=6000
 [ "$(stat -c %d "$long_batch")" != "$(stat -c %d "$archive")" ] || many=60000
