@@ -27,8 +27,8 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/real-window-XXXXXX")
 pids=()
-finish() {
-    local status=$?
+finish() { # [STATUS]: the script's, unless a caller hands it on
+    local status=${1:-$?}
     local pid
     for ((at = ${#pids[@]} - 1; at >= 0; --at)); do
         pid=${pids[at]}
@@ -231,7 +231,7 @@ fi
 long_batch_under=/dev/shm
 [ -d "$long_batch_under" ] && [ -w "$long_batch_under" ] || long_batch_under=$work
 long_batch=$(mktemp -d "$long_batch_under/real-window-pages-XXXXXX")
-trap 'status=$?; rm -rf "$long_batch"; (exit "$status"); finish' EXIT
+trap 'status=$?; rm -rf "$long_batch"; finish "$status"' EXIT
 # On one file system the moves are renames, and far more pages are needed.
 many=6000
 [ "$(stat -c %d "$long_batch")" != "$(stat -c %d "$archive")" ] || many=60000
