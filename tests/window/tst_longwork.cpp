@@ -177,6 +177,7 @@ private slots:
     void cancelStopsTheBatchAfterTheFileAtHand();
     void cancelStopsTheIndexBeforeItIsWritten();
     void theBoxIsPaintedAsItOpensAndItsTitleFits();
+    void aBoxTheWindowSystemNeverShowsDoesNotHoldUpTheWork();
     void closingTheWindowStopsTheWorkAfterTheFileAtHand_data();
     void closingTheWindowStopsTheWorkAfterTheFileAtHand();
     void closingTheWindowStopsTheIndexBeforeItIsWritten();
@@ -400,6 +401,29 @@ void TestLongWork::theBoxIsPaintedAsItOpensAndItsTitleFits()
     const QFontMetrics caption(font);
     QVERIFY2(width >= caption.horizontalAdvance(title) + 3 * caption.height(),
              qPrintable(QStringLiteral("%1 pixels").arg(width)));
+}
+
+void TestLongWork::aBoxTheWindowSystemNeverShowsDoesNotHoldUpTheWork()
+{
+    // A window system may never show the box, or never hand it the keyboard:
+    // here it is hidden again as soon as it shows. The work waits for it a
+    // bounded time only.
+    class HideAtOnce : public QObject {
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (auto* const box = qobject_cast<QProgressDialog*>(watched);
+                box != nullptr && event->type() == QEvent::Show)
+                QMetaObject::invokeMethod(box, &QWidget::hide, Qt::QueuedConnection);
+            return false;
+        }
+    } hide;
+    QCoreApplication::instance()->installEventFilter(&hide);
+    const WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    window.click("Button2");
+
+    QCOMPARE(window.analyses(), listed.count);
 }
 
 void TestLongWork::closingTheWindowStopsTheWorkAfterTheFileAtHand_data()
