@@ -10,9 +10,11 @@
 // for any run of characters, "?" for one character or none.
 [[nodiscard]] bool matchesWildcard(QStringView name, QStringView mask);
 
-// The bare names in a folder that match a mask, in the order the folder
-// delivers them. Regular files and folders are found, hidden ones too;
-// symbolic links, fifos, sockets and devices are not. The folder is searched
+// The bare names in a folder that match a mask, in the order NTFS keeps them:
+// by name ignoring case, the upper-cased names' UTF-16 units compared one by
+// one. On Windows the file system delivers them so; elsewhere they are
+// sorted. Regular files and folders are found, hidden ones too; symbolic
+// links, fifos, sockets and devices are not. The folder is searched
 // as the path "folder/mask" names it, so an empty folder text is the root. A
 // folder that does not exist or cannot be opened yields an empty list; one
 // that fails while it is read yields no list at all, since the names it gave

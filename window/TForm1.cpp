@@ -253,6 +253,7 @@ void TForm1::Button2Click()
                 bringUpToDate();
             });
         BatchTally tally;
+        bool stopped = false;
         try {
             for (int row = 0; row < count; ++row) {
                 atHand = row;
@@ -261,6 +262,7 @@ void TForm1::Button2Click()
                     AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
                                .arg(row + 1)
                                .arg(count));
+                    stopped = true;
                     break;
                 }
             }
@@ -271,7 +273,7 @@ void TForm1::Button2Click()
             throw;
         }
         selectAtHand();
-        StatusBar1->showMessage(tally.summary());
+        StatusBar1->showMessage(stopped ? tally.stoppedSummary(count) : tally.summary());
     });
 }
 
@@ -325,10 +327,8 @@ void TForm1::Button3Click(QObject* Sender)
             throw;
         }
         if (stopped) {
-            AddLog(QStringLiteral("Индекс не создан: остановлено после файла %1 из %2")
-                       .arg(pagesDone)
-                       .arg(pages));
-            StatusBar1->showMessage(indexNotWrittenSummary());
+            AddLog(indexStoppedSummary(pagesDone, pages));
+            StatusBar1->showMessage(indexStoppedSummary(pagesDone, pages));
         } else {
             StatusBar1->showMessage(indexSummary(FolderIndexPath(input.folder), pages));
         }

@@ -290,6 +290,22 @@ void TForm1::setUpParticularComponents()
     Label2->setAlignment(Qt::AlignCenter);
     Label1->setBuddy(forum_num);
     forum_num->setAccessibleName(Label1->text());
+    DirectoryEdit1->browseButton()->setAccessibleName(
+        QStringLiteral("Выбрать каталог, откуда брать файлы"));
+    DirectoryEdit2->browseButton()->setAccessibleName(
+        QStringLiteral("Выбрать каталог, куда складывать файлы"));
+
+    // A screen reader reads a status bar by its children, and Qt paints the
+    // bar's message on the bar itself: a label across the bar carries the
+    // summary instead, and the bar's own text finds no room beside it.
+    auto* const summary = new QLabel(StatusBar1);
+    summary->setObjectName(QStringLiteral("StatusSummary"));
+    summary->setTextFormat(Qt::PlainText);
+    // A long summary is cut off at the edge, as the bar's own text was; it
+    // never widens the window.
+    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addPermanentWidget(summary, 1);
+    connect(StatusBar1, &QStatusBar::messageChanged, summary, &QLabel::setText);
 }
 
 void TForm1::chainFocusByTabOrder()

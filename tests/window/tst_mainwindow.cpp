@@ -328,12 +328,14 @@ void TestMainWindow::tabKeyFollowsTheTabOrder()
         QStringLiteral("LogMemo: лог работы программы / лог работы программы"),
         QStringLiteral("forum_num: Обработка тем форума / Темы какого форума обрабатываем"),
         QStringLiteral("DirectoryEdit1: Откуда брать файлы / Откуда брать файлы"),
-        QStringLiteral("DirectoryEdit1 button: Выбрать каталог / Откуда брать файлы"),
+        QStringLiteral("DirectoryEdit1 button: Выбрать каталог, откуда брать файлы / Откуда брать "
+                       "файлы"),
         QStringLiteral("ListBox1: список файлов html / список файлов html"),
         QStringLiteral("Button2: Анализ / Обработка файлов"),
         QStringLiteral("RenameCheckBox: Rename to digital name"),
         QStringLiteral("DirectoryEdit2: Куда складывать файлы / Куда складывать файлы"),
-        QStringLiteral("DirectoryEdit2 button: Выбрать каталог / Куда складывать файлы"),
+        QStringLiteral("DirectoryEdit2 button: Выбрать каталог, куда складывать файлы / Куда "
+                       "складывать файлы"),
         QStringLiteral("CheckBox1: Переложить в каталог"),
         QStringLiteral("Button3: Создать индекс каталога, откуда брать файлы / положить "
                        "index.html в соответствующий каталог. <title></title> не анализируется"),
