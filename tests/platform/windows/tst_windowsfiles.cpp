@@ -212,7 +212,7 @@ void TestWindowsFiles::leavesOutLinks()
     QCOMPARE(sortedFinds(pages.path()), QStringList{QStringLiteral("a.htm")});
     QVERIFY(pathExists(link));
     QVERIFY(!isReadOnlyFile(link));
-    QCOMPARE(errorOf([&] { readPageText(link, noLimit); }),
+    QCOMPARE(errorOf([&] { (void)readPageText(link, noLimit); }),
              QStringLiteral("Cannot open file ") + link);
     // The index's draft replaces the link, and the page it led to stays.
     QCOMPARE(replaceFile(pages.path(), QStringLiteral("link.htm"), theirs), std::error_code());
