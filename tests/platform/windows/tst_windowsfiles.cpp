@@ -11,6 +11,7 @@
 #include "platform/windows/AttributeRule.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <limits>
@@ -133,6 +134,7 @@ private slots:
     void aFailedStepLeavesThePageWhole_data();
     void aFailedStepLeavesThePageWhole();
     void aPageChangedMeanwhileStaysWithItsCopy();
+    void aPageWrittenThroughAViewStays();
     void anotherProgramsFileIsNeverTaken_data();
     void anotherProgramsFileIsNeverTaken();
     void handlesNamesOutsideTheCodePage();
@@ -582,6 +584,51 @@ void TestWindowsFiles::aPageChangedMeanwhileStaysWithItsCopy()
     QVERIFY(error == MoveError::SourceChanged);
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
+}
+
+// A writable view of a file outlives the handle it was made from, and Windows
+// then lets the move open the file without write sharing; the bytes written
+// through the view meanwhile must keep the page where it is. Wine counts the
+// view as a writer and refuses the move at once.
+void TestWindowsFiles::aPageWrittenThroughAViewStays()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    char* view = nullptr;
+    {
+        const Handle file = holdOpen(from, GENERIC_READ | GENERIC_WRITE, 0);
+        QVERIFY(file);
+        const Handle mapping(
+            ::CreateFileMappingW(file.get(), nullptr, PAGE_READWRITE, 0, 0, nullptr));
+        QVERIFY(mapping);
+        view = static_cast<char*>(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
+        QVERIFY(view);
+    }
+    const auto unmap = qScopeGuard([view] { ::UnmapViewOfFile(view); });
+    bool written = false;
+    const MoveStepFaults faults([view, &written](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::CheckSourceUnchanged) {
+            written = true;
+            view[1] = 'H';
+            ::FlushViewOfFile(view, 0);
+        }
+        return std::error_code();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed: cannot")));
+    QVERIFY(moveFile(from, destination.path(QStringLiteral("1.htm"))));
+    QByteArray changed = page;
+    if (written)
+        changed[1] = 'H';
+    const QStringList left = entriesOf(source.path());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(TestFolder::read(source.path(left.first())), changed);
+    // The copy holds the only bytes of the page as it was: it stays.
+    QCOMPARE(entriesOf(destination.path()),
+             written ? QStringList{QStringLiteral("1.htm")} : QStringList());
+    if (written)
+        QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
 }
 
 void TestWindowsFiles::anotherProgramsFileIsNeverTaken_data()
