@@ -122,6 +122,8 @@ private slots:
     void listsNeitherDotNorDotDot();
     void readsOnlyAPageNobodyWrites_data();
     void readsOnlyAPageNobodyWrites();
+    void refusesADeviceName_data();
+    void refusesADeviceName();
     void tellsWhatStandsAtAPath();
     void movesReportReasonsAsPosixDoes_data();
     void movesReportReasonsAsPosixDoes();
@@ -322,6 +324,23 @@ void TestWindowsFiles::readsOnlyAPageNobodyWrites()
     QVERIFY(other);
     QCOMPARE(errorOf([&] { QCOMPARE(readPageText(path, noLimit), page); }),
              readable ? QStringLiteral("<no error>") : QStringLiteral("Cannot open file ") + path);
+}
+
+void TestWindowsFiles::refusesADeviceName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("NUL") << QStringLiteral("NUL");
+    QTest::newRow("con") << QStringLiteral("con");
+}
+
+// A DOS device name reaches the device in every folder; it is no page.
+void TestWindowsFiles::refusesADeviceName()
+{
+    QFETCH(QString, name);
+    const TestFolder folder;
+    const QString path = folder.path(name);
+    QCOMPARE(errorOf([&] { readPageText(path, noLimit); }),
+             QStringLiteral("Cannot open file ") + path);
 }
 
 void TestWindowsFiles::tellsWhatStandsAtAPath()
