@@ -11,6 +11,7 @@
 #include "platform/windows/AttributeRule.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -120,8 +121,8 @@ private slots:
     void matchesTheMaskAsTheSystemDoes();
     void matchesTheMaskOnShortNames();
     void listsNeitherDotNorDotDot();
-    void readsOnlyAPageNobodyWrites_data();
-    void readsOnlyAPageNobodyWrites();
+    void refusesAPageAnotherProcessHolds_data();
+    void refusesAPageAnotherProcessHolds();
     void refusesADeviceName_data();
     void refusesADeviceName();
     void tellsWhatStandsAtAPath();
@@ -295,35 +296,42 @@ void TestWindowsFiles::listsNeitherDotNorDotDot()
     QCOMPARE(*found, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
-void TestWindowsFiles::readsOnlyAPageNobodyWrites_data()
+void TestWindowsFiles::refusesAPageAnotherProcessHolds_data()
 {
-    QTest::addColumn<DWORD>("access"); // of another program's handle
-    QTest::addColumn<DWORD>("sharing");
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("sharing");
     QTest::addColumn<bool>("readable");
-    QTest::newRow("held without sharing") << DWORD(GENERIC_READ) << DWORD(0) << false;
-    QTest::newRow("being written, sharing everything")
-        << DWORD(GENERIC_WRITE) << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-        << false;
-    QTest::newRow("being read, sharing reading")
-        << DWORD(GENERIC_READ) << DWORD(FILE_SHARE_READ) << true;
+    QTest::newRow("read, sharing nothing")
+        << QStringLiteral("read") << QStringLiteral("none") << false;
+    QTest::newRow("written, sharing everything")
+        << QStringLiteral("write") << QStringLiteral("all") << false;
+    QTest::newRow("read, sharing reading")
+        << QStringLiteral("read") << QStringLiteral("read") << true;
     QTest::newRow("being renamed, sharing everything")
-        << DWORD(DELETE) << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) << true;
+        << QStringLiteral("delete") << QStringLiteral("all") << true;
 }
 
-// Sharing is the system's rule between any two handles, in one process or
-// two: the handle here stands for another program's.
-void TestWindowsFiles::readsOnlyAPageNobodyWrites()
+// A page that another program holds without sharing, or still writes, is
+// not read; readers and renamers do not stand in the way.
+void TestWindowsFiles::refusesAPageAnotherProcessHolds()
 {
-    QFETCH(DWORD, access);
-    QFETCH(DWORD, sharing);
+    QFETCH(QString, access);
+    QFETCH(QString, sharing);
     QFETCH(bool, readable);
     const TestFolder folder;
     folder.write(QStringLiteral("p.htm"), page);
     const QString path = folder.path(QStringLiteral("p.htm"));
-    const Handle other = holdOpen(path, access, sharing);
-    QVERIFY(other);
+    QProcess holder;
+    holder.start(QStringLiteral(HOLD_FILE_PROGRAM),
+                 {QDir::toNativeSeparators(path), access, sharing});
+    QVERIFY2(holder.waitForReadyRead(20000), qPrintable(holder.errorString()));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
     QCOMPARE(errorOf([&] { QCOMPARE(readPageText(path, noLimit), page); }),
              readable ? QStringLiteral("<no error>") : QStringLiteral("Cannot open file ") + path);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(20000));
+    QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(readPageText(path, noLimit), page);
 }
 
 void TestWindowsFiles::refusesADeviceName_data()
