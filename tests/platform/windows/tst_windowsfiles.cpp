@@ -98,6 +98,12 @@ QStringList entriesOf(const QString& folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+bool runsUnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 QStringList sortedFinds(const QString& folder)
 {
     std::optional<QStringList> found = findFiles(folder, pageMask);
@@ -128,6 +134,8 @@ private slots:
     void tellsWhatStandsAtAPath();
     void movesReportReasonsAsPosixDoes_data();
     void movesReportReasonsAsPosixDoes();
+    void renamesToAnotherCase();
+    void movesTheLongestNameAcrossVolumes();
     void movesAPageAcrossVolumes();
     void neverReplacesAcrossVolumes();
     void refusesAFolderAcrossVolumes();
@@ -392,6 +400,8 @@ void TestWindowsFiles::movesReportReasonsAsPosixDoes_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<std::errc>("reason");
     QTest::newRow("a file stands there") << QStringLiteral("t.htm") << std::errc::file_exists;
+    QTest::newRow("a file stands there in other case")
+        << QStringLiteral("T.HTM") << std::errc::file_exists;
     QTest::newRow("an empty folder stands there")
         << QStringLiteral("empty") << std::errc::file_exists;
     QTest::newRow("the folder is missing")
@@ -413,6 +423,31 @@ void TestWindowsFiles::movesReportReasonsAsPosixDoes()
     QVERIFY2(error == reason, error.message().c_str());
     QCOMPARE(folder.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(folder.contents(QStringLiteral("t.htm")), theirs);
+}
+
+// Names differ in case only: the same file, whose name takes the new case.
+void TestWindowsFiles::renamesToAnotherCase()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), page);
+    QCOMPARE(moveFile(folder.path(QStringLiteral("a.htm")), folder.path(QStringLiteral("A.HTM"))),
+             std::error_code());
+    QCOMPARE(folder.contents(QStringLiteral("A.HTM")), page);
+    if (runsUnderWine())
+        QEXPECT_FAIL("", "Wine finds the old name for the new one and keeps its case", Continue);
+    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("A.HTM")});
+}
+
+// The hidden working names keep within the system's length of a name.
+void TestWindowsFiles::movesTheLongestNameAcrossVolumes()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".htm");
+    source.write(name, page);
+    QCOMPARE(moveFile(source.path(name), destination.path(name)), std::error_code());
+    QCOMPARE(entriesOf(source.path()), QStringList());
+    QCOMPARE(entriesOf(destination.path()), QStringList{name});
 }
 
 void TestWindowsFiles::movesAPageAcrossVolumes()
