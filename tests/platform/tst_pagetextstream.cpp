@@ -122,7 +122,7 @@ void TestPageTextStream::refusesWhatCannotBeOpened()
         whyNot = makeSymbolicLink(QStringLiteral("gone.htm"), path);
     if (!whyNot.isEmpty())
         QSKIP(qPrintable(whyNot));
-    QCOMPARE(errorOf([&] { readPageText(path, noLimit); }),
+    QCOMPARE(errorOf([&] { (void)readPageText(path, noLimit); }),
              QStringLiteral("Cannot open file ") + path);
 }
 
@@ -150,7 +150,7 @@ void TestPageTextStream::enforcesTheCapacity()
     const TestFolder folder;
     folder.write(QStringLiteral("p.htm"), file);
     const QString path = folder.path(QStringLiteral("p.htm"));
-    QCOMPARE(errorOf([&] { readPageText(path, capacity); }),
+    QCOMPARE(errorOf([&] { (void)readPageText(path, capacity); }),
              fits ? QStringLiteral("<no error>") : QStringLiteral("Text exceeds memo capacity"));
 }
 

@@ -225,7 +225,7 @@ void TestWindowsFiles::leavesOutLinks()
     QCOMPARE(sortedFinds(pages.path()), QStringList{QStringLiteral("a.htm")});
     QVERIFY(pathExists(link));
     QVERIFY(!isReadOnlyFile(link));
-    QCOMPARE(errorOf([&] { readPageText(link, noLimit); }),
+    QCOMPARE(errorOf([&] { (void)readPageText(link, noLimit); }),
              QStringLiteral("Cannot open file ") + link);
     // The index's draft replaces the link, and the page it led to stays.
     QCOMPARE(replaceFile(pages.path(), QStringLiteral("link.htm"), theirs), std::error_code());
@@ -355,7 +355,7 @@ void TestWindowsFiles::refusesADeviceName()
     QFETCH(QString, name);
     const TestFolder folder;
     const QString path = folder.path(name);
-    QCOMPARE(errorOf([&] { readPageText(path, noLimit); }),
+    QCOMPARE(errorOf([&] { (void)readPageText(path, noLimit); }),
              QStringLiteral("Cannot open file ") + path);
 }
 
