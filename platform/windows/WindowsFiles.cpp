@@ -44,15 +44,25 @@ std::wstring widePath(const QString& path)
     return L"\\\\?\\" + full;
 }
 
+namespace {
+
+// The system takes "/" for "\" too, and a name typed with it is split there.
+qsizetype lastSeparator(const QString& path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+}
+
+} // namespace
+
 QString folderOf(const QString& path)
 {
-    const qsizetype separator = path.lastIndexOf(QLatin1Char('\\'));
+    const qsizetype separator = lastSeparator(path);
     return separator < 0 ? QStringLiteral(".") : path.left(separator);
 }
 
 QString nameOf(const QString& path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+    return path.mid(lastSeparator(path) + 1);
 }
 
 std::error_code writeEverything(HANDLE file, QByteArrayView bytes)

@@ -23,7 +23,8 @@ std::error_code lastWindowsError();
 // the system reads them as it reads every other program's.
 std::wstring widePath(const QString& path);
 
-// The folder and the bare name of a path, split at its last separator.
+// The folder and the bare name of a path, split at its last separator, "\"
+// or "/".
 QString folderOf(const QString& path);
 QString nameOf(const QString& path);
 
