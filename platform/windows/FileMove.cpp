@@ -6,7 +6,7 @@
 #include "MoveSteps.h"
 #include "WindowsFiles.h"
 
-#include <QCryptographicHash>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -88,6 +88,14 @@ std::error_code deleteByHandle(HANDLE file)
     disposition.DeleteFile = TRUE;
     return unless(
         ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
+}
+
+// A checksum of the bytes copied, to tell whether the source still holds them.
+// It guards against another program's writes, not an adversary: Qt's own hash
+// of each block, chained, is some forty times faster than MD5.
+size_t checksumOf(const char* block, DWORD size, size_t previous)
+{
+    return qHashBits(block, size, previous);
 }
 
 QString messageOf(const std::error_code& error)
@@ -279,15 +287,17 @@ private:
     bool copyContents()
     {
         constexpr quint64 largestBlock = 1 << 20;
-        std::vector<char> buffer(
-            static_cast<size_t>(std::clamp<quint64>(m_sourceIdentity.size + 1, 1, largestBlock)));
+        m_blockSize =
+            static_cast<size_t>(std::clamp<quint64>(m_sourceIdentity.size + 1, 1, largestBlock));
+        std::vector<char> buffer(m_blockSize);
         for (;;) {
             DWORD count = 0;
             const bool written = succeed(MoveStep::WriteCopy, [&] {
                 if (!::ReadFile(m_source.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
                                 &count, nullptr))
                     return lastWindowsError();
-                m_checksum.addData(QByteArrayView(buffer.data(), count));
+                if (count > 0)
+                    m_checksum = checksumOf(buffer.data(), count, m_checksum);
                 return writeEverything(m_copy.get(), QByteArrayView(buffer.data(), count));
             });
             if (!written)
@@ -372,8 +382,10 @@ private:
         LARGE_INTEGER start{};
         if (!::SetFilePointerEx(m_source.get(), start, nullptr, FILE_BEGIN))
             return lastWindowsError();
-        QCryptographicHash checksum(QCryptographicHash::Md5);
-        std::vector<char> buffer(1 << 20);
+        // Read in the copy's blocks: a file's reads give whole blocks, and a
+        // short one could only make the bytes seem changed, never the same.
+        size_t checksum = 0;
+        std::vector<char> buffer(m_blockSize);
         for (;;) {
             DWORD count = 0;
             if (!::ReadFile(m_source.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
@@ -381,10 +393,9 @@ private:
                 return lastWindowsError();
             if (count == 0)
                 break;
-            checksum.addData(QByteArrayView(buffer.data(), count));
+            checksum = checksumOf(buffer.data(), count, checksum);
         }
-        return checksum.result() == m_checksum.result() ? std::error_code()
-                                                        : MoveError::SourceChanged;
+        return checksum == m_checksum ? std::error_code() : MoveError::SourceChanged;
     }
 
     std::error_code checkClaim()
@@ -476,7 +487,8 @@ private:
     UniqueHandle m_copy;
     FileIdentity m_copyIdentity;
     quint64 m_copied = 0;
-    QCryptographicHash m_checksum{QCryptographicHash::Md5};
+    size_t m_blockSize = 1;
+    size_t m_checksum = 0; // of the bytes copied, block by block
 };
 
 } // namespace

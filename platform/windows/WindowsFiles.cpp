@@ -1,81 +1,9 @@
 #include "WindowsFiles.h"
 
-#include <QDir>
-
+#include <algorithm>
 #include <limits>
-#include <vector>
 
 namespace {
-
-class WindowsCategory : public std::error_category {
-public:
-    const char* name() const noexcept override { return "windows"; }
-
-    std::string message(int code) const override
-    {
-        wchar_t* text = nullptr;
-        const DWORD length = ::FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                FORMAT_MESSAGE_IGNORE_INSERTS,
-            nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-        QString message = length == 0 ? QStringLiteral("Windows error %1").arg(code)
-                                      : QString::fromWCharArray(text, length).trimmed();
-        if (text != nullptr)
-            ::LocalFree(text);
-        // The rest of the program reads reasons as the local 8-bit text they
-        // are on POSIX.
-        return message.toLocal8Bit().toStdString();
-    }
-
-    std::error_condition default_error_condition(int code) const noexcept override
-    {
-        switch (static_cast<DWORD>(code)) {
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return std::errc::file_exists;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_BAD_NETPATH:
-            return std::errc::no_such_file_or_directory;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
-            return std::errc::permission_denied;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return std::errc::device_or_resource_busy;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return std::errc::no_space_on_device;
-        case ERROR_NOT_SAME_DEVICE:
-            return std::errc::cross_device_link;
-        case ERROR_DIR_NOT_EMPTY:
-            return std::errc::directory_not_empty;
-        case ERROR_FILENAME_EXCED_RANGE:
-            return std::errc::filename_too_long;
-        case ERROR_INVALID_NAME:
-        case ERROR_INVALID_PARAMETER:
-            return std::errc::invalid_argument;
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY:
-            return std::errc::not_enough_memory;
-        case ERROR_NOT_SUPPORTED:
-            return std::errc::not_supported;
-        case ERROR_DIRECTORY:
-            return std::errc::not_a_directory;
-        case ERROR_TOO_MANY_OPEN_FILES:
-            return std::errc::too_many_files_open;
-        case ERROR_READ_FAULT:
-        case ERROR_WRITE_FAULT:
-        case ERROR_CRC:
-        case ERROR_SECTOR_NOT_FOUND:
-        case ERROR_IO_DEVICE:
-            return std::errc::io_error;
-        default:
-            return {code, *this};
-        }
-    }
-};
 
 qint64 ticksOf(const LARGE_INTEGER& time)
 {
@@ -84,15 +12,9 @@ qint64 ticksOf(const LARGE_INTEGER& time)
 
 } // namespace
 
-const std::error_category& windowsCategory()
-{
-    static const WindowsCategory category;
-    return category;
-}
-
 std::error_code windowsError(DWORD error)
 {
-    return {static_cast<int>(error), windowsCategory()};
+    return {static_cast<int>(error), std::system_category()};
 }
 
 std::error_code lastWindowsError()
@@ -122,15 +44,25 @@ std::wstring widePath(const QString& path)
     return L"\\\\?\\" + full;
 }
 
+namespace {
+
+// The system takes "/" for "\" too, and a name typed with it is split there.
+qsizetype lastSeparator(const QString& path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+}
+
+} // namespace
+
 QString folderOf(const QString& path)
 {
-    const qsizetype separator = path.lastIndexOf(QLatin1Char('\\'));
+    const qsizetype separator = lastSeparator(path);
     return separator < 0 ? QStringLiteral(".") : path.left(separator);
 }
 
 QString nameOf(const QString& path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+    return path.mid(lastSeparator(path) + 1);
 }
 
 std::error_code writeEverything(HANDLE file, QByteArrayView bytes)

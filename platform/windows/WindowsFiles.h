@@ -10,10 +10,10 @@
 
 // Small pieces of Win32 file handling that the file operations share.
 
-// A Win32 error number as an error code: its message is the system's, and
-// the common ones compare equal to their std::errc, as errno values do on
-// POSIX, so that code above the platform can tell reasons apart.
-const std::error_category& windowsCategory();
+// A Win32 error number as an error code. MinGW's libstdc++ (GCC 12 on) reads
+// std::system_category() as Win32's: the message is the system's, and the
+// common numbers compare equal to their std::errc, as errno values do on
+// POSIX, so that code above the platform tells reasons apart the same way.
 std::error_code windowsError(DWORD error);
 std::error_code lastWindowsError();
 
@@ -23,7 +23,8 @@ std::error_code lastWindowsError();
 // the system reads them as it reads every other program's.
 std::wstring widePath(const QString& path);
 
-// The folder and the bare name of a path, split at its last separator.
+// The folder and the bare name of a path, split at its last separator, "\"
+// or "/".
 QString folderOf(const QString& path);
 QString nameOf(const QString& path);
 

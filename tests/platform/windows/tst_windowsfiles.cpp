@@ -11,6 +11,8 @@
 #include "platform/windows/AttributeRule.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <limits>
@@ -96,6 +98,12 @@ QStringList entriesOf(const QString& folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+bool runsUnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 QStringList sortedFinds(const QString& folder)
 {
     std::optional<QStringList> found = findFiles(folder, pageMask);
@@ -119,11 +127,15 @@ private slots:
     void matchesTheMaskAsTheSystemDoes();
     void matchesTheMaskOnShortNames();
     void listsNeitherDotNorDotDot();
-    void readsOnlyAPageNobodyWrites_data();
-    void readsOnlyAPageNobodyWrites();
+    void refusesAPageAnotherProcessHolds_data();
+    void refusesAPageAnotherProcessHolds();
+    void refusesADeviceName_data();
+    void refusesADeviceName();
     void tellsWhatStandsAtAPath();
     void movesReportReasonsAsPosixDoes_data();
     void movesReportReasonsAsPosixDoes();
+    void renamesToAnotherCase();
+    void movesTheLongestNameAcrossVolumes();
     void movesAPageAcrossVolumes();
     void neverReplacesAcrossVolumes();
     void refusesAFolderAcrossVolumes();
@@ -133,6 +145,7 @@ private slots:
     void aFailedStepLeavesThePageWhole_data();
     void aFailedStepLeavesThePageWhole();
     void aPageChangedMeanwhileStaysWithItsCopy();
+    void aPageWrittenThroughAViewStays();
     void anotherProgramsFileIsNeverTaken_data();
     void anotherProgramsFileIsNeverTaken();
     void handlesNamesOutsideTheCodePage();
@@ -291,35 +304,59 @@ void TestWindowsFiles::listsNeitherDotNorDotDot()
     QCOMPARE(*found, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
-void TestWindowsFiles::readsOnlyAPageNobodyWrites_data()
+void TestWindowsFiles::refusesAPageAnotherProcessHolds_data()
 {
-    QTest::addColumn<DWORD>("access"); // of another program's handle
-    QTest::addColumn<DWORD>("sharing");
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("sharing");
     QTest::addColumn<bool>("readable");
-    QTest::newRow("held without sharing") << DWORD(GENERIC_READ) << DWORD(0) << false;
-    QTest::newRow("being written, sharing everything")
-        << DWORD(GENERIC_WRITE) << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
-        << false;
-    QTest::newRow("being read, sharing reading")
-        << DWORD(GENERIC_READ) << DWORD(FILE_SHARE_READ) << true;
+    QTest::newRow("read, sharing nothing")
+        << QStringLiteral("read") << QStringLiteral("none") << false;
+    QTest::newRow("written, sharing everything")
+        << QStringLiteral("write") << QStringLiteral("all") << false;
+    QTest::newRow("read, sharing reading")
+        << QStringLiteral("read") << QStringLiteral("read") << true;
     QTest::newRow("being renamed, sharing everything")
-        << DWORD(DELETE) << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) << true;
+        << QStringLiteral("delete") << QStringLiteral("all") << true;
 }
 
-// Sharing is the system's rule between any two handles, in one process or
-// two: the handle here stands for another program's.
-void TestWindowsFiles::readsOnlyAPageNobodyWrites()
+// A page that another program holds without sharing, or still writes, is
+// not read; readers and renamers do not stand in the way.
+void TestWindowsFiles::refusesAPageAnotherProcessHolds()
 {
-    QFETCH(DWORD, access);
-    QFETCH(DWORD, sharing);
+    QFETCH(QString, access);
+    QFETCH(QString, sharing);
     QFETCH(bool, readable);
     const TestFolder folder;
     folder.write(QStringLiteral("p.htm"), page);
     const QString path = folder.path(QStringLiteral("p.htm"));
-    const Handle other = holdOpen(path, access, sharing);
-    QVERIFY(other);
+    QProcess holder;
+    holder.start(QStringLiteral(HOLD_FILE_PROGRAM),
+                 {QDir::toNativeSeparators(path), access, sharing});
+    QVERIFY2(holder.waitForReadyRead(20000), qPrintable(holder.errorString()));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
     QCOMPARE(errorOf([&] { QCOMPARE(readPageText(path, noLimit), page); }),
              readable ? QStringLiteral("<no error>") : QStringLiteral("Cannot open file ") + path);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(20000));
+    QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(readPageText(path, noLimit), page);
+}
+
+void TestWindowsFiles::refusesADeviceName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("NUL") << QStringLiteral("NUL");
+    QTest::newRow("con") << QStringLiteral("con");
+}
+
+// A DOS device name reaches the device in every folder; it is no page.
+void TestWindowsFiles::refusesADeviceName()
+{
+    QFETCH(QString, name);
+    const TestFolder folder;
+    const QString path = folder.path(name);
+    QCOMPARE(errorOf([&] { (void)readPageText(path, noLimit); }),
+             QStringLiteral("Cannot open file ") + path);
 }
 
 void TestWindowsFiles::tellsWhatStandsAtAPath()
@@ -363,6 +400,8 @@ void TestWindowsFiles::movesReportReasonsAsPosixDoes_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<std::errc>("reason");
     QTest::newRow("a file stands there") << QStringLiteral("t.htm") << std::errc::file_exists;
+    QTest::newRow("a file stands there in other case")
+        << QStringLiteral("T.HTM") << std::errc::file_exists;
     QTest::newRow("an empty folder stands there")
         << QStringLiteral("empty") << std::errc::file_exists;
     QTest::newRow("the folder is missing")
@@ -384,6 +423,31 @@ void TestWindowsFiles::movesReportReasonsAsPosixDoes()
     QVERIFY2(error == reason, error.message().c_str());
     QCOMPARE(folder.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(folder.contents(QStringLiteral("t.htm")), theirs);
+}
+
+// Names differ in case only: the same file, whose name takes the new case.
+void TestWindowsFiles::renamesToAnotherCase()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), page);
+    QCOMPARE(moveFile(folder.path(QStringLiteral("a.htm")), folder.path(QStringLiteral("A.HTM"))),
+             std::error_code());
+    QCOMPARE(folder.contents(QStringLiteral("A.HTM")), page);
+    if (runsUnderWine())
+        QEXPECT_FAIL("", "Wine finds the old name for the new one and keeps its case", Continue);
+    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("A.HTM")});
+}
+
+// The hidden working names keep within the system's length of a name.
+void TestWindowsFiles::movesTheLongestNameAcrossVolumes()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".htm");
+    source.write(name, page);
+    QCOMPARE(moveFile(source.path(name), destination.path(name)), std::error_code());
+    QCOMPARE(entriesOf(source.path()), QStringList());
+    QCOMPARE(entriesOf(destination.path()), QStringList{name});
 }
 
 void TestWindowsFiles::movesAPageAcrossVolumes()
@@ -582,6 +646,51 @@ void TestWindowsFiles::aPageChangedMeanwhileStaysWithItsCopy()
     QVERIFY(error == MoveError::SourceChanged);
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
+}
+
+// A writable view of a file outlives the handle it was made from, and Windows
+// then lets the move open the file without write sharing; the bytes written
+// through the view meanwhile must keep the page where it is. Wine counts the
+// view as a writer and refuses the move at once.
+void TestWindowsFiles::aPageWrittenThroughAViewStays()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    char* view = nullptr;
+    {
+        const Handle file = holdOpen(from, GENERIC_READ | GENERIC_WRITE, 0);
+        QVERIFY(file);
+        const Handle mapping(
+            ::CreateFileMappingW(file.get(), nullptr, PAGE_READWRITE, 0, 0, nullptr));
+        QVERIFY(mapping);
+        view = static_cast<char*>(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
+        QVERIFY(view);
+    }
+    const auto unmap = qScopeGuard([view] { ::UnmapViewOfFile(view); });
+    bool written = false;
+    const MoveStepFaults faults([view, &written](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::CheckSourceUnchanged) {
+            written = true;
+            view[1] = 'H';
+            ::FlushViewOfFile(view, 0);
+        }
+        return std::error_code();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed: cannot")));
+    QVERIFY(moveFile(from, destination.path(QStringLiteral("1.htm"))));
+    QByteArray changed = page;
+    if (written)
+        changed[1] = 'H';
+    const QStringList left = entriesOf(source.path());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(TestFolder::read(source.path(left.first())), changed);
+    // The copy holds the only bytes of the page as it was: it stays.
+    QCOMPARE(entriesOf(destination.path()),
+             written ? QStringList{QStringLiteral("1.htm")} : QStringList());
+    if (written)
+        QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
 }
 
 void TestWindowsFiles::anotherProgramsFileIsNeverTaken_data()
