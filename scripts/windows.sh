@@ -166,7 +166,7 @@ unzip -l "$package"
 took "zip written"
 
 echo "== the zip's program in a real window under Wine"
-tests/e2e/windows_real_window.sh "$package" "$build"
+tests/e2e/windows_real_window.sh "$package"
 took "real window"
 
 echo "Windows program: $package ($((SECONDS - started)) s in all)"

@@ -6,13 +6,12 @@
 # presses "Анализ", then the lower "Создать индекс", and checks the files and
 # the index on disk byte for byte. First it checks what the zip holds and what
 # the executable carries: the program's icon, its version, the GUI subsystem.
-# Usage: windows_real_window.sh ZIP BUILD_DIR
-# The build folder lends its Wine prefix; nothing of the build is on Wine's
-# path, so the program runs on what the zip holds alone.
+# Usage: windows_real_window.sh ZIP
+# The program runs in a Wine prefix of the test's own, made in the Russian
+# locale, with nothing of the build on Wine's path: on what the zip holds alone.
 set -euo pipefail
 
 package=$(realpath "$1")
-build=$(realpath "$2")
 timeout_seconds=60 # Wine starts its own services first
 
 for tool in Xvfb xdotool iconv wine unzip wrestool icotool; do
@@ -23,9 +22,11 @@ for tool in Xvfb xdotool iconv wine unzip wrestool icotool; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/windows-real-window-XXXXXX")
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH QT_QPA_PLATFORM QT_PLUGIN_PATH
-drive=$WINEPREFIX/dosdevices/v:
+# A Russian desktop, as the program's users have it: Wine takes its locale
+# from the environment when it makes the prefix and when a program starts.
+export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
 pids=()
 finish() {
     local status=$?
@@ -37,7 +38,6 @@ finish() {
         fi
     done
     wineserver -k 2>/dev/null || true
-    rm -f "$drive"
     if [ "$status" -eq 0 ]; then
         rm -rf "$work"
     else
@@ -68,7 +68,7 @@ unzip -q "$package" -d "$work/unzipped"
 name=$(basename "$package" .zip)
 program_folder=$work/unzipped/$name
 [ -d "$program_folder" ] || fail "the zip has no folder $name: $(ls "$work/unzipped")"
-(cd "$program_folder" && find . -type f -printf '%P\n' | sort) >"$work/zip.list"
+(cd "$program_folder" && find . -type f -printf '%P\n' | LC_ALL=C sort) >"$work/zip.list"
 expected="Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll imageformats/qico.dll libgcc_s_seh-1.dll
 libstdc++-6.dll libwinpthread-1.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll
 translations/qtbase_ru.qm veltrani-pages.exe"
@@ -113,8 +113,9 @@ page 104.htm 9 "Чужой форум" >"$source_folder/other forum.htm"
 (cd "$source_folder" && md5sum -- *) >"$work/before.md5"
 
 # The program sees this test's folder as drive V:.
-mkdir -p "$WINEPREFIX/dosdevices"
-ln -sfn "$work" "$drive"
+wineboot --init >"$work/wineboot.log" 2>&1
+wineserver --wait # Wine goes on setting the prefix up after wineboot returns
+ln -sfn "$work" "$WINEPREFIX/dosdevices/v:"
 
 # --- A virtual screen of its own, with a window manager.
 exec {display_fd}>"$work/display"
@@ -131,9 +132,7 @@ pids+=($!)
 wait_for "the window manager" window_manager_runs
 echo "display $DISPLAY, Wine prefix $WINEPREFIX"
 
-# A Russian desktop, as the program's users have it: Wine takes its locale
-# from the environment.
-LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 wine "$exe" >"$work/program.log" 2>&1 &
+wine "$exe" >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")
 
@@ -187,7 +186,7 @@ sleep 1 # the index is renamed into place complete; let the program settle
 (cd "$source_folder" && find . -mindepth 1 -printf '%P\n') >"$work/source.list"
 [ "$(cat "$work/source.list")" = "other forum.htm" ] ||
     fail "the source folder holds: $(tr '\n' ' ' <"$work/source.list")"
-(cd "$archive" && find . -mindepth 1 -printf '%P\n' | sort) >"$work/archive.list"
+(cd "$archive" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort) >"$work/archive.list"
 [ "$(tr '\n' ' ' <"$work/archive.list")" = "101.htm 102.htm 103.htm index.html " ] ||
     fail "the archive holds: $(tr '\n' ' ' <"$work/archive.list")"
 
