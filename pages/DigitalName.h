@@ -12,7 +12,8 @@
 // without line breaks; empty when there is none. Logs one line either way,
 // the name read in the page's charset and a very long one shortened (see
 // NameForLog).
-QByteArray FindDigitalName(QByteArrayView Text, PageCharset charset, const LogSink& AddLog);
+[[nodiscard]] QByteArray FindDigitalName(QByteArrayView Text, PageCharset charset,
+                                         const LogSink& AddLog);
 
 // A digital name's characters, read in the page's charset.
 [[nodiscard]] QString decodeDigitalName(QByteArrayView name, PageCharset charset);

@@ -7,7 +7,7 @@
 
 // The page's text for the screen, in the charset its top declares (see
 // CharsetPrescan); a byte order mark is not part of the text.
-QString decodePageText(QByteArrayView page);
+[[nodiscard]] QString decodePageText(QByteArrayView page);
 
 // The same for a page whose charset is known already.
-QString decodePageText(QByteArrayView page, PageCharset charset);
+[[nodiscard]] QString decodePageText(QByteArrayView page, PageCharset charset);
