@@ -8,31 +8,33 @@
 #include "platform/FileNames.h"
 #include "platform/PageTextStream.h"
 
+#include <utility>
+
 namespace {
 
-// Files the page at path under name in folder; no error when it went there.
-// existing is set for a target that stands already.
-std::error_code fileUnder(const QString& path, const QString& folder, const QString& name,
-                          ExistingTarget& existing)
+struct Filed {
+    std::error_code error; // none when the page went there
+    ExistingTarget existing = ExistingTarget::NotCompared;
+};
+
+// Files the page at path as target, the digital name in a folder.
+Filed fileAs(const QString& path, const QString& target, const QString& name)
 {
     if (const std::error_code refused = checkTargetName(name))
-        return refused;
-    const QString target = composePath(folder, name);
+        return {refused};
     const std::error_code error = moveFile(path, target);
-    if (error == std::errc::file_exists) {
-        const std::optional<bool> same = holdTheSameBytes(path, target);
-        existing = !same   ? ExistingTarget::NotCompared
+    if (error != std::errc::file_exists)
+        return {error};
+    const std::optional<bool> same = holdTheSameBytes(path, target);
+    return {error, !same   ? ExistingTarget::NotCompared
                    : *same ? ExistingTarget::SameBytes
-                           : ExistingTarget::OtherBytes;
-    }
-    return error;
+                           : ExistingTarget::OtherBytes};
 }
 
-QString failureLine(const char* words, FilingStep step, const QString& name, std::error_code error,
-                    ExistingTarget existing)
+QString failureLine(const char* words, FilingStep step, const QString& name, const Filed& filed)
 {
     return QLatin1String(words) + QStringLiteral(": ") +
-           FilingFailureReason(step, name, error, existing);
+           FilingFailureReason(step, name, filed.error, filed.existing);
 }
 
 } // namespace
@@ -60,13 +62,12 @@ PageAnalysis AnalysePage(const PageFiling& filing, const QString& itemName, cons
         if (itemName == name) {
             AddLog(QStringLiteral("renamed yet"));
         } else {
-            ExistingTarget existing = ExistingTarget::NotCompared;
-            if (const std::error_code error =
-                    fileUnder(path, filing.sourceFolder, name, existing)) {
+            QString renamed = composePath(filing.sourceFolder, name);
+            if (const Filed filed = fileAs(path, renamed, name); filed.error) {
                 analysis.filingFailed = true;
-                AddLog(failureLine("renaming FAILED", FilingStep::Rename, name, error, existing));
+                AddLog(failureLine("renaming FAILED", FilingStep::Rename, name, filed));
             } else {
-                path = composePath(filing.sourceFolder, name);
+                path = std::move(renamed);
                 analysis.renamedItemText = name;
                 AddLog(QStringLiteral("renaming ok"));
             }
@@ -82,11 +83,10 @@ PageAnalysis AnalysePage(const PageFiling& filing, const QString& itemName, cons
         AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
         break;
     case PageMove::IntoTheDestination: {
-        ExistingTarget existing = ExistingTarget::NotCompared;
-        if (const std::error_code error =
-                fileUnder(path, filing.destinationFolder, name, existing)) {
+        const QString target = composePath(filing.destinationFolder, name);
+        if (const Filed filed = fileAs(path, target, name); filed.error) {
             analysis.filingFailed = true;
-            AddLog(failureLine("moving FAILED", FilingStep::Move, name, error, existing));
+            AddLog(failureLine("moving FAILED", FilingStep::Move, name, filed));
         } else {
             analysis.moved = true;
             AddLog(QStringLiteral("moving ok"));
