@@ -8,7 +8,7 @@
 
 // Whether a name matches a wildcard mask, without regard to case: "*" stands
 // for any run of characters, "?" for one character or none.
-bool matchesWildcard(QStringView name, QStringView mask);
+[[nodiscard]] bool matchesWildcard(QStringView name, QStringView mask);
 
 // The bare names in a folder that match a mask, in the order the folder
 // delivers them. Regular files and folders are found, hidden ones too;
@@ -17,7 +17,7 @@ bool matchesWildcard(QStringView name, QStringView mask);
 // folder that does not exist or cannot be opened yields an empty list; one
 // that fails while it is read yields no list at all, since the names it gave
 // until then may be a part only.
-std::optional<QStringList> findFiles(const QString& folder, QStringView mask);
+[[nodiscard]] std::optional<QStringList> findFiles(const QString& folder, QStringView mask);
 
 // For tests: while one lives, every folder that findFiles reads breaks off
 // after `entries` entries (".." and "." among them) with the error `error`,

@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "FileListBox.h"
+#include "LogView.h"
 #include "OverrideCursor.h"
 #include "PageBodyView.h"
 #include "TDirectoryEdit.h"
@@ -69,13 +70,13 @@ void TForm1::appendLog(const QString& line)
     if (m_handlerDepth > 0)
         m_heldBack.addLogLine(line);
     else
-        LogMemo->appendPlainText(line);
+        LogMemo->appendLines(line);
 }
 
 void TForm1::showHeldBack()
 {
     if (const QString lines = m_heldBack.takeLogText(); !lines.isEmpty())
-        LogMemo->appendPlainText(lines);
+        LogMemo->appendLines(lines);
     // A renamed item makes the list lay its items out again before the next
     // selection is drawn; renaming them one by one between selections would
     // lay out the whole list once per page.

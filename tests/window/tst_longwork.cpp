@@ -1,6 +1,6 @@
 // Long work in sight: once "Анализ" or an index has run for about half a
 // second, a window-modal progress box shows how far it is, the window shows
-// what is done at most ten times a second, and Cancel or closing the window
+// what is done twice a second, and Cancel or closing the window
 // stops the work after the file at hand. The test clock makes the work look
 // long: it moves on by a step each time it is read.
 
@@ -48,6 +48,7 @@ struct ListedPages {
 // What the window and the progress box show each time events are processed
 // while the work runs.
 struct Moment {
+    std::chrono::milliseconds at{}; // on the test clock
     bool boxShown = false;
     bool boxModal = false;
     QString label;
@@ -81,6 +82,7 @@ private:
             return;
         FileListBox* const list = m_window.list();
         Moment moment;
+        moment.at = m_window.clock().elapsed();
         moment.boxShown = box->isVisible();
         moment.boxModal = box->windowModality() == Qt::WindowModal;
         moment.label = box->labelText();
@@ -115,7 +117,7 @@ class TestLongWork : public QObject {
 private slots:
     void shortWorkShowsNoBox();
     void theBatchShowsWhatIsDone();
-    void theWindowIsBroughtUpToDateAtMostTenTimesASecond();
+    void theWindowIsBroughtUpToDateTwiceASecond();
     void noOtherHandlerStartsWhileTheBatchRuns();
     void cancelStopsTheBatchAfterTheFileAtHand();
     void cancelStopsTheIndexBeforeItIsWritten();
@@ -172,20 +174,41 @@ void TestLongWork::theBatchShowsWhatIsDone()
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
 
-void TestLongWork::theWindowIsBroughtUpToDateAtMostTenTimesASecond()
+void TestLongWork::theWindowIsBroughtUpToDateTwiceASecond()
 {
+    constexpr auto halfASecond = 500ms;
     const WindowUnderTest window(steppingClock(30ms));
     const ListedPages listed(window, 100);
     const Watcher watcher(window);
+    const auto start = window.clock().elapsed();
     window.click("Button2");
-
-    // About 3 s of work: at most ten rounds of events a second, and enough
-    // that the window never looks hung (at least one a second).
-    const auto rounds = qsizetype(watcher.moments.size());
-    const auto elapsed = window.clock().elapsed();
-    QVERIFY2(rounds <= elapsed / 100ms + 1 && rounds >= elapsed / 1s - 1,
-             qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds).arg(elapsed.count())));
     QCOMPARE(window.analyses(), 100);
+
+    // No round before the box opens after half a second of work; from then on
+    // the window takes its events each half second, late by no more than the
+    // page at hand takes.
+    std::vector<std::chrono::milliseconds> rounds;
+    for (const Moment& moment : watcher.moments) {
+        if (rounds.empty() || moment.at - start != rounds.back())
+            rounds.push_back(moment.at - start);
+    }
+    const auto elapsed = window.clock().elapsed() - start;
+    const auto page = elapsed / 100;
+    QVERIFY2(
+        rounds.size() >= 2,
+        qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds.size()).arg(elapsed.count())));
+    // The box that opens after half a second takes its first events a tick
+    // later, each late by up to a page.
+    QVERIFY(rounds.front() >= halfASecond + halfASecond);
+    QVERIFY(rounds.front() <= halfASecond + halfASecond + 2 * page);
+    for (size_t round = 1; round < rounds.size(); ++round) {
+        const auto gap = rounds[round] - rounds[round - 1];
+        QVERIFY2(gap >= halfASecond && gap <= halfASecond + page,
+                 qPrintable(QStringLiteral("%1 ms after the round before, at %2 ms")
+                                .arg(gap.count())
+                                .arg(rounds[round].count())));
+    }
+    QVERIFY(elapsed - rounds.back() <= halfASecond + page);
 }
 
 void TestLongWork::noOtherHandlerStartsWhileTheBatchRuns()
