@@ -506,9 +506,10 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
             fail("pages listed:", QString::number(form.listed()));
         prepare(core.source);
         figures["core"].push_back(measure([&] {
+            const PageFiling filing =
+                PlanPageFiling({core.source, QStringLiteral("9"), true, true, core.destination});
             for (const QString& name : ScanPageFilesSilently(core.source))
-                AnalysePage({core.source, name, QStringLiteral("9"), true, true, core.destination},
-                            [](const QString&) {});
+                AnalysePage(filing, name, [](const QString&) {});
         }));
         checkMoved(floor.destination, pages);
         checkMoved(window.destination, pages);

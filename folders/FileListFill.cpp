@@ -12,8 +12,8 @@ FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolde
 {
     if (Trim(forumNumber).isEmpty())
         return {QStringLiteral("Для начала работы введите номер форума"), {}};
-    if (QString refusal = MissingFolderRefusal(sourceFolder); !refusal.isEmpty())
-        return {std::move(refusal), {}};
+    if (std::optional<QString> refusal = MissingFolderRefusal(sourceFolder))
+        return {std::move(*refusal), {}};
     FileListFill fill{{}, ScanPageFilesSilently(sourceFolder)};
     AddLog(composePath(sourceFolder, pageFileMask) + QStringLiteral(" - нашли ") +
            QString::number(fill.names.size()));

@@ -24,13 +24,11 @@ QByteArray headingLine(const FolderIndexInput& input)
 QByteArray entryLine(const QString& name, IndexLinkText linkText, const QString& folder)
 {
     const QByteArray base = IndexBaseName(name);
-    QByteArray text = base;
-    if (linkText == IndexLinkText::PageTitle) {
-        // A title equal to the base name counts as none: either way it is the name.
-        const QByteArray title = PageTitle(composePath(folder, name), base);
-        if (title != base)
-            text = IndexTitleHtml(title);
-    }
+    // The base name already has its "<" written as a reference, so a page
+    // without a title keeps it as it is.
+    const QByteArray text = linkText == IndexLinkText::PageTitle
+                                ? IndexTitleHtml(PageTitle(composePath(folder, name), base))
+                                : base;
     return "<a href=\"" + IndexHref(name) + "\">" + text + "</a><br>";
 }
 

@@ -21,10 +21,10 @@ struct FolderIndexInput {
 };
 
 // The path of a folder's "index.html".
-QString FolderIndexPath(const QString& folder);
+[[nodiscard]] QString FolderIndexPath(const QString& folder);
 
 // Whether the folder already has an index (anything by that name).
-bool FolderIndexExists(const QString& folder);
+[[nodiscard]] bool FolderIndexExists(const QString& folder);
 
 // Told after each page of an index how many of how many are done; false
 // stops the index before anything is written or logged.

@@ -93,17 +93,19 @@ public:
     QString to() const { return m_destination.path(m_page.digitalName); }
 
     // Files the row's file analysis with moving chosen, as "Анализ" does, and
-    // hands back its moving line.
+    // hands back its moving line's words, without the reason.
     QString fileThePage()
     {
         const MoveStepFaults faults(
             [this](MoveStep step, const NewNamePaths& paths) { return before(step, paths); });
-        PageAnalysisInput input = renameAndMove(m_source.path(), m_destination.path());
-        input.renameToDigitalName = false;
-        input.itemName = m_page.file;
+        PageFilingChoice choice = renameAndMove(m_source.path(), m_destination.path());
+        choice.renameToDigitalName = false;
         QStringList log;
-        AnalysePage(input, [&log](const QString& line) { log << line; });
-        return log.size() == 4 ? log.last() : log.join(QLatin1Char('|'));
+        AnalysePage(PlanPageFiling(choice), m_page.file,
+                    [&log](const QString& line) { log << line; });
+        // The move's promise is what these cases test; its reasons have tests of their own.
+        return log.size() == 4 ? log.last().section(QStringLiteral(": "), 0, 0)
+                               : log.join(QLatin1Char('|'));
     }
 
     // Both folders as "src/name label" or "dst/name label", hidden names with

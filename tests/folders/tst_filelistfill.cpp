@@ -6,6 +6,20 @@
 #include <QTest>
 
 #include <cerrno>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+const QString noFolderText = QStringLiteral("Для начала работы укажите каталог с файлами");
+
+// A refusal as the table writes it: empty for none.
+QString writtenAsText(const std::optional<QString>& refusal)
+{
+    return refusal.value_or(QString());
+}
+
+} // namespace
 
 class TestFileListFill : public QObject {
     Q_OBJECT
@@ -17,6 +31,8 @@ private slots:
     void listsNothingFromAFolderWithoutPages();
     void listsNothingFromAFolderThatBreaksOff_data();
     void listsNothingFromAFolderThatBreaksOff();
+    void refusesToMoveIntoAFolderThatIsNotThere_data();
+    void refusesToMoveIntoAFolderThatIsNotThere();
 };
 
 void TestFileListFill::refusesWithoutItsInputs_data()
@@ -25,7 +41,7 @@ void TestFileListFill::refusesWithoutItsInputs_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("refusal"); // empty: the folder is listed
     const QString noForum = QStringLiteral("Для начала работы введите номер форума");
-    const QString noFolder = QStringLiteral("Для начала работы укажите каталог с файлами");
+    const QString noFolder = noFolderText;
     const QString nine = QStringLiteral("9");
     QTest::newRow("no forum number") << QString() << QStringLiteral("/tmp") << noForum;
     QTest::newRow("blank forum number")
@@ -49,7 +65,7 @@ void TestFileListFill::refusesWithoutItsInputs()
     QStringList log;
     const FileListFill fill =
         FillFileList(forum, folder, [&](const QString& line) { log << line; });
-    QCOMPARE(fill.refusal, refusal);
+    QCOMPARE(writtenAsText(fill.refusal), refusal);
     if (refusal.isEmpty()) {
         QCOMPARE(log.size(), 1); // the folder's count
         QVERIFY2(log.front().startsWith(folder + QStringLiteral("/*.htm? - нашли ")),
@@ -59,7 +75,7 @@ void TestFileListFill::refusesWithoutItsInputs()
         QVERIFY(log.isEmpty());
     }
     if (forum == QStringLiteral("9"))
-        QCOMPARE(MissingFolderRefusal(folder), refusal);
+        QCOMPARE(writtenAsText(MissingFolderRefusal(folder)), refusal);
 }
 
 void TestFileListFill::listsThePageFilesAndCountsThem()
@@ -79,7 +95,7 @@ void TestFileListFill::listsThePageFilesAndCountsThem()
     QStringList log;
     const FileListFill fill =
         FillFileList(QStringLiteral("9"), typed, [&](const QString& line) { log << line; });
-    QVERIFY(fill.refusal.isEmpty());
+    QVERIFY(!fill.refusal);
     QStringList names = fill.names;
     names.sort();
     QStringList expected = pages + QStringList{QStringLiteral("pics.html")};
@@ -96,7 +112,7 @@ void TestFileListFill::listsNothingFromAFolderWithoutPages()
         QStringList log;
         const FileListFill fill =
             FillFileList(QStringLiteral("9"), typed, [&](const QString& line) { log << line; });
-        QVERIFY(fill.refusal.isEmpty());
+        QVERIFY(!fill.refusal);
         QVERIFY(fill.names.isEmpty());
         QCOMPARE(log, QStringList{typed + QStringLiteral("/*.htm? - нашли 0")});
     }
@@ -120,9 +136,54 @@ void TestFileListFill::listsNothingFromAFolderThatBreaksOff()
     QStringList log;
     const FileListFill fill =
         FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
-    QVERIFY(fill.refusal.isEmpty());
+    QVERIFY(!fill.refusal);
     QCOMPARE(fill.names, QStringList());
     QCOMPARE(log, QStringList{folder.path() + QStringLiteral("/*.htm? - нашли 0")});
+}
+
+void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("destination"); // "<src>" and "<dst>" stand for the folders
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a missing folder") << true << QStringLiteral("<dst>/nowhere") << true;
+    QTest::newRow("a missing folder, moving not chosen")
+        << false << QStringLiteral("<dst>/nowhere") << false;
+    QTest::newRow("a file") << true << QStringLiteral("<dst>/file.htm") << true;
+    QTest::newRow("a link to nothing") << true << QStringLiteral("<dst>/dangling") << true;
+    // Paths are built from the text as typed, so a blank around it is part of it.
+    QTest::newRow("a folder among blanks") << true << QStringLiteral(" <dst> ") << true;
+    QTest::newRow("a folder") << true << QStringLiteral("<dst>") << false;
+    QTest::newRow("a link to a folder") << true << QStringLiteral("<dst>/link") << false;
+    QTest::newRow("empty: no move at all") << true << QString() << false;
+    QTest::newRow("blank: no move at all") << true << QStringLiteral(" \t") << false;
+    QTest::newRow("the source: logged for each page") << true << QStringLiteral("<src>") << false;
+}
+
+// Asked by the batch and by the analysis of one page before either touches
+// a page.
+void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, destination);
+    QFETCH(bool, refused);
+    const TestFolder source, target;
+    target.write(QStringLiteral("file.htm"), "page");
+    target.makeFolder(QStringLiteral("inner"));
+    QVERIFY(::symlink("inner", encodeFileName(target.path(QStringLiteral("link"))).constData()) ==
+            0);
+    QVERIFY(::symlink("gone",
+                      encodeFileName(target.path(QStringLiteral("dangling"))).constData()) == 0);
+    PageFilingChoice choice;
+    choice.sourceFolder = source.path();
+    choice.forumNumber = QStringLiteral("9");
+    choice.renameToDigitalName = true;
+    choice.moveToFolder = move;
+    choice.destinationFolder = QString(destination)
+                                   .replace(QStringLiteral("<src>"), source.path())
+                                   .replace(QStringLiteral("<dst>"), target.path());
+    QCOMPARE(MissingDestinationRefusal(PlanPageFiling(choice)),
+             refused ? std::optional<QString>(noFolderText) : std::nullopt);
 }
 
 QTEST_APPLESS_MAIN(TestFileListFill)

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMap>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -101,6 +102,10 @@ private slots:
     void theBatchLeavesTheListAtWhereItStopped();
     void aBatchOverAnEmptyListDoesNothing();
     void theBodyWrapsAPageAsItsTextAllows();
+    void aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched_data();
+    void aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched();
+    void theBodyShowsThePageInItsCharset_data();
+    void theBodyShowsThePageInItsCharset();
     void theBatchSummaryCountsWhatWasNotFiled_data();
     void theBatchSummaryCountsWhatWasNotFiled();
     void whatIsHeldBackCannotEndTheProgram_data();
@@ -393,13 +398,90 @@ void TestWindowHandlers::theBodyWrapsAPageAsItsTextAllows()
     }
 }
 
+void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("destination"); // in the destination folder
+
+    QTest::newRow("the batch, a folder that is not there") << true << QStringLiteral("nowhere");
+    QTest::newRow("the batch, a file") << true << QStringLiteral("file.htm");
+    QTest::newRow("a clicked page, a folder that is not there")
+        << false << QStringLiteral("nowhere");
+    QTest::newRow("a clicked page, a file") << false << QStringLiteral("file.htm");
+}
+
+void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched()
+{
+    QFETCH(bool, batch);
+    QFETCH(QString, destination);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    saved.destination.write(QStringLiteral("file.htm"), "not a folder");
+    window.find<TDirectoryEdit>("DirectoryEdit2")->setText(saved.destination.path(destination));
+    window.setChoices(true, true);
+    const QStringList log = window.logLines();
+    const QStringList sourceFiles = filesIn(saved.source);
+    const QString status = window.status();
+    if (batch) {
+        window.click("Button2");
+    } else {
+        window.list()->setCurrentRow(1);
+        window.form().ListBox1Click();
+    }
+
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
+    QCOMPARE(box.kind, Kind::Message);
+    QCOMPARE(box.text, noFolderText);
+    QCOMPARE(filesIn(saved.source), sourceFiles);
+    QCOMPARE(window.logLines(), log);
+    QCOMPARE(window.items(), items);
+    QCOMPARE(window.status(), batch ? QString() : status);
+    QVERIFY_NO_OVERRIDE_CURSOR();
+
+    // An empty destination moves nothing and logs nothing, as before.
+    window.find<TDirectoryEdit>("DirectoryEdit2")->setText(QString());
+    window.click("Button2");
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    QCOMPARE(window.analyses(), 4);
+    QVERIFY(!window.log().contains(QStringLiteral("moving")));
+}
+
+void TestWindowHandlers::theBodyShowsThePageInItsCharset_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Windows-1251") << QByteArray("<html>\xf2\xe5\xec\xe0</html>")
+                                  << QStringLiteral("<html>тема</html>");
+    QTest::newRow("declared UTF-8")
+        << QByteArray("<meta charset=utf-8><html>\xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0</html>")
+        << QStringLiteral("<meta charset=utf-8><html>тема</html>");
+}
+
+void TestWindowHandlers::theBodyShowsThePageInItsCharset()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, shown);
+    const WindowUnderTest window;
+    const TestFolder source;
+    source.write(QStringLiteral("a.htm"), page);
+    window.setFolders(source.path(), source.path());
+    window.click("Button1");
+    window.list()->setCurrentRow(0);
+    window.form().ListBox1Click();
+    QCOMPARE(window.body(), shown);
+}
+
 void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled_data()
 {
-    QTest::addColumn<QString>("destination"); // "missing", "source"
-    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QString>("destination"); // "taken", "source"
+    QTest::addColumn<QString>("lastLine");    // how each filed page's last line begins
 
-    QTest::newRow("a destination that is not there")
-        << QStringLiteral("missing") << QStringLiteral("moving FAILED");
+    QTest::newRow("other pages under the same names in the destination")
+        << QStringLiteral("taken") << QStringLiteral("moving FAILED: в архиве уже есть 10");
     QTest::newRow("the source folder as destination")
         << QStringLiteral("source") << QStringLiteral("cannot rename : dir1 = dir2");
 }
@@ -412,13 +494,16 @@ void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled()
     const WindowUnderTest window;
     const SavedPages saved;
     fill(window, saved);
-    window.find<TDirectoryEdit>("DirectoryEdit2")
-        ->setText(destination == QStringLiteral("source")
-                      ? saved.source.path()
-                      : saved.destination.path(QStringLiteral("gone")));
+    if (destination == QStringLiteral("source"))
+        window.find<TDirectoryEdit>("DirectoryEdit2")->setText(saved.source.path());
+    for (const char* taken : {"101.htm", "102.htm", "103.htm"})
+        saved.destination.write(QString::fromLatin1(taken), "another page");
     window.setChoices(true, true);
     window.click("Button2");
-    QCOMPARE(window.logLines().count(lastLine), 3);
+    const QStringList lines = window.logLines();
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                           [&](const QString& line) { return line.startsWith(lastLine); }),
+             3);
     QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: 3, "
                                              "перемещено: 0, ошибок: 3"));
 }
