@@ -33,4 +33,7 @@
 // Hands back no error on success, and otherwise the failed step's reason: the
 // system's (std::errc::file_exists for a target that stands already) or one
 // of MoveError's.
+// What the hidden names a move makes match.
+inline const QString moveWorkingFileMask = QStringLiteral(".moving-*");
+
 [[nodiscard]] std::error_code moveFile(const QString& from, const QString& to);
