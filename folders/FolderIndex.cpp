@@ -111,8 +111,6 @@ QString ForeignIndexRefusal(const QString& folder)
 FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog,
                                     const IndexProgress& progress)
 {
-    if (!isIndexOrNothing(input.folder))
-        return FolderIndexOutcome::NotAnIndex;
     // Every page is read before anything is written, so that a page that
     // cannot be read leaves the old index as it was.
     const QByteArray lineEnd = QByteArrayLiteral("\r\n");
@@ -123,8 +121,8 @@ FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink
         if (progress && !progress(done + 1, names.size()))
             return FolderIndexOutcome::Stopped;
     }
-    // Again, now that the pages have been read: a page may have been saved
-    // under the name meanwhile.
+    // Once the pages have been read, so that a page saved under the name
+    // meanwhile is seen too.
     if (!isIndexOrNothing(input.folder))
         return FolderIndexOutcome::NotAnIndex;
     replaceIndex(input.folder, index);

@@ -651,18 +651,14 @@ private:
 
     // Before the copy is put in place, so that no mix of two versions ever
     // stands under the target name. Under an unbroken lease no writer has
-    // come since the copy began; without one, only the bytes can tell.
+    // come since the copy began; without one, only the bytes can tell: times
+    // may be whole seconds, and a writer may set them back.
     std::error_code checkSourceUnchanged()
     {
         if (const std::error_code error = leaseStillHeld())
             return error;
         if (const std::error_code error = sourceNameHoldsTheFile())
             return error;
-        FileIdentity now;
-        if (const std::error_code error = statusOf(m_sourceFile.get(), now))
-            return error;
-        if (!(now == m_sourceIdentity))
-            return MoveError::SourceChanged;
         if (m_leased)
             return {};
         Fingerprint fingerprint;
@@ -723,13 +719,12 @@ private:
     {
         if (const std::error_code error = sourceNameHoldsTheFile())
             return error;
-        if (const std::error_code error = leaseStillHeld())
-            return error;
         Fingerprint now;
         if (const std::error_code error = fingerprintOf(m_sourceFile.get(), m_buffer, now))
             return error;
         if (now != m_copied)
             return MoveError::SourceChanged;
+        // Last, for a writer that came before the bytes were read or meanwhile.
         return leaseStillHeld();
     }
 
