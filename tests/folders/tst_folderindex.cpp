@@ -255,6 +255,9 @@ void TestFolderIndex::writesOneEntryPerPage_data()
     QTest::newRow("a script in a title stays text")
         << QByteArray("s.htm") << QByteArray("<title><script>alert(1)</script></title>")
         << QByteArray("s.htm") << QByteArray("s") << QByteArray("&lt;script>alert(1)&lt;/script>");
+    QTest::newRow("a title of nothing but <")
+        << QByteArray("t.htm") << "<title>" + QByteArray(5000, '<') + "</title>"
+        << QByteArray("t.htm") << QByteArray("t") << QByteArray("&lt;").repeated(5000);
     QTest::newRow("utf-8 page") << QByteArray("8.htm")
                                 << "<meta charset=utf-8><title>" + temaUtf8 + "</title>"
                                 << QByteArray("8.htm") << QByteArray("8") << temaCp1251;
