@@ -29,6 +29,12 @@ QString inParagraphs(const QString& text)
         const QChar* lineEnd = character;
         while (lineEnd != end && *lineEnd != u'\n' && *lineEnd != u'\r')
             ++lineEnd;
+        while (lineEnd - character > longestShownParagraph) {
+            shown.append(character, longestShownParagraph);
+            shown.append(u'\n');
+            paragraphStart = shown.size();
+            character += longestShownParagraph;
+        }
         shown.append(character, lineEnd - character);
         if (lineEnd == end)
             break;

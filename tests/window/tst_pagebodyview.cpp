@@ -49,6 +49,7 @@ private slots:
     void keepsWordsWholeOnAnOrdinaryPage();
     void givesShortLinesFewParagraphs_data();
     void givesShortLinesFewParagraphs();
+    void showsAHugeRunInParagraphsAScreenCanHold();
 };
 
 void TestPageBodyView::showsThePageText_data()
@@ -161,6 +162,20 @@ void TestPageBodyView::givesShortLinesFewParagraphs()
         lines += block.layout()->lineCount();
     }
     QCOMPARE(lines, 2001);
+}
+
+// A paragraph is laid out whole once any of it shows: a run of 16 MiB would
+// cost seconds and a gigabyte.
+void TestPageBodyView::showsAHugeRunInParagraphsAScreenCanHold()
+{
+    BodyBox body;
+    const qsizetype most = longestShownParagraph;
+    const QString text = QStringLiteral("<p>\r\n") + run(3 * most + 5) + QStringLiteral("\r\nend");
+    showPageText(body.box(), text);
+    QCOMPARE(body.box().blockCount(), 4); // the short lines share the paragraphs beside them
+    QCOMPARE(body.box().toPlainText(), QStringLiteral("<p>\n") + run(most) + u'\n' + run(most) +
+                                           u'\n' + run(most) + u'\n' + run(5) +
+                                           QStringLiteral("\nend"));
 }
 
 QTEST_MAIN(TestPageBodyView)
