@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <sched.h>
 #include <sys/mount.h>
@@ -157,17 +156,22 @@ public:
     OtherFileSystemFolder()
     {
         if (whyMountsAreRefused().isEmpty())
-            m_folder = std::make_unique<ScratchFolder>();
+            m_mounted.emplace();
         else if (!otherFileSystemParent().isEmpty())
-            m_folder = std::make_unique<TestFolder>(otherFileSystemParent());
+            m_plain.emplace(otherFileSystemParent());
         else
             throw TestSetupError(QStringLiteral("no other file system: ") + whyMountsAreRefused());
     }
-    operator const TestFolder&() const { return *m_folder; }
-    const TestFolder& folder() const { return *m_folder; }
+    operator const TestFolder&() const { return folder(); }
+    const TestFolder& folder() const
+    {
+        return m_mounted ? static_cast<const TestFolder&>(*m_mounted) : *m_plain;
+    }
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
+    // Each kept as itself, so that each goes as itself: a mount is unmounted.
+    std::optional<ScratchFolder> m_mounted;
+    std::optional<TestFolder> m_plain;
 };
 
 #define SKIP_UNLESS_ANOTHER_FILE_SYSTEM()                                                          \
