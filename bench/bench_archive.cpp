@@ -29,6 +29,7 @@
 #include "window/TDirectoryEdit.h"
 #include "window/TForm1.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -273,8 +274,8 @@ public:
         m_form.show();
         if (!QTest::qWaitForWindowExposed(&m_form))
             fail("the window was never exposed");
-        m_logPaints =
-            std::make_unique<PaintCounter>(control<QPlainTextEdit>(m_form, "LogMemo")->viewport());
+        m_logPaints = std::make_unique<PaintCounter>(
+            control<QAbstractScrollArea>(m_form, "LogMemo")->viewport());
         control<QLineEdit>(m_form, "forum_num")->setText(QStringLiteral("9"));
     }
 

@@ -3,6 +3,7 @@
 // shows what stopping at the title saves on large pages.
 
 #include "folders/FolderIndex.h"
+#include "folders/PageFileScan.h"
 #include "pages/PageTitle.h"
 #include "pages/TextCutting.h"
 #include "platform/FileNames.h"
@@ -121,6 +122,17 @@ void readTitlesFromWholePages(benchmark::State& state)
         benchmark::Counter(double(shape.pages), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The scan that the file list and both indexes start with, names in order.
+void scanFolder(benchmark::State& state)
+{
+    const FolderShape shape = shapeOf(state);
+    const QString folder = folderOf(shape);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScanPageFilesSilently(folder));
+    state.counters["names/s"] =
+        benchmark::Counter(double(shape.pages), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
 // Arguments: number of pages, page size in KiB.
@@ -134,5 +146,6 @@ BENCHMARK(readTitlesFromWholePages)
     ->Args({10000, 50})
     ->Args({1000, 500})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(scanFolder)->Args({20000, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

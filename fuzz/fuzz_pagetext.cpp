@@ -36,9 +36,9 @@ std::string literalPageText(const std::string& bytes)
 }
 
 // One file, rewritten for every input and removed when the fuzzer ends.
-class PageFile {
+class FuzzedPageFile {
 public:
-    PageFile()
+    FuzzedPageFile()
     {
         QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/fuzz-page-XXXXXX";
         const int fd = ::mkstemp(pattern.data());
@@ -47,9 +47,9 @@ public:
         ::close(fd);
         m_path = pattern;
     }
-    PageFile(const PageFile&) = delete;
-    PageFile& operator=(const PageFile&) = delete;
-    ~PageFile() { ::unlink(m_path.constData()); }
+    FuzzedPageFile(const FuzzedPageFile&) = delete;
+    FuzzedPageFile& operator=(const FuzzedPageFile&) = delete;
+    ~FuzzedPageFile() { ::unlink(m_path.constData()); }
 
     void write(const std::string& bytes) const
     {
@@ -75,7 +75,7 @@ constexpr qsizetype bodyCapacity = 64 * 1024 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const PageFile file;
+    static const FuzzedPageFile file;
     FuzzBytes input(data, size);
     const uint8_t flags = input.byte();
     const auto capacityDelta = static_cast<int8_t>(input.byte());

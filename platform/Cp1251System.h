@@ -7,4 +7,4 @@
 // converter (U+FFFD for a byte the code page leaves undefined); nothing when
 // the system cannot convert the code page both ways.
 using Cp1251Decoding = std::array<char16_t, 256>;
-std::optional<Cp1251Decoding> systemCp1251Decoding();
+[[nodiscard]] std::optional<Cp1251Decoding> systemCp1251Decoding();

@@ -10,9 +10,9 @@
 // U+DC00 + byte, so that every name read from a folder names the same file
 // again. Qt's own conversion replaces such bytes and loses the name.
 
-QString decodeFileName(QByteArrayView bytes);
-QByteArray encodeFileName(QStringView name);
+[[nodiscard]] QString decodeFileName(QByteArrayView bytes);
+[[nodiscard]] QByteArray encodeFileName(QStringView name);
 
 // The full path of a name in a folder: the folder text exactly as typed, one
 // separator, the name.
-QString composePath(const QString& folder, const QString& name);
+[[nodiscard]] QString composePath(const QString& folder, const QString& name);

@@ -8,16 +8,18 @@
 
 // Whether a name matches a wildcard mask, without regard to case: "*" stands
 // for any run of characters, "?" for one character or none.
-bool matchesWildcard(QStringView name, QStringView mask);
+[[nodiscard]] bool matchesWildcard(QStringView name, QStringView mask);
 
-// The bare names in a folder that match a mask, in the order the folder
-// delivers them. Regular files and folders are found, hidden ones too;
-// symbolic links, fifos, sockets and devices are not. The folder is searched
+// The bare names in a folder that match a mask, in the order NTFS keeps them:
+// by name ignoring case, the upper-cased names' UTF-16 units compared one by
+// one. On Windows the file system delivers them so; elsewhere they are
+// sorted. Regular files and folders are found, hidden ones too; symbolic
+// links, fifos, sockets and devices are not. The folder is searched
 // as the path "folder/mask" names it, so an empty folder text is the root. A
 // folder that does not exist or cannot be opened yields an empty list; one
 // that fails while it is read yields no list at all, since the names it gave
 // until then may be a part only.
-std::optional<QStringList> findFiles(const QString& folder, QStringView mask);
+[[nodiscard]] std::optional<QStringList> findFiles(const QString& folder, QStringView mask);
 
 // For tests: while one lives, every folder that findFiles reads breaks off
 // after `entries` entries (".." and "." among them) with the error `error`,

@@ -5,12 +5,12 @@
 // What stands at a path.
 
 // Whether anything stands at a path; a symbolic link counts, even one to nothing.
-bool pathExists(const QString& path);
+[[nodiscard]] bool pathExists(const QString& path);
 
 // Whether a path is a regular file without any write permission; a symbolic
 // link is not followed.
-bool isReadOnlyFile(const QString& path);
+[[nodiscard]] bool isReadOnlyFile(const QString& path);
 
 // Whether two paths reach the same file or folder, links followed; false when
 // either cannot be reached.
-bool namesSameFile(const QString& first, const QString& second);
+[[nodiscard]] bool namesSameFile(const QString& first, const QString& second);

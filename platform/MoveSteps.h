@@ -42,7 +42,7 @@ enum class MoveStep {
     NewName,
 };
 
-const char* describe(MoveStep step);
+[[nodiscard]] const char* describe(MoveStep step);
 
 // Reasons of the move's own, beside the system's.
 enum class MoveError {
@@ -53,7 +53,7 @@ enum class MoveError {
     SourceOpenedForWriting,
     CopyReplaced,
 };
-std::error_code make_error_code(MoveError error);
+[[nodiscard]] std::error_code make_error_code(MoveError error);
 
 template <> struct std::is_error_code_enum<MoveError> : std::true_type {};
 
@@ -77,7 +77,7 @@ public:
     ~MoveStepFaults();
 
     // What the one living fault says about a step; no error without one.
-    static std::error_code before(MoveStep step, const NewNamePaths& paths = {});
+    [[nodiscard]] static std::error_code before(MoveStep step, const NewNamePaths& paths = {});
 
 private:
     Fault m_fault;

@@ -22,7 +22,7 @@ public:
     explicit PageTextStream(const QString& path, qsizetype pieceSize = defaultPieceSize);
 
     // Appends the next piece of page text to text; false once the text has ended.
-    bool readPiece(QByteArray& text);
+    [[nodiscard]] bool readPiece(QByteArray& text);
 
 private:
     char* buffer() { return m_largeBuffer ? m_largeBuffer.get() : m_inlineBuffer.data(); }
@@ -41,4 +41,4 @@ private:
 
 // The whole page text of a file. A text longer than capacity bytes raises
 // "Text exceeds memo capacity", without reading far beyond the capacity.
-QByteArray readPageText(const QString& path, qsizetype capacity);
+[[nodiscard]] QByteArray readPageText(const QString& path, qsizetype capacity);

@@ -12,9 +12,9 @@ class PlatformError : public std::exception {
 public:
     explicit PlatformError(QString message);
 
-    static PlatformError cannotOpenFile(const QString& path);
-    static PlatformError cannotCreateFile(const QString& path);
-    static PlatformError textExceedsMemoCapacity();
+    [[nodiscard]] static PlatformError cannotOpenFile(const QString& path);
+    [[nodiscard]] static PlatformError cannotCreateFile(const QString& path);
+    [[nodiscard]] static PlatformError textExceedsMemoCapacity();
 
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }

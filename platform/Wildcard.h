@@ -10,7 +10,7 @@ class WildcardMask {
 public:
     explicit WildcardMask(QStringView mask);
 
-    bool matches(QStringView name) const;
+    [[nodiscard]] bool matches(QStringView name) const;
 
 private:
     std::vector<char32_t> m_folded;

@@ -2,7 +2,8 @@
 # Installs, from Debian's or Ubuntu's packages, what the machine lacks for one
 # purpose: "run" is building and running the program, "test" adds the tools
 # of the test suite (compilers for the fuzzers, the benchmark library, a
-# virtual X server and its input tool, the desktop's validators).
+# virtual X server, its input and window tools, Qt's private headers for a
+# widget test, the desktop's validators).
 # Without root and without sudo it installs nothing and names what to install.
 set -euo pipefail
 
@@ -15,7 +16,9 @@ run_packages=(
 test_packages=(
     libbenchmark-dev
     clang clang-format libclang-rt-dev
+    qt6-base-private-dev # a widget test hands the window a close as the window system does
     xvfb xauth xdotool x11-utils openbox
+    wmctrl # the real-window test closes the window through the window manager
     desktop-file-utils appstream
 )
 

@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "FileListBox.h"
+#include "LogView.h"
 #include "OverrideCursor.h"
 #include "PageBodyView.h"
 #include "TDirectoryEdit.h"
@@ -68,13 +69,13 @@ void TForm1::appendLog(const QString& line)
     if (m_handlerDepth > 0)
         m_heldBack.addLogLine(line);
     else
-        LogMemo->appendPlainText(line);
+        LogMemo->appendLines(line);
 }
 
 void TForm1::showHeldBack()
 {
     if (const QString lines = m_heldBack.takeLogText(); !lines.isEmpty())
-        LogMemo->appendPlainText(lines);
+        LogMemo->appendLines(lines);
     // A renamed item makes the list lay its items out again before the next
     // selection is drawn; renaming them one by one between selections would
     // lay out the whole list once per page.
@@ -252,6 +253,7 @@ void TForm1::Button2Click()
                 bringUpToDate();
             });
         BatchTally tally;
+        bool stopped = false;
         try {
             for (int row = 0; row < count; ++row) {
                 atHand = row;
@@ -260,6 +262,7 @@ void TForm1::Button2Click()
                     AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
                                .arg(row + 1)
                                .arg(count));
+                    stopped = true;
                     break;
                 }
             }
@@ -270,7 +273,7 @@ void TForm1::Button2Click()
             throw;
         }
         selectAtHand();
-        StatusBar1->showMessage(tally.summary());
+        StatusBar1->showMessage(stopped ? tally.stoppedSummary(count) : tally.summary());
     });
 }
 
@@ -333,10 +336,8 @@ void TForm1::Button3Click(QObject* Sender)
             StatusBar1->showMessage(indexNotWrittenSummary());
             showMessage(foreignIndexText);
         } else if (stopped) {
-            AddLog(QStringLiteral("Индекс не создан: остановлено после файла %1 из %2")
-                       .arg(pagesDone)
-                       .arg(pages));
-            StatusBar1->showMessage(indexNotWrittenSummary());
+            AddLog(indexStoppedSummary(pagesDone, pages));
+            StatusBar1->showMessage(indexStoppedSummary(pagesDone, pages));
         } else {
             StatusBar1->showMessage(indexSummary(FolderIndexPath(input.folder), pages));
         }

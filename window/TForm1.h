@@ -18,6 +18,7 @@ class FileListBox;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class LogView;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -105,7 +106,7 @@ private:
     QPlainTextEdit* BodyMemo = nullptr;
     QLabel* Label2 = nullptr;
     QPushButton* Button1 = nullptr;
-    QPlainTextEdit* LogMemo = nullptr;
+    LogView* LogMemo = nullptr;
     QLineEdit* forum_num = nullptr;
     QLabel* Label1 = nullptr;
     TDirectoryEdit* DirectoryEdit1 = nullptr;

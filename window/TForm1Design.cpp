@@ -1,5 +1,6 @@
 #include "DesignLayout.h"
 #include "FileListBox.h"
+#include "LogView.h"
 #include "PageBodyView.h"
 #include "Placement.h"
 #include "TDirectoryEdit.h"
@@ -205,7 +206,7 @@ const std::array<TForm1::ComponentDesign, TForm1::componentCount>& TForm1::desig
          QStringLiteral("Тело документа"), {}, {}, none},
         {kind<QPushButton>(&TForm1::Button1), "Button1", "TabSheet1", {216, 200, 65, 25}, bottomLeft,
          QStringLiteral("Заполнить"), QStringLiteral("Заполнить список файлов"), {}, 1},
-        {kind<QPlainTextEdit>(&TForm1::LogMemo), "LogMemo", "TabSheet1", {216, 72, 265, 121}, everyEdge,
+        {kind<LogView>(&TForm1::LogMemo), "LogMemo", "TabSheet1", {216, 72, 265, 121}, everyEdge,
          {}, QStringLiteral("лог работы программы"), {}, 2},
         {kind<QLineEdit>(&TForm1::forum_num), "forum_num", "TabSheet1", {344, 11, 33, 21}, topLeft,
          QStringLiteral("9"), QStringLiteral("Темы какого форума обрабатываем"), {}, 3},
@@ -278,11 +279,9 @@ void TForm1::setUpParticularComponents()
     BodyMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     BodyMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     BodyMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    BodyMemo->setTabChangesFocus(true); // Tab moves on, so the window is usable from the keyboard
     LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (QPlainTextEdit* const box : {BodyMemo, LogMemo})
-        box->setTabChangesFocus(true); // Tab moves on, so the window is usable from the keyboard
 
     // Return and Enter press the focused button, as Space does.
     for (QPushButton* const button : {Button1, Button2, Button3, Button4})
@@ -291,6 +290,22 @@ void TForm1::setUpParticularComponents()
     Label2->setAlignment(Qt::AlignCenter);
     Label1->setBuddy(forum_num);
     forum_num->setAccessibleName(Label1->text());
+    DirectoryEdit1->browseButton()->setAccessibleName(
+        QStringLiteral("Выбрать каталог, откуда брать файлы"));
+    DirectoryEdit2->browseButton()->setAccessibleName(
+        QStringLiteral("Выбрать каталог, куда складывать файлы"));
+
+    // A screen reader reads a status bar by its children, and Qt paints the
+    // bar's message on the bar itself: a label across the bar carries the
+    // summary instead, and the bar's own text finds no room beside it.
+    auto* const summary = new QLabel(StatusBar1);
+    summary->setObjectName(QStringLiteral("StatusSummary"));
+    summary->setTextFormat(Qt::PlainText);
+    // A long summary is cut off at the edge, as the bar's own text was; it
+    // never widens the window.
+    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addPermanentWidget(summary, 1);
+    connect(StatusBar1, &QStatusBar::messageChanged, summary, &QLabel::setText);
 }
 
 void TForm1::chainFocusByTabOrder()

@@ -14,11 +14,13 @@ class QProgressDialog;
 class QWidget;
 
 // The progress of long work inside a handler. Once the work has run for
-// about half a second, a window-modal progress box shows what is being done,
-// "N из M" and Cancel. From then on, twice a second, the window
-// is brought up to date and the box processes the events that have come in:
-// the only event processing inside a handler. The box's modality keeps every
-// other handler from starting meanwhile.
+// about half a second, a progress box shows what is being done, "N из M" and
+// Cancel. From then on, twice a second, the window is brought up to date and
+// the events that have come in are processed: the only event processing
+// inside a handler. Meanwhile the window takes no input, so no other handler
+// starts, but it still hears the window system's close: the work then stops
+// after the item at hand and the window closes. Closing the box itself the
+// same way (Alt+F4) closes the window too; Cancel and Escape only stop.
 class WorkProgress {
 public:
     // What the box says is being done once so many items are done.
@@ -31,6 +33,9 @@ public:
     // selection moving in sight; each round repaints the window, and more of
     // them would cost the batch more than they show.
     static constexpr std::chrono::milliseconds tick{500};
+    // How long the work waits at most for the window system to show the box,
+    // so that it is painted as it opens and not blank until the next round.
+    static constexpr std::chrono::milliseconds waitToShow{250};
 
     WorkProgress(QWidget& window, const Clock& clock, int total, Describe describe,
                  BringUpToDate bringUpToDate);
@@ -44,6 +49,8 @@ public:
     bool goOn(int done);
 
 private:
+    class InputHold;
+
     void openBox(int done);
 
     QWidget& m_window;
@@ -54,5 +61,6 @@ private:
     const Clock::TimePoint m_start;
     Clock::TimePoint m_lastTick;
     std::unique_ptr<QProgressDialog> m_box;
+    std::unique_ptr<InputHold> m_hold;      // while the box shows; goes before it
     std::optional<OverrideCursor> m_cursor; // the work goes on, and Cancel can be pressed
 };

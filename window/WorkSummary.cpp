@@ -21,6 +21,17 @@ QString BatchTally::summary() const
         .arg(failed);
 }
 
+QString BatchTally::stoppedSummary(int listed) const
+{
+    return QStringLiteral("Анализ остановлен после файла %1 из %2; переименовано: %3, "
+                          "перемещено: %4, ошибок: %5")
+        .arg(analysed)
+        .arg(listed)
+        .arg(renamed)
+        .arg(moved)
+        .arg(failed);
+}
+
 QString indexSummary(const QString& indexPath, qsizetype entries)
 {
     return QStringLiteral("Создан индекс %1, файлов: %2").arg(indexPath).arg(entries);
@@ -29,4 +40,11 @@ QString indexSummary(const QString& indexPath, qsizetype entries)
 QString indexNotWrittenSummary()
 {
     return QStringLiteral("Индекс не создан");
+}
+
+QString indexStoppedSummary(qsizetype done, qsizetype pages)
+{
+    return QStringLiteral("Индекс не создан: остановлено после файла %1 из %2")
+        .arg(done)
+        .arg(pages);
 }

@@ -17,7 +17,11 @@ struct BatchTally {
 
     void count(const PageAnalysis& analysis);
     QString summary() const;
+    // The batch was stopped once so many of the listed pages were analysed.
+    QString stoppedSummary(int listed) const;
 };
 
 QString indexSummary(const QString& indexPath, qsizetype entries);
 QString indexNotWrittenSummary();
+// Also the log's line: the index was stopped after so many of its pages.
+QString indexStoppedSummary(qsizetype done, qsizetype pages);

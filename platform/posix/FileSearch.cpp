@@ -3,12 +3,15 @@
 #include "FileNames.h"
 #include "Wildcard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,36 @@ bool isFound(int folder, const dirent& entry)
            (entry.d_type == DT_UNKNOWN && isFileOrFolder(folder, entry.d_name));
 }
 
+// NTFS delivers a folder's names in this order, and users of the original
+// saw pages listed and indexed so: ignoring case, each name's upper-cased
+// UTF-16 units compared one by one (not by code point). Names that differ in
+// case only come by their own units, so the order never depends on the disk.
+QStringList inNtfsOrder(const QStringList& names)
+{
+    struct Keyed {
+        QString key;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(names.size()));
+    for (const QString& name : names)
+        keyed.push_back({name.toUpper(), name});
+    const auto units = [](const QString& text) {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                   std::size_t(text.size()));
+    };
+    std::sort(keyed.begin(), keyed.end(), [&units](const Keyed& left, const Keyed& right) {
+        if (const auto order = units(left.key) <=> units(right.key); order != 0)
+            return order < 0;
+        return units(left.name) < units(right.name);
+    });
+    QStringList ordered;
+    ordered.reserve(names.size());
+    for (Keyed& entry : keyed)
+        ordered.push_back(std::move(entry.name));
+    return ordered;
+}
+
 } // namespace
 
 std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
@@ -73,7 +106,7 @@ std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
     for (;;) {
         const dirent* const entry = entries.next();
         if (entry == nullptr)
-            return errno == 0 ? std::optional(std::move(names)) : std::nullopt;
+            return errno == 0 ? std::optional(inNtfsOrder(names)) : std::nullopt;
         const QString name = decodeFileName(entry->d_name);
         if (wildcard.matches(name) && isFound(::dirfd(listing.get()), *entry))
             names.push_back(name);

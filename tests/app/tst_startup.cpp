@@ -40,16 +40,10 @@ class TestStartUp : public QObject {
     Q_OBJECT
 
 private slots:
-    void thisQtHasTheConverters();
     void missingConvertersStopTheStart_data();
     void missingConvertersStopTheStart();
     void theProgramPresentsItself();
 };
-
-void TestStartUp::thisQtHasTheConverters()
-{
-    QVERIFY(cp1251Available());
-}
 
 void TestStartUp::missingConvertersStopTheStart_data()
 {

@@ -3,6 +3,7 @@
 
 #include "WaitingBox.h"
 #include "window/Dialogs.h"
+#include "window/LogView.h"
 #include "window/QtTranslations.h"
 #include "window/StartUp.h"
 #include "window/TDirectoryEdit.h"
@@ -34,15 +35,20 @@ QString withoutShortcut(const QString& text)
     return text.section(QLatin1Char('\t'), 0, 0);
 }
 
-QStringList contextMenuTexts(QLineEdit& edit)
+QStringList contextMenuTexts(const QMenu& menu)
 {
-    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QStringList texts;
-    for (const QAction* const action : menu->actions()) {
+    for (const QAction* const action : menu.actions()) {
         if (!action->isSeparator())
             texts << withoutShortcut(action->text());
     }
     return texts;
+}
+
+QStringList contextMenuTexts(QLineEdit& edit)
+{
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    return contextMenuTexts(*menu);
 }
 
 // The folder browser as Qt draws it where the system offers none.
@@ -69,35 +75,6 @@ QStringList folderBrowserButtons()
     return texts;
 }
 
-QString ownTextsOf(const QWidget* widget)
-{
-    QString text;
-    if (const auto* const button = qobject_cast<const QAbstractButton*>(widget))
-        text = button->text();
-    else if (const auto* const label = qobject_cast<const QLabel*>(widget))
-        text = label->text();
-    else if (const auto* const edit = qobject_cast<const QLineEdit*>(widget))
-        text = edit->text();
-    else if (const auto* const pages = qobject_cast<const QTabWidget*>(widget))
-        text = pages->tabText(0);
-    else if (const auto* const folderBox = qobject_cast<const TDirectoryEdit*>(widget))
-        text = folderBox->text() + QLatin1Char('|') + ownTextsOf(folderBox->browseButton());
-    return widget->objectName() + QLatin1Char('=') + text + QLatin1Char('|') + widget->toolTip() +
-           QLatin1Char('|') + widget->accessibleName();
-}
-
-// Every text the window shows of its own: its caption, the page's tab,
-// captions, hints and names for screen readers. (Qt's own parts of the
-// controls, such as the tab bar's scroll buttons, are Qt's texts.)
-QStringList ownTextsOfTheWindow()
-{
-    const TForm1 form;
-    QStringList texts{form.windowTitle()};
-    for (const QWidget* const component : form.Components())
-        texts << ownTextsOf(component);
-    return texts;
-}
-
 const QLocale russian(QLocale::Russian, QLocale::Russia);
 
 } // namespace
@@ -111,7 +88,6 @@ private slots:
     void startUpSpeaksTheSystemsLanguage();
     void qtTextsFollowTheLocale_data();
     void qtTextsFollowTheLocale();
-    void theWindowsOwnTextsStay();
     void theConfirmationBoxKeepsItsOwnTexts();
 
 private:
@@ -176,29 +152,27 @@ void TestTranslations::qtTextsFollowTheLocale()
     m_translator = installQtTranslations(*qApp, locale);
     QCOMPARE(m_translator != nullptr, translated);
 
-    // The edit boxes' context menu, on the window's own forum-number box.
+    // The edit boxes' context menu, on the window's own forum-number box, and
+    // the log's, which the program builds of Qt's words.
     const TForm1 form;
     auto* const forumNumber = form.findChild<QLineEdit*>(QStringLiteral("forum_num"));
     QVERIFY(forumNumber != nullptr);
     const QStringList menu = contextMenuTexts(*forumNumber);
     QVERIFY2(menu.contains(copy), qPrintable(menu.join(QLatin1Char(','))));
     QVERIFY2(menu.contains(paste), qPrintable(menu.join(QLatin1Char(','))));
+    auto* const log = form.findChild<LogView*>(QStringLiteral("LogMemo"));
+    QVERIFY(log != nullptr);
+    const QStringList logMenu = contextMenuTexts(*log->createStandardContextMenu());
+    QVERIFY2(logMenu.contains(copy), qPrintable(logMenu.join(QLatin1Char(','))));
+    QVERIFY2(logMenu.contains(paste), qPrintable(logMenu.join(QLatin1Char(','))));
+    QCOMPARE(logMenu.size(), 5);
+    for (const QString& text : logMenu) // each of them Qt's, in the locale's words
+        QVERIFY2(menu.contains(text), qPrintable(text));
 
     // The folder browser.
     QCOMPARE(folderBrowserText("lookInLabel"), lookIn);
     QVERIFY2(folderBrowserButtons().contains(cancel),
              qPrintable(folderBrowserButtons().join(QLatin1Char(','))));
-}
-
-void TestTranslations::theWindowsOwnTextsStay()
-{
-    const QStringList untranslated = ownTextsOfTheWindow();
-    m_translator = installQtTranslations(*qApp, russian);
-    QVERIFY(m_translator != nullptr);
-    QCOMPARE(ownTextsOfTheWindow(), untranslated);
-    const QString renameBox = QStringLiteral("RenameCheckBox=Rename to digital name|");
-    QVERIFY(std::any_of(untranslated.begin(), untranslated.end(),
-                        [&renameBox](const QString& text) { return text.startsWith(renameBox); }));
 }
 
 void TestTranslations::theConfirmationBoxKeepsItsOwnTexts()

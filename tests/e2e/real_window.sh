@@ -2,7 +2,10 @@
 # Drives the installed program in a real X server with real input, as a user
 # would: types both folders and the forum number, presses "Заполнить", ticks
 # both boxes, presses "Анализ", then the lower "Создать индекс", and checks
-# the files and the index on disk. Controls are reached by the keyboard along
+# the files and the index on disk. Under a window manager it then starts a
+# batch long enough for the progress box and closes the window through the
+# window manager, as its close button does: the program must end at once,
+# cleanly, every page whole at its old place or its new one. Controls are reached by the keyboard along
 # the window's fixed tab order, starting from the file list: the mouse clicks
 # land in its empty lower part, wherever the font has put it.
 # Usage: real_window.sh BUILD_DIR [SCREENSHOT.png]
@@ -24,8 +27,8 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/real-window-XXXXXX")
 pids=()
-finish() {
-    local status=$?
+finish() { # [STATUS]: the script's, unless a caller hands it on
+    local status=${1:-$?}
     local pid
     for ((at = ${#pids[@]} - 1; at >= 0; --at)); do
         pid=${pids[at]}
@@ -105,17 +108,21 @@ echo "display $DISPLAY, window manager: $window_manager"
 # A sanitizer build checks the program's leaks, not the system libraries'.
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
-LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
-    "$work/prefix/bin/veltrani-pages" >"$work/program.log" 2>&1 &
-program=$!
-pids+=("$program")
-
-window=$(timeout "$timeout_seconds" xdotool search --sync --onlyvisible --pid "$program" --name 'Утилита' |
-    head -1) || true
-[ -n "$window" ] || fail "the window did not open"
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
-eval "$(xdotool getwindowgeometry --shell "$window")" # WIDTH, HEIGHT
-echo "window $window: ${WIDTH}x${HEIGHT}"
+# Starts the program and waits for its window: sets program, window, WIDTH
+# and HEIGHT.
+start_program() {
+    LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb \
+        "$work/prefix/bin/veltrani-pages" >>"$work/program.log" 2>&1 &
+    program=$!
+    pids+=("$program")
+    window=$(timeout "$timeout_seconds" xdotool search --sync --onlyvisible --pid "$program" \
+        --name 'Утилита' | head -1) || true
+    [ -n "$window" ] || fail "the window did not open"
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$window")" # WIDTH, HEIGHT
+    echo "window $window: ${WIDTH}x${HEIGHT}"
+}
+start_program
 
 if command -v xprop >/dev/null; then
     # Qt hands the window manager its scalable icon drawn in several sizes;
@@ -143,17 +150,22 @@ focus_file_list() {
 # Tab order: Button1 1, LogMemo 2, forum_num 3, DirectoryEdit1 4 (box, then
 # its browse button), ListBox1 5, Button2 6, RenameCheckBox 7,
 # DirectoryEdit2 8 (box, button), CheckBox1 9, Button3 10, Button4 11.
-focus_file_list
-key Tab Tab space             # RenameCheckBox ticked
-key Tab                       # DirectoryEdit2
-replace_text "$archive"
-key Tab Tab space             # CheckBox1 ticked
-focus_file_list
-key shift+Tab shift+Tab       # DirectoryEdit1
-replace_text "$source_folder"
-key shift+Tab                 # forum_num
-replace_text 27
-key shift+Tab shift+Tab space # Button1: "Заполнить"
+# Ticks both boxes, types the archive, then the source folder and the forum
+# number, and presses "Заполнить", which keeps the focus.
+fill_the_form() {
+    focus_file_list
+    key Tab Tab space             # RenameCheckBox ticked
+    key Tab                       # DirectoryEdit2
+    replace_text "$archive"
+    key Tab Tab space             # CheckBox1 ticked
+    focus_file_list
+    key shift+Tab shift+Tab       # DirectoryEdit1
+    replace_text "$1"
+    key shift+Tab                 # forum_num
+    replace_text 27
+    key shift+Tab shift+Tab space # Button1: "Заполнить"
+}
+fill_the_form "$source_folder"
 focus_file_list
 key Tab space                 # Button2: "Анализ"
 
@@ -213,10 +225,96 @@ if [ -n "$screenshot" ]; then
     echo "screenshot: $screenshot"
 fi
 
-# --- Closing the window ends the program cleanly.
-if [ "$window_manager" = openbox ]; then
-    key alt+F4
+# --- Closing the window during long work stops it after the file at hand.
+# Pages moved onto another file system each take a copy and a sync, so that
+# a few thousand make a batch of some seconds.
+long_batch_under=/dev/shm
+[ -d "$long_batch_under" ] && [ -w "$long_batch_under" ] || long_batch_under=$work
+long_batch=$(mktemp -d "$long_batch_under/real-window-pages-XXXXXX")
+trap 'status=$?; rm -rf "$long_batch"; finish "$status"' EXIT
+# On one file system the moves are renames, and far more pages are needed.
+many=6000
+[ "$(stat -c %d "$long_batch")" != "$(stat -c %d "$archive")" ] || many=60000
+for ((number = 5000; number < 5000 + many; ++number)); do
+    printf '<html><title>Topic %s</title>\r\n<a href="/cgi-bin/forum/forum27.cgi?read=%s">x</a>\r\n<!---end---><!--- %s.htm --->\r\n</html>\r\n' \
+        "$number" "$number" "$number" >"$long_batch/page $number.htm"
+done
+(cd "$long_batch" && md5sum -- *) >"$work/many.md5"
+
+# In a window just opened, lists the long batch's folder and presses
+# "Анализ", then waits for the progress box: sets box.
+start_long_batch() {
+    fill_the_form "$long_batch"
+    # Tab on from "Заполнить": a click could land on one of the many items.
+    key Tab Tab Tab Tab Tab Tab space # Button2: "Анализ"
+    local pressed=${EPOCHREALTIME/./}
+    box=
+    local deadline=$((SECONDS + timeout_seconds))
+    while [ -z "$box" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        box=$(xdotool search --onlyvisible --pid "$program" --name 'Сохранение' | grep -vx "$window" |
+            head -1) || true
+        sleep 0.05
+    done
+    [ -n "$box" ] || fail "no progress box showed during the long batch"
+    eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')" # BOX_WIDTH
+    echo "progress box $box: ${BOX_WIDTH}x${BOX_HEIGHT}," \
+        "seen $(((${EPOCHREALTIME/./} - pressed) / 1000)) ms after Анализ was pressed"
+}
+
+# Waits for the program to end, which must be at once and cleanly.
+program_ends() {
+    local asked=$SECONDS
     wait_for "the program to end after its window closed" sh -c "! kill -0 $program 2>/dev/null"
+    echo "the program ended within $((SECONDS - asked)) s of the close"
     wait "$program" || fail "the program ended with status $?"
+}
+
+# Every page is whole at its old place, under its old name, or in the
+# archive under its number; the work stopped part-way. Sets in_archive.
+pages_whole() {
+    in_archive=0
+    local sum name number
+    while read -r sum name; do
+        number=${name#page }
+        number=${number%.htm}
+        if [ -e "$long_batch/$name" ]; then
+            [ ! -e "$archive/$number.htm" ] || fail "$name is both in place and in the archive"
+            [ "$(md5sum <"$long_batch/$name" | cut -d' ' -f1)" = "$sum" ] || fail "$name changed"
+        else
+            [ "$(md5sum <"$archive/$number.htm" 2>/dev/null | cut -d' ' -f1)" = "$sum" ] ||
+                fail "$name is not whole in the archive"
+            in_archive=$((in_archive + 1))
+        fi
+    done <"$work/many.md5"
+    [ "$(find "$long_batch" -mindepth 1 | wc -l)" -eq $((many - in_archive)) ] ||
+        fail "the long batch's folder holds other files"
+}
+
+if [ "$window_manager" = openbox ]; then
+    # The first window, idle, closes by Alt+F4 and the program ends cleanly.
+    key alt+F4
+    program_ends
+    command -v wmctrl >/dev/null || fail "wmctrl is missing (Debian package wmctrl)"
+    # The window manager's close, as the title bar's button asks for it.
+    start_program
+    start_long_batch
+    wmctrl -i -c "$(printf '0x%x' "$window")"
+    program_ends
+    pages_whole
+    first_close=$in_archive
+    [ "$first_close" -gt 0 ] && [ "$first_close" -lt "$many" ] ||
+        fail "$first_close of $many pages filed: the close did not stop the batch part-way"
+    echo "closed by the window manager: $first_close of $many pages filed, the rest untouched"
+
+    # Alt+F4 in the progress box, which has the keyboard: the program ends too.
+    start_program
+    start_long_batch
+    [ "$(xdotool getactivewindow)" = "$box" ] || fail "the progress box does not have the keyboard"
+    key alt+F4
+    program_ends
+    pages_whole
+    [ "$in_archive" -gt "$first_close" ] && [ "$in_archive" -lt "$many" ] ||
+        fail "$in_archive of $many pages filed: Alt+F4 did not stop the batch part-way"
+    echo "closed by Alt+F4 in the box: $((in_archive - first_close)) more pages filed, the rest untouched"
 fi
 echo "real window: pages filed, index written"

@@ -18,25 +18,30 @@ private slots:
     void namesTheWorkingFilesOfInterruptedMoves();
     void listsNothingFromAFolderThatBreaksOff_data();
     void listsNothingFromAFolderThatBreaksOff();
-    void refusesAFolderTextThatNamesNoFolder_data();
-    void refusesAFolderTextThatNamesNoFolder();
 };
 
 void TestFileListFill::refusesWithoutItsInputs_data()
 {
     QTest::addColumn<QString>("forum");
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("refusal"); // empty: the folder is listed
     const QString noForum = QStringLiteral("Для начала работы введите номер форума");
     const QString noFolder = QStringLiteral("Для начала работы укажите каталог с файлами");
+    const QString nine = QStringLiteral("9");
     QTest::newRow("no forum number") << QString() << QStringLiteral("/tmp") << noForum;
     QTest::newRow("blank forum number")
         << QStringLiteral(" \t") << QStringLiteral("/tmp") << noForum;
     QTest::newRow("the forum number is checked first") << QString() << QString() << noForum;
-    QTest::newRow("no folder") << QStringLiteral("9") << QString() << noFolder;
-    QTest::newRow("blank folder") << QStringLiteral("9") << QStringLiteral("  ") << noFolder;
+    QTest::newRow("no folder") << nine << QString() << noFolder;
+    QTest::newRow("blank folder") << nine << QStringLiteral("  ") << noFolder;
+    QTest::newRow("line breaks and control characters")
+        << nine << QStringLiteral("\r\n\t\x01 ") << noFolder;
+    QTest::newRow("a folder") << nine << QStringLiteral("/tmp") << QString();
+    QTest::newRow("a folder among blanks") << nine << QStringLiteral(" /tmp ") << QString();
+    QTest::newRow("a no-break space is a name") << nine << QStringLiteral("\u00a0") << QString();
 }
 
+// The index asks for its folder with the same rule and the same words.
 void TestFileListFill::refusesWithoutItsInputs()
 {
     QFETCH(QString, forum);
@@ -46,8 +51,16 @@ void TestFileListFill::refusesWithoutItsInputs()
     const FileListFill fill =
         FillFileList(forum, folder, [&](const QString& line) { log << line; });
     QCOMPARE(fill.refusal, refusal);
-    QVERIFY(fill.names.isEmpty());
-    QVERIFY(log.isEmpty());
+    if (refusal.isEmpty()) {
+        QCOMPARE(log.size(), 1); // the folder's count
+        QVERIFY2(log.front().startsWith(folder + QStringLiteral("/*.htm? - нашли ")),
+                 qPrintable(log.front()));
+    } else {
+        QVERIFY(fill.names.isEmpty());
+        QVERIFY(log.isEmpty());
+    }
+    if (forum == QStringLiteral("9"))
+        QCOMPARE(MissingFolderRefusal(folder), refusal);
 }
 
 void TestFileListFill::listsThePageFilesAndCountsThem()
@@ -137,27 +150,6 @@ void TestFileListFill::listsNothingFromAFolderThatBreaksOff()
     QVERIFY(fill.refusal.isEmpty());
     QCOMPARE(fill.names, QStringList());
     QCOMPARE(log, QStringList{folder.path() + QStringLiteral("/*.htm? - нашли 0")});
-}
-
-void TestFileListFill::refusesAFolderTextThatNamesNoFolder_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("empty") << QString() << true;
-    QTest::newRow("blanks") << QStringLiteral("   ") << true;
-    QTest::newRow("line breaks and control characters") << QStringLiteral("\r\n\t\x01 ") << true;
-    QTest::newRow("a folder") << QStringLiteral("/tmp") << false;
-    QTest::newRow("a folder among blanks") << QStringLiteral(" /tmp ") << false;
-    QTest::newRow("a no-break space is a name") << QStringLiteral("\u00a0") << false;
-}
-
-// The index asks the same question before it starts, with the same answer.
-void TestFileListFill::refusesAFolderTextThatNamesNoFolder()
-{
-    QFETCH(QString, folder);
-    QFETCH(bool, refused);
-    QCOMPARE(MissingFolderRefusal(folder),
-             refused ? QStringLiteral("Для начала работы укажите каталог с файлами") : QString());
 }
 
 QTEST_APPLESS_MAIN(TestFileListFill)

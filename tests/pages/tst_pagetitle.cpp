@@ -62,8 +62,6 @@ class TestPageTitle : public QObject {
 private slots:
     void readsTheTitle_data();
     void readsTheTitle();
-    void readsATitleAcrossPieces_data();
-    void readsATitleAcrossPieces();
     void readsNoMoreThanItNeeds_data();
     void readsNoMoreThanItNeeds();
     void givesUpOnATitleBeyondItsCapacity_data();
@@ -141,6 +139,61 @@ void TestPageTitle::readsTheTitle_data()
         << utf8Meta + "<title>" + temaCp1251 + "</title>" << temaCp1251 << temaCp1251;
     QTest::newRow("utf-8 page without a title keeps the default")
         << utf8Meta + "<p>" << temaCp1251 << temaCp1251;
+
+    // Pieces: the title reading asks the page stream for a piece at a time.
+    // Each delimiter is cut at every one of its inner places by the end of the
+    // first piece; no line breaks before them, so file and text offsets agree.
+    const QByteArray open = "<TiTlE>";
+    for (qsizetype cut = 1; cut < open.size(); ++cut) {
+        QTest::addRow("opening tag cut after %d bytes", int(cut))
+            << padding(piece - cut) + open + "Foo</title>" << base << QByteArray("Foo");
+    }
+    const QByteArray close = "</tItLe>";
+    for (qsizetype cut = 1; cut < close.size(); ++cut) {
+        QTest::addRow("closing tag cut after %d bytes", int(cut))
+            << "<title>Foo" + padding(piece - 10 - cut) + close + "</title>" << base
+            << "Foo" + padding(piece - 10 - cut);
+    }
+    for (qsizetype cut = 1; cut < close.size(); ++cut) {
+        QTest::addRow("the only closing tag cut after %d bytes", int(cut))
+            << "<title>Foo" + padding(piece - 10 - cut) + close << base
+            << "Foo" + padding(piece - 10 - cut);
+    }
+    QTest::newRow("title wholly in the second piece")
+        << padding(piece + 100) + "<title>Foo</title>" << base << QByteArray("Foo");
+    QTest::newRow("title in the third piece")
+        << padding(2 * piece + 5) + "<title>Foo</title>" << base << QByteArray("Foo");
+    QTest::newRow("title ends the file")
+        << padding(piece) + "<title>Foo</title>" << base << QByteArray("Foo");
+    QTest::newRow("line break cut between its cr and lf")
+        << "<title>Foo" + padding(piece - 11) + "\r\nBar</title>" << base
+        << "Foo" + padding(piece - 11) + "Bar";
+    QTest::newRow("unterminated over three pieces")
+        << "<title>Foo" + padding(3 * piece) << base << base;
+    QTest::newRow("closing tag only in a later title")
+        << "<title>A" + padding(piece) + "</title>" << base << "A" + padding(piece);
+
+    // The charset of a non-ASCII title may be settled behind it.
+    const QByteArray title = "<title>" + temaUtf8 + "</title>";
+    QTest::newRow("utf-8 meta in the second piece")
+        << title + padding(piece) + utf8Meta << base << temaCp1251;
+    for (const qsizetype cut : {1, 5, 10, 15, 20}) {
+        QTest::addRow("utf-8 meta cut after %d bytes", int(cut))
+            << title + padding(piece - title.size() - cut) + utf8Meta << base << temaCp1251;
+    }
+    QTest::newRow("windows-1251 meta cut, utf-8 meta behind it")
+        << title + padding(piece - title.size() - 30) + cp1251Meta + utf8Meta << base << temaUtf8;
+    QTest::newRow("meta naming no charset cut, utf-8 meta behind it")
+        << title + padding(piece - title.size() - 8) + "<meta name=\"author\">" + utf8Meta << base
+        << temaCp1251;
+    QTest::newRow("meta naming no charset over three pieces, utf-8 meta behind it")
+        << title + "<meta name=\"" + padding(2 * piece) + "\">" + utf8Meta << base << temaCp1251;
+    QTest::newRow("windows-1251 meta over three pieces, utf-8 meta behind it")
+        << title + "<meta charset=windows-1251 " + padding(2 * piece) + ">" + utf8Meta << base
+        << temaUtf8;
+    QTest::newRow("meta without its end at the end of the page")
+        << title + padding(piece) + "<meta charset=utf-8" << base << temaCp1251;
+    QTest::newRow("no meta in three pieces") << title + padding(3 * piece) << base << temaUtf8;
 }
 
 void TestPageTitle::readsTheTitle()
@@ -153,76 +206,6 @@ void TestPageTitle::readsTheTitle()
     const QString path = folder.path(QStringLiteral("p.htm"));
     QCOMPARE(PageTitle(path, fallback), title);
     QCOMPARE(wholePageTitle(path, fallback), title);
-}
-
-void TestPageTitle::readsATitleAcrossPieces_data()
-{
-    QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<QByteArray>("title");
-
-    // Each delimiter is cut at every one of its inner places by the end of the
-    // first piece; no line breaks before them, so file and text offsets agree.
-    const QByteArray open = "<TiTlE>";
-    for (qsizetype cut = 1; cut < open.size(); ++cut) {
-        QTest::addRow("opening tag cut after %d bytes", int(cut))
-            << padding(piece - cut) + open + "Foo</title>" << QByteArray("Foo");
-    }
-    const QByteArray close = "</tItLe>";
-    for (qsizetype cut = 1; cut < close.size(); ++cut) {
-        QTest::addRow("closing tag cut after %d bytes", int(cut))
-            << "<title>Foo" + padding(piece - 10 - cut) + close + "</title>"
-            << "Foo" + padding(piece - 10 - cut);
-    }
-    for (qsizetype cut = 1; cut < close.size(); ++cut) {
-        QTest::addRow("the only closing tag cut after %d bytes", int(cut))
-            << "<title>Foo" + padding(piece - 10 - cut) + close
-            << "Foo" + padding(piece - 10 - cut);
-    }
-    QTest::newRow("title wholly in the second piece")
-        << padding(piece + 100) + "<title>Foo</title>" << QByteArray("Foo");
-    QTest::newRow("title in the third piece")
-        << padding(2 * piece + 5) + "<title>Foo</title>" << QByteArray("Foo");
-    QTest::newRow("title ends the file")
-        << padding(piece) + "<title>Foo</title>" << QByteArray("Foo");
-    QTest::newRow("line break cut between its cr and lf")
-        << "<title>Foo" + padding(piece - 11) + "\r\nBar</title>"
-        << "Foo" + padding(piece - 11) + "Bar";
-    QTest::newRow("unterminated over three pieces")
-        << "<title>Foo" + padding(3 * piece) << QByteArray("base");
-    QTest::newRow("closing tag only in a later title") << "<title>A" + padding(piece) + "</title>"
-                                                       << "A" + padding(piece);
-
-    // The charset of a non-ASCII title may be settled behind it.
-    const QByteArray title = "<title>" + temaUtf8 + "</title>";
-    QTest::newRow("utf-8 meta in the second piece")
-        << title + padding(piece) + utf8Meta << temaCp1251;
-    for (const qsizetype cut : {1, 5, 10, 15, 20}) {
-        QTest::addRow("utf-8 meta cut after %d bytes", int(cut))
-            << title + padding(piece - title.size() - cut) + utf8Meta << temaCp1251;
-    }
-    QTest::newRow("windows-1251 meta cut, utf-8 meta behind it")
-        << title + padding(piece - title.size() - 30) + cp1251Meta + utf8Meta << temaUtf8;
-    QTest::newRow("meta naming no charset cut, utf-8 meta behind it")
-        << title + padding(piece - title.size() - 8) + "<meta name=\"author\">" + utf8Meta
-        << temaCp1251;
-    QTest::newRow("meta naming no charset over three pieces, utf-8 meta behind it")
-        << title + "<meta name=\"" + padding(2 * piece) + "\">" + utf8Meta << temaCp1251;
-    QTest::newRow("windows-1251 meta over three pieces, utf-8 meta behind it")
-        << title + "<meta charset=windows-1251 " + padding(2 * piece) + ">" + utf8Meta << temaUtf8;
-    QTest::newRow("meta without its end at the end of the page")
-        << title + padding(piece) + "<meta charset=utf-8" << temaCp1251;
-    QTest::newRow("no meta in three pieces") << title + padding(3 * piece) << temaUtf8;
-}
-
-void TestPageTitle::readsATitleAcrossPieces()
-{
-    QFETCH(QByteArray, page);
-    QFETCH(QByteArray, title);
-    const TestFolder folder;
-    folder.write(QStringLiteral("p.htm"), page);
-    const QString path = folder.path(QStringLiteral("p.htm"));
-    QCOMPARE(PageTitle(path, base), title);
-    QCOMPARE(wholePageTitle(path, base), title);
 }
 
 void TestPageTitle::readsNoMoreThanItNeeds_data()

@@ -34,6 +34,9 @@ private slots:
     void matchesThePageMask();
     void findsFilesAndFoldersOnly();
     void findsNamesThatAreNotUtf8();
+    void deliversNamesAsNtfsOrdersThem_data();
+    void deliversNamesAsNtfsOrdersThem();
+    void deliversAFolderInNameOrder();
     void searchesTheFolderAsTyped_data();
     void searchesTheFolderAsTyped();
     void findsNothingInAMissingFolder();
@@ -104,6 +107,65 @@ void TestFileSearch::findsNamesThatAreNotUtf8()
     const QStringList found = sortedFinds(folder.path());
     QCOMPARE(found, QStringList{name});
     QCOMPARE(TestFolder::read(folder.path(found.first())), QByteArray("page"));
+}
+
+void TestFileSearch::deliversNamesAsNtfsOrdersThem_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    const auto pair = [](const char* row, const QString& first, const QString& second) {
+        QTest::newRow(row) << first << second;
+    };
+    pair("case is ignored", QStringLiteral("a.htm"), QStringLiteral("B.htm"));
+    pair("a tie in case goes by the units", QStringLiteral("A.htm"), QStringLiteral("a.htm"));
+    pair("letters compare upper-cased", QStringLiteral("b.htm"), QStringLiteral("_b.htm"));
+    pair("digits are not numbers", QStringLiteral("10.htm"), QStringLiteral("9.htm"));
+    pair("a shorter name first", QStringLiteral("ab.htm"), QStringLiteral("ab1.htm"));
+    pair("Latin before Cyrillic", QStringLiteral("z.htm"), QStringLiteral("а.htm"));
+    pair("Cyrillic case is ignored", QStringLiteral("б.htm"), QStringLiteral("В.htm"));
+    pair("Ё comes before А", QStringLiteral("ё.htm"), QStringLiteral("А.htm"));
+    // U+1F600 is D83D DE00 in UTF-16: before U+FF21, though it is the
+    // larger code point.
+    pair("a surrogate pair by its units", QString::fromUcs4(U"\U0001F600.htm"),
+         QStringLiteral("Ａ.htm"));
+}
+
+void TestFileSearch::deliversNamesAsNtfsOrdersThem()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    // Made in both orders, so neither the order of making nor its reverse
+    // passes for the right one.
+    for (const bool firstMadeFirst : {true, false}) {
+        const TestFolder folder;
+        folder.write(firstMadeFirst ? first : second, "page");
+        folder.write(firstMadeFirst ? second : first, "page");
+        QCOMPARE(findFiles(folder.path(), pageMask), std::optional(QStringList{first, second}));
+    }
+}
+
+void TestFileSearch::deliversAFolderInNameOrder()
+{
+    // More names than a hash order would give in order by chance.
+    const QStringList ordered{QStringLiteral("001.htm"),
+                              QStringLiteral("1.HTM"),
+                              QStringLiteral("100.htm"),
+                              QStringLiteral("2.html"),
+                              QStringLiteral("Alpha.htm"),
+                              QStringLiteral("alpha.htm"),
+                              QStringLiteral("beta.htm"),
+                              QStringLiteral("Gamma.htm"),
+                              QStringLiteral("_x.htm"),
+                              QStringLiteral("ёлка.htm"),
+                              QStringLiteral("Арбуз.htm"),
+                              QStringLiteral("арбуз.htm"),
+                              QStringLiteral("Дыня.htm"),
+                              QStringLiteral("яблоко.htm"),
+                              QString::fromUcs4(U"\U0001F600.htm")};
+    const TestFolder folder;
+    for (const qsizetype at : {7, 2, 12, 0, 9, 14, 4, 11, 1, 13, 6, 3, 10, 8, 5})
+        folder.write(ordered[at], "page");
+    QCOMPARE(findFiles(folder.path(), pageMask), std::optional(ordered));
 }
 
 void TestFileSearch::searchesTheFolderAsTyped_data()

@@ -121,7 +121,7 @@ void TestPageTextStream::refusesWhatCannotBeOpened()
                       encodeFileName(folder.path(QStringLiteral("dangling.htm"))).constData()) ==
             0);
     const QString path = folder.path(name);
-    QCOMPARE(errorOf([&] { readPageText(path, noLimit); }),
+    QCOMPARE(errorOf([&] { (void)readPageText(path, noLimit); }),
              QStringLiteral("Cannot open file ") + path);
 }
 
@@ -149,7 +149,7 @@ void TestPageTextStream::enforcesTheCapacity()
     const TestFolder folder;
     folder.write(QStringLiteral("p.htm"), file);
     const QString path = folder.path(QStringLiteral("p.htm"));
-    QCOMPARE(errorOf([&] { readPageText(path, capacity); }),
+    QCOMPARE(errorOf([&] { (void)readPageText(path, capacity); }),
              fits ? QStringLiteral("<no error>") : QStringLiteral("Text exceeds memo capacity"));
 }
 

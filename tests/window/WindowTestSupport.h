@@ -5,6 +5,7 @@
 #include "window/Clock.h"
 #include "window/Dialogs.h"
 #include "window/FileListBox.h"
+#include "window/LogView.h"
 #include "window/TDirectoryEdit.h"
 #include "window/TForm1.h"
 #include "window/WorkProgress.h"
@@ -88,7 +89,7 @@ private:
 
     void note(Kind kind, QWidget* parent, const QString& text, const QString& start = {})
     {
-        const auto* const log = parent->findChild<QPlainTextEdit*>(QStringLiteral("LogMemo"));
+        const auto* const log = parent->findChild<LogView*>(QStringLiteral("LogMemo"));
         const auto* const body = parent->findChild<QPlainTextEdit*>(QStringLiteral("BodyMemo"));
         shown.push_back({kind, text, start, currentCursor(), cursorBeneath(),
                          log ? log->toPlainText() : QString(),
@@ -166,7 +167,7 @@ public:
             texts << list()->item(row)->text();
         return texts;
     }
-    QString log() const { return find<QPlainTextEdit>("LogMemo")->toPlainText(); }
+    QString log() const { return find<LogView>("LogMemo")->toPlainText(); }
     QStringList logLines() const
     {
         const QString text = log();

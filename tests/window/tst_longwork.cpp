@@ -1,10 +1,11 @@
 // Long work in sight: once "Анализ" or an index has run for about half a
-// second, a window-modal progress box shows how far it is, the window shows
-// what is done at most ten times a second, and Cancel or closing the window
+// second, a progress box shows how far it is, the window shows what is
+// done twice a second, and Cancel or closing the window
 // stops the work after the file at hand. The test clock makes the work look
 // long: it moves on by a step each time it is read.
 
 #include "WindowTestSupport.h"
+#include "window/ApplicationTitle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 
@@ -48,8 +50,9 @@ struct ListedPages {
 // What the window and the progress box show each time events are processed
 // while the work runs.
 struct Moment {
+    std::chrono::milliseconds at{}; // on the test clock
     bool boxShown = false;
-    bool boxModal = false;
+    bool boxHasTheKeyboard = false;
     QString label;
     QString count; // the bar's "N из M"
     int done = 0;
@@ -81,8 +84,9 @@ private:
             return;
         FileListBox* const list = m_window.list();
         Moment moment;
+        moment.at = m_window.clock().elapsed();
         moment.boxShown = box->isVisible();
-        moment.boxModal = box->windowModality() == Qt::WindowModal;
+        moment.boxHasTheKeyboard = QApplication::activeWindow() == box;
         moment.label = box->labelText();
         moment.count = box->findChild<QProgressBar*>()->text();
         moment.done = box->value();
@@ -107,6 +111,59 @@ std::unique_ptr<TestClock> steppingClock(std::chrono::milliseconds step)
     return std::make_unique<TestClock>(step);
 }
 
+// How a user closes the window while the work runs.
+enum class Closing {
+    ByTheProgram,     // close() called from code
+    TheWindowsButton, // the title bar's close, or the window manager's
+    TheBoxsButton,    // Alt+F4 while the box has the keyboard
+};
+
+void closeAsTheUserDoes(Closing closing, QWidget& form, QProgressDialog& box)
+{
+    switch (closing) {
+    case Closing::ByTheProgram:
+        form.close();
+        break;
+    case Closing::TheWindowsButton:
+        // As the window system hands it over, not as close() does.
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            form.windowHandle());
+        break;
+    case Closing::TheBoxsButton:
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            box.windowHandle());
+        break;
+    }
+}
+
+// Notes, by the test clock, when the progress box first shows and when it is
+// first painted.
+class BoxPaintWatcher : public QObject {
+public:
+    explicit BoxPaintWatcher(const TestClock& clock) : m_clock(clock)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    std::optional<std::chrono::milliseconds> shown;
+    std::optional<std::chrono::milliseconds> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (qobject_cast<QProgressDialog*>(watched) != nullptr) {
+            if (event->type() == QEvent::Show && !shown)
+                shown = m_clock.elapsed();
+            if (event->type() == QEvent::Paint && !painted)
+                painted = m_clock.elapsed();
+        }
+        return false;
+    }
+
+private:
+    const TestClock& m_clock;
+};
+
 } // namespace
 
 class TestLongWork : public QObject {
@@ -115,10 +172,13 @@ class TestLongWork : public QObject {
 private slots:
     void shortWorkShowsNoBox();
     void theBatchShowsWhatIsDone();
-    void theWindowIsBroughtUpToDateAtMostTenTimesASecond();
+    void theWindowIsBroughtUpToDateTwiceASecond();
     void noOtherHandlerStartsWhileTheBatchRuns();
     void cancelStopsTheBatchAfterTheFileAtHand();
     void cancelStopsTheIndexBeforeItIsWritten();
+    void theBoxIsPaintedAsItOpensAndItsTitleFits();
+    void aBoxTheWindowSystemNeverShowsDoesNotHoldUpTheWork();
+    void closingTheWindowStopsTheWorkAfterTheFileAtHand_data();
     void closingTheWindowStopsTheWorkAfterTheFileAtHand();
     void closingTheWindowStopsTheIndexBeforeItIsWritten();
     void anErrorReportStillEndsTheBatch();
@@ -149,7 +209,8 @@ void TestLongWork::theBatchShowsWhatIsDone()
     int lastDone = 0;
     for (const Moment& moment : watcher.moments) {
         QVERIFY(moment.boxShown);
-        QVERIFY(moment.boxModal);
+        // The window system hands the box the keyboard as it opens.
+        QVERIFY(moment.boxHasTheKeyboard || &moment == &watcher.moments.front());
         QVERIFY2(moment.done > lastDone, qPrintable(QString::number(moment.done)));
         lastDone = moment.done;
         QCOMPARE(moment.count, QStringLiteral("%1 из 60").arg(moment.done));
@@ -172,20 +233,41 @@ void TestLongWork::theBatchShowsWhatIsDone()
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
 
-void TestLongWork::theWindowIsBroughtUpToDateAtMostTenTimesASecond()
+void TestLongWork::theWindowIsBroughtUpToDateTwiceASecond()
 {
+    constexpr auto halfASecond = 500ms;
     const WindowUnderTest window(steppingClock(30ms));
     const ListedPages listed(window, 100);
     const Watcher watcher(window);
+    const auto start = window.clock().elapsed();
     window.click("Button2");
-
-    // About 3 s of work: at most ten rounds of events a second, and enough
-    // that the window never looks hung (at least one a second).
-    const auto rounds = qsizetype(watcher.moments.size());
-    const auto elapsed = window.clock().elapsed();
-    QVERIFY2(rounds <= elapsed / 100ms + 1 && rounds >= elapsed / 1s - 1,
-             qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds).arg(elapsed.count())));
     QCOMPARE(window.analyses(), 100);
+
+    // No round before the box opens after half a second of work; from then on
+    // the window takes its events each half second, late by no more than the
+    // page at hand takes.
+    std::vector<std::chrono::milliseconds> rounds;
+    for (const Moment& moment : watcher.moments) {
+        if (rounds.empty() || moment.at - start != rounds.back())
+            rounds.push_back(moment.at - start);
+    }
+    const auto elapsed = window.clock().elapsed() - start;
+    const auto page = elapsed / 100;
+    QVERIFY2(
+        rounds.size() >= 2,
+        qPrintable(QStringLiteral("%1 rounds in %2 ms").arg(rounds.size()).arg(elapsed.count())));
+    // The box that opens after half a second takes its first events as it
+    // opens, so that it is painted then; each round is late by up to a page.
+    QVERIFY(rounds.front() >= halfASecond);
+    QVERIFY(rounds.front() <= halfASecond + 2 * page);
+    for (size_t round = 1; round < rounds.size(); ++round) {
+        const auto gap = rounds[round] - rounds[round - 1];
+        QVERIFY2(gap >= halfASecond && gap <= halfASecond + page,
+                 qPrintable(QStringLiteral("%1 ms after the round before, at %2 ms")
+                                .arg(gap.count())
+                                .arg(rounds[round].count())));
+    }
+    QVERIFY(elapsed - rounds.back() <= halfASecond + page);
 }
 
 void TestLongWork::noOtherHandlerStartsWhileTheBatchRuns()
@@ -193,9 +275,15 @@ void TestLongWork::noOtherHandlerStartsWhileTheBatchRuns()
     const WindowUnderTest window(steppingClock(200ms));
     const ListedPages listed(window, 20);
     bool tried = false;
-    const Watcher watcher(window, [&](const Moment&, QProgressDialog&) {
+    std::optional<bool> keyboardBackWithTheBox;
+    const Watcher watcher(window, [&](const Moment&, QProgressDialog& box) {
+        if (tried && !keyboardBackWithTheBox)
+            keyboardBackWithTheBox = QApplication::activeWindow() == &box;
         if (std::exchange(tried, true))
             return;
+        // The window is brought to the front, as a click on its title bar
+        // does; the box takes the keyboard back, where Escape cancels.
+        window.form().activateWindow();
         // A click on an item, on "Заполнить" and on an index button, and a key
         // in the list, all while the box waits.
         FileListBox* const list = window.list();
@@ -209,6 +297,7 @@ void TestLongWork::noOtherHandlerStartsWhileTheBatchRuns()
     window.click("Button2");
 
     QVERIFY(tried);
+    QCOMPARE(keyboardBackWithTheBox, std::optional(true));
     QStringList expected;
     for (int row = 0; row < listed.count; ++row)
         expected << listed.pathOf(row);
@@ -236,6 +325,9 @@ void TestLongWork::cancelStopsTheBatchAfterTheFileAtHand()
     QCOMPARE(window.analyses(), stoppedAt);
     QCOMPARE(window.logLines().last(),
              QStringLiteral("Анализ остановлен после файла %1 из 20").arg(stoppedAt));
+    QCOMPARE(window.status(), QStringLiteral("Анализ остановлен после файла %1 из 20; "
+                                             "переименовано: %1, перемещено: %1, ошибок: 0")
+                                  .arg(stoppedAt));
     // The pages done are filed whole; the others are untouched.
     for (int row = 0; row < listed.count; ++row) {
         const QString name = listed.digitalNameOf(row);
@@ -281,22 +373,82 @@ void TestLongWork::cancelStopsTheIndexBeforeItIsWritten()
              logBefore + QStringList{QStringLiteral("Индекс не создан: остановлено после файла "
                                                     "%1 из 20")
                                          .arg(stoppedAt)});
+    QCOMPARE(window.status(), window.logLines().last());
     QCOMPARE(window.form().findChild<QProgressDialog*>(), nullptr);
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
 
+void TestLongWork::theBoxIsPaintedAsItOpensAndItsTitleFits()
+{
+    const WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    const BoxPaintWatcher paints(window.clock());
+    QString title;
+    int width = 0;
+    QFont font;
+    const Watcher watcher(window, [&](const Moment&, QProgressDialog& box) {
+        title = box.windowTitle();
+        width = box.width();
+        font = box.font();
+    });
+    window.click("Button2");
+
+    QVERIFY(paints.shown.has_value() && paints.painted.has_value());
+    // Painted before the work reads the clock again: not at the next round.
+    QCOMPARE(paints.painted->count(), paints.shown->count());
+    // The whole title in a window manager's bolder caption face, and room for
+    // the frame's buttons beside it.
+    QCOMPARE(title, applicationTitle());
+    font.setBold(true);
+    const QFontMetrics caption(font);
+    QVERIFY2(width >= caption.horizontalAdvance(title) + 3 * caption.height(),
+             qPrintable(QStringLiteral("%1 pixels").arg(width)));
+}
+
+void TestLongWork::aBoxTheWindowSystemNeverShowsDoesNotHoldUpTheWork()
+{
+    // A window system may never show the box, or never hand it the keyboard:
+    // here it is hidden again as soon as it shows. The work waits for it a
+    // bounded time only.
+    class HideAtOnce : public QObject {
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (auto* const box = qobject_cast<QProgressDialog*>(watched);
+                box != nullptr && event->type() == QEvent::Show)
+                QMetaObject::invokeMethod(box, &QWidget::hide, Qt::QueuedConnection);
+            return false;
+        }
+    } hide;
+    QCoreApplication::instance()->installEventFilter(&hide);
+    const WindowUnderTest window(steppingClock(200ms));
+    const ListedPages listed(window, 20);
+    window.click("Button2");
+
+    QCOMPARE(window.analyses(), listed.count);
+}
+
+void TestLongWork::closingTheWindowStopsTheWorkAfterTheFileAtHand_data()
+{
+    QTest::addColumn<Closing>("closing");
+    QTest::newRow("by the program") << Closing::ByTheProgram;
+    QTest::newRow("by the window's close button") << Closing::TheWindowsButton;
+    QTest::newRow("by Alt+F4 in the progress box") << Closing::TheBoxsButton;
+}
+
 void TestLongWork::closingTheWindowStopsTheWorkAfterTheFileAtHand()
 {
+    QFETCH(Closing, closing);
     WindowUnderTest window(steppingClock(200ms));
     const ListedPages listed(window, 20);
     window.setChoices(true, true);
     int closedAt = 0;
     bool shownUntilTheWorkStopped = false;
     bool stillShownAfterClosing = false;
-    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog&) {
+    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog& box) {
         if (closedAt == 0 && moment.done >= 5) {
             closedAt = moment.done;
-            window.form().close();
+            closeAsTheUserDoes(closing, window.form(), box);
             shownUntilTheWorkStopped = window.form().isVisible();
         } else if (closedAt > 0) {
             stillShownAfterClosing = window.form().isVisible();
@@ -309,6 +461,9 @@ void TestLongWork::closingTheWindowStopsTheWorkAfterTheFileAtHand()
     QVERIFY(!window.form().isVisible());
     QVERIFY(!stillShownAfterClosing); // no further round: the batch stopped at once
     QCOMPARE(window.analyses(), closedAt);
+    QCOMPARE(window.status(), QStringLiteral("Анализ остановлен после файла %1 из 20; "
+                                             "переименовано: %1, перемещено: %1, ошибок: 0")
+                                  .arg(closedAt));
     // Every page is whole at its old place or its new one.
     QStringList sourceFiles = QDir(listed.source.path()).entryList(QDir::Files);
     QStringList destinationFiles = QDir(listed.destination.path()).entryList(QDir::Files);
@@ -326,10 +481,10 @@ void TestLongWork::closingTheWindowStopsTheIndexBeforeItIsWritten()
     const ListedPages listed(window, 20);
     window.setFolders(listed.destination.path(), listed.source.path());
     int closedAt = 0;
-    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog&) {
+    const Watcher watcher(window, [&](const Moment& moment, QProgressDialog& box) {
         if (closedAt == 0) {
             closedAt = moment.done;
-            window.form().close();
+            closeAsTheUserDoes(Closing::TheWindowsButton, window.form(), box);
         }
     });
     window.click("Button4");
@@ -338,8 +493,10 @@ void TestLongWork::closingTheWindowStopsTheIndexBeforeItIsWritten()
     QVERIFY(!window.form().isVisible());
     QVERIFY(!listed.source.exists(QStringLiteral("index.html")));
     QCOMPARE(watcher.moments.size(), size_t(1));
-    QCOMPARE(window.logLines().last(),
-             QStringLiteral("Индекс не создан: остановлено после файла %1 из 20").arg(closedAt));
+    const QString stopped =
+        QStringLiteral("Индекс не создан: остановлено после файла %1 из 20").arg(closedAt);
+    QCOMPARE(window.logLines().last(), stopped);
+    QCOMPARE(window.status(), stopped);
 }
 
 void TestLongWork::anErrorReportStillEndsTheBatch()

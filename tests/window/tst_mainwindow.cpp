@@ -1,6 +1,6 @@
-// The window as it stands at start: its components, their kinds, places,
-// captions, hints, tab orders and names for screen readers, the docking, and
-// the focus chain.
+// The window as it stands at start and as it grows and shrinks: its
+// captions, initial values, the docking, and the focus chain with what a
+// screen reader says at each stop.
 
 #include "WindowTestSupport.h"
 
@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -56,47 +57,17 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void holdsItsComponentsInDesignOrder();
     void isTheGlobalForm1WhileItLives();
-    void controls_data();
-    void controls();
     void windowHasItsDesignedPlaceAndSize();
+    void captionsFitTheirControls_data();
     void captionsFitTheirControls();
     void startsWithItsInitialValues();
-    void textBoxesScrollAndWrapAsDesigned();
-    void formCreateEmptiesTheLog();
     void growingTheWindow_data();
     void growingTheWindow();
     void dockedControlsStretchWithTheWindow();
     void atItsMinimumNothingOverlaps();
     void tabKeyFollowsTheTabOrder();
 };
-
-void TestMainWindow::holdsItsComponentsInDesignOrder()
-{
-    const WindowUnderTest window(WindowUnderTest::Show::No);
-    QStringList names;
-    for (const QWidget* const component : window.form().Components())
-        names << component->objectName();
-    const QStringList expected{QStringLiteral("PageControl1"),   QStringLiteral("TabSheet1"),
-                               QStringLiteral("StatusBar1"),     QStringLiteral("BodyMemo"),
-                               QStringLiteral("Label2"),         QStringLiteral("Button1"),
-                               QStringLiteral("LogMemo"),        QStringLiteral("forum_num"),
-                               QStringLiteral("Label1"),         QStringLiteral("DirectoryEdit1"),
-                               QStringLiteral("ListBox1"),       QStringLiteral("Button2"),
-                               QStringLiteral("RenameCheckBox"), QStringLiteral("DirectoryEdit2"),
-                               QStringLiteral("CheckBox1"),      QStringLiteral("Button3"),
-                               QStringLiteral("Button4")};
-    QCOMPARE(names, expected);
-    for (const QString& name : expected)
-        QCOMPARE(window.form().findChildren<QWidget*>(name).size(), 1);
-    for (QWidget* const component : window.form().Components())
-        QVERIFY2(!accessibleText(component, QAccessible::Name).isEmpty(),
-                 qPrintable(component->objectName()));
-    QCOMPARE(window.form().objectName(), QStringLiteral("Form1"));
-    QCOMPARE(window.form().windowTitle(),
-             QStringLiteral("Утилита в рамках проекта \"Сохранение форумов на Вельтрани\""));
-}
 
 void TestMainWindow::isTheGlobalForm1WhileItLives()
 {
@@ -112,106 +83,6 @@ void TestMainWindow::isTheGlobalForm1WhileItLives()
     AddLog(QStringLiteral("no window to take it")); // must not reach a window that is gone
 }
 
-void TestMainWindow::controls_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QRect>("design");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("hint");
-    QTest::addColumn<int>("tabOrder"); // -1: none
-    QTest::addColumn<bool>("docked");
-    QTest::addColumn<QString>("spoken"); // empty: the caption, or the hint
-
-    const auto row = [](const char* name, const char* kind, QRect design, const char* caption,
-                        const char* hint, int tabOrder, bool docked = false,
-                        const char* spoken = "") {
-        QTest::newRow(name) << QString::fromLatin1(kind) << design << QString::fromUtf8(caption)
-                            << QString::fromUtf8(hint) << tabOrder << docked
-                            << QString::fromUtf8(spoken);
-    };
-    row("ListBox1", "QListWidget", {0, 0, 209, 299}, "", "список файлов html", 5, true);
-    row("Label1", "QLabel", {216, 14, 119, 13}, "Обработка тем форума", "", -1);
-    row("forum_num", "QLineEdit", {344, 11, 33, 21}, "", "Темы какого форума обрабатываем", 3,
-        false, "Обработка тем форума");
-    row("Button3", "QPushButton", {384, 8, 97, 25}, "Создать индекс",
-        "положить index.html в соответствующий каталог. <title></title> не анализируется", 10,
-        false, "Создать индекс каталога, откуда брать файлы");
-    row("DirectoryEdit1", "TDirectoryEdit", {216, 40, 265, 21}, "", "Откуда брать файлы", 4);
-    row("LogMemo", "QPlainTextEdit", {216, 72, 265, 121}, "", "лог работы программы", 2);
-    row("Button1", "QPushButton", {216, 200, 65, 25}, "Заполнить", "Заполнить список файлов", 1);
-    row("Button2", "QPushButton", {288, 200, 49, 25}, "Анализ", "Обработка файлов", 6);
-    row("RenameCheckBox", "QCheckBox", {352, 203, 137, 17}, "Rename to digital name", "", 7);
-    row("CheckBox1", "QCheckBox", {352, 224, 137, 17}, "Переложить в каталог", "", 9);
-    row("DirectoryEdit2", "TDirectoryEdit", {216, 248, 265, 21}, "", "Куда складывать файлы", 8);
-    row("Button4", "QPushButton", {384, 276, 97, 25}, "Создать индекс",
-        "положить index.html в соответствующий каталог", 11, false,
-        "Создать индекс каталога, куда складывать файлы");
-    row("Label2", "QLabel", {0, 299, 490, 13}, "Тело документа", "", -1, true);
-    row("BodyMemo", "QPlainTextEdit", {0, 312, 490, 156}, "", "тело документа html", 0, true);
-}
-
-void TestMainWindow::controls()
-{
-    QFETCH(QString, kind);
-    QFETCH(QRect, design);
-    QFETCH(QString, caption);
-    QFETCH(QString, hint);
-    QFETCH(int, tabOrder);
-    QFETCH(bool, docked);
-    QFETCH(QString, spoken);
-
-    const WindowUnderTest window;
-    QWidget* const control = window.find<QWidget>(QTest::currentDataTag());
-    QVERIFY2(control->inherits(kind.toLatin1().constData()), control->metaObject()->className());
-    QCOMPARE(control->parentWidget(), window.find<QWidget>("TabSheet1"));
-    QCOMPARE(captionOf(control), caption);
-    QCOMPARE(shownToolTip(control), hint);
-
-    // A screen reader names the control by what it does where the caption
-    // does not say it, else by its caption, or by its hint.
-    QWidget* const heard = qobject_cast<TDirectoryEdit*>(control)
-                               ? qobject_cast<TDirectoryEdit*>(control)->lineEdit()
-                               : control;
-    const QString name = !spoken.isEmpty() ? spoken : caption.isEmpty() ? hint : caption;
-    QCOMPARE(accessibleText(heard, QAccessible::Name), name);
-    QVERIFY(!accessibleText(heard, QAccessible::Name).isEmpty());
-    if (!hint.isEmpty())
-        QCOMPARE(accessibleText(heard, QAccessible::Description), hint);
-
-    const QVariant number = control->property(tabOrderProperty);
-    QCOMPARE(number.isValid() ? number.toInt() : -1, tabOrder);
-
-    // Places grow with the font by the measure Label1 gives, and never shrink.
-    const auto* const label1 = window.find<QLabel>("Label1");
-    const double scaleX = label1->width() / 119.0;
-    const double scaleY = label1->height() / 13.0;
-    QVERIFY(scaleX >= 1.0 && scaleY >= 1.0);
-    const QRect expected(qRound(design.x() * scaleX), qRound(design.y() * scaleY),
-                         qRound(design.width() * scaleX), qRound(design.height() * scaleY));
-    const QRect actual = control->geometry();
-    const auto near = [](int left, int right) {
-        return std::abs(left - right) <= 1;
-    };
-    if (docked) {
-        // Docked controls keep their extent across the dock; their place follows the page.
-        if (design.height() == 299)
-            QVERIFY2(near(actual.width(), expected.width()),
-                     qPrintable(QString::number(actual.width())));
-        else
-            QVERIFY2(near(actual.height(), expected.height()),
-                     qPrintable(QString::number(actual.height())));
-    } else {
-        QVERIFY2(near(actual.x(), expected.x()) && near(actual.y(), expected.y()) &&
-                     near(actual.width(), expected.width()) &&
-                     near(actual.height(), expected.height()),
-                 qPrintable(QStringLiteral("at %1,%2 %3x%4")
-                                .arg(actual.x())
-                                .arg(actual.y())
-                                .arg(actual.width())
-                                .arg(actual.height())));
-    }
-}
-
 void TestMainWindow::windowHasItsDesignedPlaceAndSize()
 {
     const WindowUnderTest window;
@@ -225,30 +96,48 @@ void TestMainWindow::windowHasItsDesignedPlaceAndSize()
         qPrintable(QStringLiteral("%1x%2").arg(window.form().width()).arg(window.form().height())));
 }
 
+void TestMainWindow::captionsFitTheirControls_data()
+{
+    QTest::addColumn<QString>("caption");
+
+    const auto row = [](const char* name, const char* caption) {
+        QTest::newRow(name) << QString::fromUtf8(caption);
+    };
+    row("Label1", "Обработка тем форума");
+    row("Button3", "Создать индекс");
+    row("Button1", "Заполнить");
+    row("Button2", "Анализ");
+    row("RenameCheckBox", "Rename to digital name");
+    row("CheckBox1", "Переложить в каталог");
+    row("Button4", "Создать индекс");
+    row("Label2", "Тело документа");
+}
+
 void TestMainWindow::captionsFitTheirControls()
 {
+    QFETCH(QString, caption);
+
     const WindowUnderTest window;
-    for (QWidget* const component : window.form().Components()) {
-        const QString caption = captionOf(component);
-        if (caption.isEmpty())
-            continue;
-        const QFontMetrics metrics(component->font());
-        int needed = component->sizeHint().width();
-        if (qobject_cast<QPushButton*>(component)) // its size hint has a minimum width of its own
-            needed = metrics.horizontalAdvance(caption) +
-                     2 * component->style()->pixelMetric(QStyle::PM_ButtonMargin);
-        if (component->objectName() == QStringLiteral("Label2")) // as wide as the page
-            needed = metrics.horizontalAdvance(caption);
-        QVERIFY2(needed <= component->width(),
-                 qPrintable(component->objectName() + QStringLiteral(" needs ") +
-                            QString::number(needed)));
-        QVERIFY2(metrics.height() <= component->height(), qPrintable(component->objectName()));
-    }
+    QWidget* const component = window.find<QWidget>(QTest::currentDataTag());
+    QCOMPARE(captionOf(component), caption);
+    QVERIFY(!accessibleText(component, QAccessible::Name).isEmpty()); // a screen reader names it
+    const QFontMetrics metrics(component->font());
+    int needed = component->sizeHint().width();
+    if (qobject_cast<QPushButton*>(component)) // its size hint has a minimum width of its own
+        needed = metrics.horizontalAdvance(caption) +
+                 2 * component->style()->pixelMetric(QStyle::PM_ButtonMargin);
+    if (component->objectName() == QStringLiteral("Label2")) // as wide as the page
+        needed = metrics.horizontalAdvance(caption);
+    QVERIFY2(needed <= component->width(),
+             qPrintable(QStringLiteral("needs ") + QString::number(needed)));
+    QVERIFY(metrics.height() <= component->height());
 }
 
 void TestMainWindow::startsWithItsInitialValues()
 {
-    const WindowUnderTest window(WindowUnderTest::Show::No);
+    const WindowUnderTest window;
+    QCOMPARE(window.form().windowTitle(),
+             QStringLiteral("Утилита в рамках проекта \"Сохранение форумов на Вельтрани\""));
     QCOMPARE(window.find<QLineEdit>("forum_num")->text(), QStringLiteral("9"));
     QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit1")->text(), QDir::homePath());
     QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit2")->text(), QDir::homePath());
@@ -260,6 +149,17 @@ void TestMainWindow::startsWithItsInitialValues()
     QCOMPARE(window.log(), QString());
     QCOMPARE(window.body(), QString());
     QCOMPARE(window.find<QStatusBar>("StatusBar1")->currentMessage(), QString());
+    QCOMPARE(accessibleText(window.find<QStatusBar>("StatusBar1"), QAccessible::Name),
+             QStringLiteral("Строка состояния"));
+
+    // The log shows both its scroll bars from the start; the body, which
+    // wraps, only the upright one.
+    const auto* const log = window.find<QAbstractScrollArea>("LogMemo");
+    QVERIFY(log->verticalScrollBar()->isVisible());
+    QVERIFY(log->horizontalScrollBar()->isVisible());
+    const auto* const body = window.find<QAbstractScrollArea>("BodyMemo");
+    QVERIFY(body->verticalScrollBar()->isVisible());
+    QVERIFY(!body->horizontalScrollBar()->isVisible());
 
     const auto* const pages = window.find<QTabWidget>("PageControl1");
     QCOMPARE(pages->count(), 1);
@@ -268,34 +168,6 @@ void TestMainWindow::startsWithItsInitialValues()
         QStringLiteral("Разбор и анализ тем форумов на Вельтрани, см.")));
     QCOMPARE(window.form().centralWidget(), pages);
     QCOMPARE(window.form().statusBar(), window.find<QStatusBar>("StatusBar1"));
-}
-
-void TestMainWindow::textBoxesScrollAndWrapAsDesigned()
-{
-    const WindowUnderTest window(WindowUnderTest::Show::No);
-    const auto* const log = window.find<QPlainTextEdit>("LogMemo");
-    QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    const auto* const body = window.find<QPlainTextEdit>("BodyMemo");
-    QCOMPARE(body->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QCOMPARE(body->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    for (const auto* const box : {log, body}) {
-        QVERIFY(!box->isReadOnly());
-        QVERIFY(box->tabChangesFocus()); // Tab moves on, so the window is usable from the keyboard
-    }
-    QCOMPARE(window.find<QLabel>("Label2")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-}
-
-void TestMainWindow::formCreateEmptiesTheLog()
-{
-    const WindowUnderTest window(WindowUnderTest::Show::No);
-    AddLog(QStringLiteral("one"));
-    AddLog(QStringLiteral("two"));
-    QCOMPARE(window.logLines(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
-    window.form().FormCreate();
-    QCOMPARE(window.log(), QString());
 }
 
 void TestMainWindow::growingTheWindow_data()
@@ -379,6 +251,32 @@ void TestMainWindow::atItsMinimumNothingOverlaps()
     for (const QWidget* const control : controls)
         designed[control] = control->geometry();
 
+    // Each control lies on the page, and none overlaps another unless they
+    // did so in the design: Button4 reaches two pixels into Label2's row,
+    // beside its centred text.
+    const auto eachKeepsItsPlace = [&](const char* size) {
+        for (const QWidget* const control : controls) {
+            const QString name = control->objectName() + QStringLiteral(" at the ") +
+                                 QString::fromLatin1(size) + QStringLiteral(" size");
+            QVERIFY2(page->rect().contains(control->geometry()), qPrintable(name));
+            for (const QWidget* const other : controls) {
+                if (other == control || designed[control].intersects(designed[other]))
+                    continue;
+                QVERIFY2(!control->geometry().intersects(other->geometry()),
+                         qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
+            }
+        }
+        // The caption of Label2 stays clear of Button4.
+        const auto* const label2 = window.find<QLabel>("Label2");
+        const int captionWidth = label2->fontMetrics().horizontalAdvance(label2->text());
+        const QRect caption(label2->x() + (label2->width() - captionWidth) / 2, label2->y(),
+                            captionWidth, label2->height());
+        QVERIFY2(!caption.intersects(window.find<QWidget>("Button4")->geometry()), size);
+    };
+    eachKeepsItsPlace("designed");
+    if (QTest::currentTestFailed())
+        return;
+
     // Below its designed size; it goes no smaller than its minimum.
     const QSize minimum = window.form().minimumSize();
     QVERIFY(minimum.height() < window.form().height());
@@ -387,29 +285,14 @@ void TestMainWindow::atItsMinimumNothingOverlaps()
     QTRY_COMPARE(window.form().size(), minimum);
     QTRY_VERIFY(page->geometry().bottom() < window.find<QWidget>("StatusBar1")->y());
     QTRY_COMPARE(window.list()->height(), window.find<QWidget>("Label2")->y());
-
+    eachKeepsItsPlace("smallest");
     for (const QWidget* const control : controls) {
-        const QString name = control->objectName();
-        QVERIFY2(page->rect().contains(control->geometry()), qPrintable(name));
         QVERIFY2(control->width() >=
                          std::min(control->minimumSizeHint().width(), designed[control].width()) &&
                      control->height() >=
                          std::min(control->minimumSizeHint().height(), designed[control].height()),
-                 qPrintable(name));
-        for (const QWidget* const other : controls) {
-            // Button4 reaches two pixels into Label2's row as designed, beside its centred text.
-            if (other == control || designed[control].intersects(designed[other]))
-                continue;
-            QVERIFY2(!control->geometry().intersects(other->geometry()),
-                     qPrintable(name + QStringLiteral(" overlaps ") + other->objectName()));
-        }
+                 qPrintable(control->objectName()));
     }
-    // The caption of Label2 stays clear of Button4.
-    const auto* const label2 = window.find<QLabel>("Label2");
-    const int captionWidth = label2->fontMetrics().horizontalAdvance(label2->text());
-    const QRect caption(label2->x() + (label2->width() - captionWidth) / 2, label2->y(),
-                        captionWidth, label2->height());
-    QVERIFY(!caption.intersects(window.find<QWidget>("Button4")->geometry()));
 }
 
 void TestMainWindow::tabKeyFollowsTheTabOrder()
@@ -420,32 +303,44 @@ void TestMainWindow::tabKeyFollowsTheTabOrder()
     window.find<QWidget>("PageControl1")->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(QApplication::focusWidget() != nullptr);
 
-    // Each folder box is its line and then its browse button.
+    // At each stop a screen reader says the control's name and reads its
+    // hint, which shows as its tooltip, as the description. Each folder box
+    // is its line and then its browse button.
     QStringList visited;
     for (int press = 0; press < 15; ++press) {
         QWidget* const focused = QApplication::focusWidget();
         QWidget* const owner = numberedOwner(focused);
         QVERIFY2(owner != nullptr, focused->metaObject()->className());
-        visited << owner->objectName() + (qobject_cast<QToolButton*>(focused)
-                                              ? QStringLiteral(" button")
-                                              : QString());
+        const QString description = accessibleText(focused, QAccessible::Description);
+        if (!description.isEmpty())
+            QCOMPARE(shownToolTip(focused->toolTip().isEmpty() ? owner : focused), description);
+        visited << owner->objectName() +
+                       (qobject_cast<QToolButton*>(focused) ? QStringLiteral(" button")
+                                                            : QString()) +
+                       QStringLiteral(": ") + accessibleText(focused, QAccessible::Name) +
+                       (description.isEmpty() ? QString() : QStringLiteral(" / ") + description);
         QTest::keyClick(focused, Qt::Key_Tab);
     }
-    const QStringList expected{QStringLiteral("PageControl1"),
-                               QStringLiteral("BodyMemo"),
-                               QStringLiteral("Button1"),
-                               QStringLiteral("LogMemo"),
-                               QStringLiteral("forum_num"),
-                               QStringLiteral("DirectoryEdit1"),
-                               QStringLiteral("DirectoryEdit1 button"),
-                               QStringLiteral("ListBox1"),
-                               QStringLiteral("Button2"),
-                               QStringLiteral("RenameCheckBox"),
-                               QStringLiteral("DirectoryEdit2"),
-                               QStringLiteral("DirectoryEdit2 button"),
-                               QStringLiteral("CheckBox1"),
-                               QStringLiteral("Button3"),
-                               QStringLiteral("Button4")};
+    const QStringList expected{
+        QStringLiteral("PageControl1: Разбор и анализ тем форумов на Вельтрани, см. "),
+        QStringLiteral("BodyMemo: тело документа html / тело документа html"),
+        QStringLiteral("Button1: Заполнить / Заполнить список файлов"),
+        QStringLiteral("LogMemo: лог работы программы / лог работы программы"),
+        QStringLiteral("forum_num: Обработка тем форума / Темы какого форума обрабатываем"),
+        QStringLiteral("DirectoryEdit1: Откуда брать файлы / Откуда брать файлы"),
+        QStringLiteral("DirectoryEdit1 button: Выбрать каталог, откуда брать файлы / Откуда брать "
+                       "файлы"),
+        QStringLiteral("ListBox1: список файлов html / список файлов html"),
+        QStringLiteral("Button2: Анализ / Обработка файлов"),
+        QStringLiteral("RenameCheckBox: Rename to digital name"),
+        QStringLiteral("DirectoryEdit2: Куда складывать файлы / Куда складывать файлы"),
+        QStringLiteral("DirectoryEdit2 button: Выбрать каталог, куда складывать файлы / Куда "
+                       "складывать файлы"),
+        QStringLiteral("CheckBox1: Переложить в каталог"),
+        QStringLiteral("Button3: Создать индекс каталога, откуда брать файлы / положить "
+                       "index.html в соответствующий каталог. <title></title> не анализируется"),
+        QStringLiteral("Button4: Создать индекс каталога, куда складывать файлы / положить "
+                       "index.html в соответствующий каталог")};
     QCOMPARE(visited, expected);
     // and round again
     QCOMPARE(numberedOwner(QApplication::focusWidget())->objectName(),

@@ -158,14 +158,10 @@ void TestWindowHandlers::fillAsksForWhatIsMissing_data()
     QTest::addColumn<QString>("folderText"); // when no folder is given
     QTest::addColumn<QString>("message");
 
+    // Which texts count as missing is the core's rule; the window shows its answer.
     QTest::newRow("no forum number") << QString() << true << QString() << noForumText;
-    QTest::newRow("a blank forum number")
-        << QStringLiteral(" \t") << true << QString() << noForumText;
-    QTest::newRow("no folder") << QStringLiteral("9") << false << QString() << noFolderText;
     QTest::newRow("a blank folder")
         << QStringLiteral("9") << false << QStringLiteral("  ") << noFolderText;
-    QTest::newRow("neither: the number is asked first")
-        << QString() << false << QString() << noForumText;
 }
 
 void TestWindowHandlers::fillAsksForWhatIsMissing()

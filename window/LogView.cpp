@@ -1,0 +1,699 @@
+#include "LogView.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr int margin = 4; // between the frame and the text, as in Qt's text boxes
+
+int clampedInt(qsizetype value)
+{
+    return int(std::clamp<qsizetype>(value, 0, std::numeric_limits<int>::max()));
+}
+
+// The log's text for a screen reader: all its lines, a line feed between two,
+// with the cursor, the selection and where each character is drawn.
+class LogViewAccessible final : public QAccessibleWidget,
+                                public QAccessibleTextInterface,
+                                public QAccessibleEditableTextInterface {
+public:
+    explicit LogViewAccessible(LogView* view) : QAccessibleWidget(view, QAccessible::EditableText)
+    {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.multiLine = true;
+        state.editable = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return view()->toPlainText();
+        return QAccessibleWidget::text(kind);
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !view()->hasSelection())
+            return;
+        const auto [from, to] = view()->selectionBounds();
+        *startOffset = offsetOf(from);
+        *endOffset = offsetOf(to);
+    }
+    int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            view()->setCursorPosition(view()->cursorPosition());
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        view()->setCursorPosition(lines().positionOf(startOffset));
+        view()->setCursorPosition(lines().positionOf(endOffset), true);
+    }
+
+    int cursorPosition() const override { return offsetOf(view()->cursorPosition()); }
+    void setCursorPosition(int position) override
+    {
+        view()->setCursorPosition(lines().positionOf(position));
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        return lines().text(lines().positionOf(startOffset), lines().positionOf(endOffset));
+    }
+    // A screen reader reads the line at the cursor; the whole text, which the
+    // other boundaries are found in, may be millions of lines.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override
+    {
+        if (boundaryType != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
+                                                          endOffset);
+        const qsizetype line = lines().positionOf(offset).line;
+        *startOffset = offsetOf({line, 0});
+        *endOffset = clampedInt(*startOffset + lines().length(line));
+        return lines().line(line);
+    }
+    int characterCount() const override { return clampedInt(lines().characterCount()); }
+
+    QRect characterRect(int offset) const override
+    {
+        const LogPosition at = lines().positionOf(offset);
+        QRect rect = view()->cursorRect(at);
+        const QRect next = view()->cursorRect({at.line, at.column + 1});
+        rect.setRight(std::max(rect.left(), next.left() - 1));
+        return QRect(view()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return offsetOf(view()->positionAt(view()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        view()->ensureVisible(lines().positionOf(endIndex));
+        view()->ensureVisible(lines().positionOf(startIndex));
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+    void deleteText(int startOffset, int endOffset) override
+    {
+        replaceText(startOffset, endOffset, {});
+    }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        setSelection(0, startOffset, endOffset);
+        view()->insertText(text);
+    }
+
+private:
+    LogView* view() const { return static_cast<LogView*>(widget()); }
+    const LogLines& lines() const { return view()->lines(); }
+    int offsetOf(LogPosition at) const { return clampedInt(lines().offsetOf(at)); }
+};
+
+QAccessibleInterface* accessibleLogView(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("LogView") && object != nullptr && object->isWidgetType())
+        return new LogViewAccessible(static_cast<LogView*>(object));
+    return nullptr;
+}
+
+bool isWordCharacter(QChar character)
+{
+    return character.isLetterOrNumber() || character == u'_';
+}
+
+} // namespace
+
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    static const bool accessible = (QAccessible::installFactory(accessibleLogView), true);
+    Q_UNUSED(accessible);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    updateScrollBars();
+}
+
+LogView::~LogView() = default;
+
+int LogView::lineHeight() const
+{
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+int LogView::linesInSight() const
+{
+    return std::max(1, (viewport()->height() - margin) / lineHeight());
+}
+
+int LogView::textLeft() const
+{
+    return margin - horizontalScrollBar()->value();
+}
+
+void LogView::layOut(QTextLayout& layout, const QString& text) const
+{
+    layout.setText(text);
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+int LogView::widthOf(const QString& text) const
+{
+    QTextLayout layout;
+    layOut(layout, text);
+    return layout.lineCount() == 0 ? 0 : int(std::ceil(layout.lineAt(0).naturalTextWidth()));
+}
+
+void LogView::widenTo(int width)
+{
+    if (width > m_widest) {
+        m_widest = width;
+        updateScrollBars();
+    }
+}
+
+void LogView::updateScrollBars()
+{
+    QScrollBar* const vertical = verticalScrollBar();
+    vertical->setRange(0, clampedInt(m_lines.count() - linesInSight()));
+    vertical->setPageStep(linesInSight());
+    vertical->setSingleStep(1);
+    QScrollBar* const horizontal = horizontalScrollBar();
+    const int width = viewport()->width();
+    horizontal->setRange(0, std::max(0, m_widest + 2 * margin - width));
+    horizontal->setPageStep(width);
+    horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 2));
+}
+
+void LogView::appendLines(const QString& lines)
+{
+    QScrollBar* const vertical = verticalScrollBar();
+    const bool atEnd = vertical->value() >= vertical->maximum();
+    const qsizetype offset = m_lines.isEmpty() ? 0 : m_lines.characterCount() + 1;
+    m_lines.append(lines);
+
+    // Only the longest new line is measured; the others are as they come in sight.
+    QStringView longest;
+    for (qsizetype start = 0; start <= lines.size();) {
+        qsizetype end = lines.indexOf(u'\n', start);
+        if (end < 0)
+            end = lines.size();
+        if (end - start > longest.size())
+            longest = QStringView(lines).mid(start, end - start);
+        start = end + 1;
+    }
+    widenTo(widthOf(longest.toString()));
+    updateScrollBars();
+    if (atEnd)
+        vertical->setValue(vertical->maximum());
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent inserted(this, clampedInt(offset), lines);
+        QAccessible::updateAccessibility(&inserted);
+    }
+}
+
+void LogView::clear()
+{
+    m_lines.clear();
+    m_cursor = m_anchor = {};
+    m_widest = 0;
+    updateScrollBars();
+    viewport()->update();
+}
+
+void LogView::notifyCursor() const
+{
+    if (!QAccessible::isActive())
+        return;
+    auto* const self = const_cast<LogView*>(this);
+    if (hasSelection()) {
+        const auto [from, to] = selectionBounds();
+        QAccessibleTextSelectionEvent selected(self, clampedInt(m_lines.offsetOf(from)),
+                                               clampedInt(m_lines.offsetOf(to)));
+        selected.setCursorPosition(clampedInt(m_lines.offsetOf(m_cursor)));
+        QAccessible::updateAccessibility(&selected);
+    } else {
+        QAccessibleTextCursorEvent moved(self, clampedInt(m_lines.offsetOf(m_cursor)));
+        QAccessible::updateAccessibility(&moved);
+    }
+}
+
+void LogView::moveCursor(LogPosition to, bool keepAnchor)
+{
+    m_cursor = m_lines.bounded(to);
+    if (!keepAnchor)
+        m_anchor = m_cursor;
+    ensureVisible(m_cursor);
+    viewport()->update();
+    notifyCursor();
+}
+
+void LogView::setCursorPosition(LogPosition at, bool keepAnchor)
+{
+    moveCursor(at, keepAnchor);
+}
+
+void LogView::selectAll()
+{
+    m_anchor = {};
+    m_cursor = m_lines.end();
+    viewport()->update();
+    notifyCursor();
+}
+
+void LogView::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LogView::paste()
+{
+    if (const QString text = QGuiApplication::clipboard()->text(); !text.isEmpty()) {
+        QString lines = text;
+        lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        lines.replace(u'\r', u'\n');
+        insertText(lines);
+    }
+}
+
+void LogView::insertText(const QString& text)
+{
+    const auto [from, to] = selectionBounds();
+    const QString removed = QAccessible::isActive() ? m_lines.text(from, to) : QString();
+    const qsizetype offset = QAccessible::isActive() ? m_lines.offsetOf(from) : 0;
+    m_cursor = m_anchor = m_lines.replace(from, to, text);
+    for (qsizetype line = from.line; line <= m_cursor.line && line < from.line + 100; ++line)
+        widenTo(widthOf(m_lines.line(line)));
+    updateScrollBars();
+    ensureVisible(m_cursor);
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent changed(this, clampedInt(offset), removed, text);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+LogPosition LogView::nextCharacter(LogPosition at, bool forward) const
+{
+    if (forward)
+        return at.column < m_lines.length(at.line) ? LogPosition{at.line, at.column + 1}
+               : at.line < m_lines.count() - 1     ? LogPosition{at.line + 1, 0}
+                                                   : at;
+    return at.column > 0 ? LogPosition{at.line, at.column - 1}
+           : at.line > 0 ? LogPosition{at.line - 1, m_lines.length(at.line - 1)}
+                         : at;
+}
+
+void LogView::removeSelectionOrOne(bool forward)
+{
+    if (!hasSelection())
+        m_anchor = nextCharacter(m_cursor, forward);
+    if (hasSelection())
+        insertText({});
+}
+
+std::unique_ptr<QMenu> LogView::createStandardContextMenu()
+{
+    // Qt's text boxes' own words, so they follow Qt's translation.
+    const auto qt = [](const char* text) {
+        return QCoreApplication::translate("QWidgetTextControl", text);
+    };
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* const cut = menu->addAction(qt("Cu&t"), this, [this] {
+        copy();
+        insertText({});
+    });
+    cut->setShortcut(QKeySequence::Cut);
+    cut->setEnabled(hasSelection());
+    QAction* const copying = menu->addAction(qt("&Copy"), this, &LogView::copy);
+    copying->setShortcut(QKeySequence::Copy);
+    copying->setEnabled(hasSelection());
+    QAction* const pasting = menu->addAction(qt("&Paste"), this, &LogView::paste);
+    pasting->setShortcut(QKeySequence::Paste);
+    pasting->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    QAction* const deleting = menu->addAction(qt("Delete"), this, [this] { insertText({}); });
+    deleting->setEnabled(hasSelection());
+    menu->addSeparator();
+    QAction* const all = menu->addAction(qt("Select All"), this, &LogView::selectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    return menu;
+}
+
+QRect LogView::cursorRect(LogPosition at) const
+{
+    at = m_lines.bounded(at);
+    QTextLayout layout;
+    layOut(layout, m_lines.line(at.line));
+    const qreal x = layout.lineCount() == 0 ? 0 : layout.lineAt(0).cursorToX(int(at.column));
+    const qsizetype row = at.line - verticalScrollBar()->value();
+    return {textLeft() + int(x), margin + int(row * lineHeight()), 1, lineHeight()};
+}
+
+LogPosition LogView::positionAt(QPoint inViewport) const
+{
+    const int y = inViewport.y() - margin;
+    const qsizetype row = y < 0 ? -1 : y / lineHeight();
+    const qsizetype line =
+        std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, m_lines.count() - 1);
+    QTextLayout layout;
+    layOut(layout, m_lines.line(line));
+    const int column =
+        layout.lineCount() == 0 ? 0 : layout.lineAt(0).xToCursor(inViewport.x() - textLeft());
+    return {line, column};
+}
+
+void LogView::ensureVisible(LogPosition at)
+{
+    at = m_lines.bounded(at);
+    QScrollBar* const vertical = verticalScrollBar();
+    if (at.line < vertical->value())
+        vertical->setValue(clampedInt(at.line));
+    else if (at.line >= vertical->value() + linesInSight())
+        vertical->setValue(clampedInt(at.line - linesInSight() + 1));
+
+    QTextLayout layout;
+    const QString text = m_lines.line(at.line);
+    layOut(layout, text);
+    if (layout.lineCount() == 0)
+        return;
+    widenTo(int(std::ceil(layout.lineAt(0).naturalTextWidth())));
+    const int x = int(layout.lineAt(0).cursorToX(int(at.column)));
+    QScrollBar* const horizontal = horizontalScrollBar();
+    const int width = viewport()->width() - 2 * margin;
+    if (x < horizontal->value())
+        horizontal->setValue(x);
+    else if (x > horizontal->value() + width)
+        horizontal->setValue(x - width);
+}
+
+void LogView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const auto [from, to] = selectionBounds();
+    const int height = lineHeight();
+    const qsizetype first = verticalScrollBar()->value();
+    const QPalette& colours = palette();
+    int widest = m_widest;
+    for (qsizetype line = first; line < m_lines.count(); ++line) {
+        const int top = margin + int((line - first) * height);
+        if (top >= viewport()->height())
+            break;
+        QTextLayout layout;
+        layOut(layout, m_lines.line(line));
+        if (layout.lineCount() == 0)
+            continue;
+        const QTextLine textLine = layout.lineAt(0);
+        QList<QTextLayout::FormatRange> selected;
+        if (from != to && line >= from.line && line <= to.line) {
+            const qsizetype start = line == from.line ? from.column : 0;
+            const qsizetype end = line == to.line ? to.column : m_lines.length(line);
+            QTextLayout::FormatRange range;
+            range.start = int(start);
+            range.length = int(end - start);
+            range.format.setBackground(colours.brush(QPalette::Highlight));
+            range.format.setForeground(colours.brush(QPalette::HighlightedText));
+            selected.append(range);
+            if (line < to.line) // the selected line break
+                painter.fillRect(QRectF(textLeft() + textLine.naturalTextWidth(), top,
+                                        fontMetrics().horizontalAdvance(u' '), height),
+                                 colours.brush(QPalette::Highlight));
+        }
+        painter.setPen(colours.color(QPalette::Text));
+        layout.draw(&painter, QPointF(textLeft(), top), selected);
+        if (hasFocus() && line == m_cursor.line)
+            layout.drawCursor(&painter, QPointF(textLeft(), top), int(m_cursor.column));
+        widest = std::max(widest, int(std::ceil(textLine.naturalTextWidth())));
+    }
+    // Lines come in sight wider than those measured as they came.
+    widenTo(widest);
+}
+
+void LogView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    QScrollBar* const vertical = verticalScrollBar();
+    const bool atEnd = vertical->value() >= vertical->maximum();
+    updateScrollBars();
+    if (atEnd)
+        vertical->setValue(vertical->maximum());
+}
+
+bool LogView::handleMovement(QKeyEvent* event)
+{
+    const LogPosition at = m_cursor;
+    const auto wordStep = [this](LogPosition from, bool forward) {
+        QTextLayout layout;
+        layOut(layout, m_lines.line(from.line));
+        if (forward)
+            return from.column < m_lines.length(from.line)
+                       ? LogPosition{from.line, layout.nextCursorPosition(int(from.column),
+                                                                          QTextLayout::SkipWords)}
+                       : LogPosition{from.line + 1, 0};
+        return from.column > 0
+                   ? LogPosition{from.line, layout.previousCursorPosition(int(from.column),
+                                                                          QTextLayout::SkipWords)}
+               : from.line > 0 ? LogPosition{from.line - 1, m_lines.length(from.line - 1)}
+                               : from;
+    };
+    struct Move {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+        std::function<LogPosition()> to;
+    };
+    const std::array<Move, 10> moves{{
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
+         [&] {
+             return nextCharacter(at, true);
+         }},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+         [&] {
+             return nextCharacter(at, false);
+         }},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
+         [&] {
+             return wordStep(at, true);
+         }},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+         [&] {
+             return wordStep(at, false);
+         }},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine,
+         [&] {
+             return LogPosition{at.line + 1, at.column};
+         }},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,
+         [&] {
+             return LogPosition{at.line - 1, at.column};
+         }},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage,
+         [&] {
+             return LogPosition{at.line + linesInSight(), at.column};
+         }},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
+         [&] {
+             return LogPosition{at.line - linesInSight(), at.column};
+         }},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
+         [&] {
+             return LogPosition{at.line, 0};
+         }},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
+         [&] {
+             return LogPosition{at.line, m_lines.length(at.line)};
+         }},
+    }};
+    for (const Move& move : moves) {
+        const bool select = event->matches(move.select);
+        if (select || event->matches(move.move)) {
+            moveCursor(move.to(), select);
+            return true;
+        }
+    }
+    if (event->matches(QKeySequence::MoveToStartOfDocument) ||
+        event->matches(QKeySequence::SelectStartOfDocument)) {
+        moveCursor({}, event->matches(QKeySequence::SelectStartOfDocument));
+        return true;
+    }
+    if (event->matches(QKeySequence::MoveToEndOfDocument) ||
+        event->matches(QKeySequence::SelectEndOfDocument)) {
+        moveCursor(m_lines.end(), event->matches(QKeySequence::SelectEndOfDocument));
+        return true;
+    }
+    return false;
+}
+
+void LogView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::Cut)) {
+        copy();
+        insertText({});
+    } else if (handleMovement(event)) {
+        // moved
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        removeSelectionOrOne(false);
+    } else if (event->matches(QKeySequence::Delete)) {
+        removeSelectionOrOne(true);
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        insertText(QStringLiteral("\n"));
+    } else if (const QString text = event->text();
+               !text.isEmpty() && text.front().isPrint() &&
+               !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        insertText(text);
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void LogView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    moveCursor(positionAt(event->position().toPoint()),
+               event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons().testFlag(Qt::LeftButton))
+        moveCursor(positionAt(event->position().toPoint()), true);
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const LogPosition at = positionAt(event->position().toPoint());
+    const QString text = m_lines.line(at.line);
+    qsizetype start = at.column;
+    qsizetype end = at.column;
+    while (start > 0 && isWordCharacter(text[start - 1]))
+        --start;
+    while (end < text.size() && isWordCharacter(text[end]))
+        ++end;
+    moveCursor({at.line, start}, false);
+    moveCursor({at.line, end}, true);
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu = createStandardContextMenu();
+    menu->exec(event->globalPos());
+}
+
+void LogView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void LogView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_widest = 0;
+        updateScrollBars();
+        viewport()->update();
+    }
+}
+
+void LogView::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Only what the input method commits is typed; its preedit stays in its own window.
+    if (!event->commitString().isEmpty())
+        insertText(event->commitString());
+    event->accept();
+}
+
+QVariant LogView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect(m_cursor).translated(viewport()->pos());
+    case Qt::ImCursorPosition:
+        return int(m_cursor.column);
+    case Qt::ImAnchorPosition:
+        return int(m_anchor.line == m_cursor.line ? m_anchor.column : m_cursor.column);
+    case Qt::ImSurroundingText:
+        return m_lines.line(m_cursor.line);
+    case Qt::ImCurrentSelection:
+        return m_anchor.line == m_cursor.line ? selectedText() : QString();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "LogLines.h"
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+class QMenu;
+class QTextLayout;
+
+// The operation log's box: a text box with both scroll bars and no wrapping
+// that keeps every line, as compactly as LogLines holds them, and lays out
+// only the lines in sight, so a log of millions of lines costs little more
+// than their text. The user scrolls, selects, copies and types in it as in a
+// text box; what is typed changes only the box. A screen reader reads it
+// through its text interface.
+class LogView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit LogView(QWidget* parent = nullptr);
+    ~LogView() override;
+
+    // Appends lines, one per line feed. A box scrolled to its end stays there.
+    void appendLines(const QString& lines);
+    void clear();
+
+    const LogLines& lines() const { return m_lines; }
+    QString toPlainText() const { return m_lines.toPlainText(); }
+
+    LogPosition cursorPosition() const { return m_cursor; }
+    // The selection's first and last place, in the order of the text.
+    std::pair<LogPosition, LogPosition> selectionBounds() const
+    {
+        return std::minmax(m_anchor, m_cursor);
+    }
+    // Moves the cursor; with keepAnchor the selection stretches to it.
+    void setCursorPosition(LogPosition at, bool keepAnchor = false);
+    bool hasSelection() const { return m_anchor != m_cursor; }
+    QString selectedText() const { return m_lines.text(m_anchor, m_cursor); }
+    void selectAll();
+    void copy() const;
+    void paste();
+    // Puts text, one line per line feed, in place of the selection, as typing does.
+    void insertText(const QString& text);
+
+    // The menu Qt's own text boxes show, in Qt's words.
+    std::unique_ptr<QMenu> createStandardContextMenu();
+
+    // Where a place of the text is drawn in the viewport, and back. A place
+    // beyond the text stands for the nearest place in it.
+    QRect cursorRect(LogPosition at) const;
+    LogPosition positionAt(QPoint inViewport) const;
+    void ensureVisible(LogPosition at);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+public:
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    int lineHeight() const;
+    int linesInSight() const;
+    int textLeft() const; // where column 0 is drawn, scrolling included
+    void layOut(QTextLayout& layout, const QString& text) const;
+    int widthOf(const QString& text) const;
+    void widenTo(int width);
+    void updateScrollBars();
+    void moveCursor(LogPosition to, bool keepAnchor);
+    LogPosition nextCharacter(LogPosition at, bool forward) const; // or `at` at an end
+    void removeSelectionOrOne(bool forward);
+    bool handleMovement(QKeyEvent* event);
+    void notifyCursor() const;
+
+    LogLines m_lines;
+    LogPosition m_cursor;
+    LogPosition m_anchor;
+    int m_widest = 0; // pixels, the widest line measured so far
+};
