@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -416,6 +418,7 @@ private slots:
     void takesItsStepsInOrder_data();
     void takesItsStepsInOrder();
     void refusesASourceThatCannotBeDeletedBeforeCopying();
+    void neverDeletesAFileThatTookTheCopysInode();
 };
 
 void TestMoveSteps::initTestCase()
@@ -810,6 +813,89 @@ void TestMoveSteps::refusesASourceThatCannotBeDeletedBeforeCopying()
     QCOMPARE(scene.steps(), (QList<MoveStep>{MoveStep::Rename, MoveStep::OpenSource,
                                              MoveStep::LeaseSource, MoveStep::CheckSourceFolder}));
     QCOMPARE(scene.layout(), QStringList{QStringLiteral("src/a.htm page")});
+}
+
+namespace {
+
+// A small ext4 on a loop device, mounted on a folder for one test: ext4 gives
+// a freed inode number to the next new file at once. Needs root and the
+// e2fsprogs; mounted() says whether it worked.
+class Ext4Mount {
+public:
+    Ext4Mount()
+    {
+        m_image.write(QStringLiteral("ext4.img"), QByteArray());
+        m_image.makeFolder(QStringLiteral("mounted"));
+        const QString image = m_image.path(QStringLiteral("ext4.img"));
+        if (!whyMountsAreRefused().isEmpty() ||
+            ::truncate(encodeFileName(image).constData(), 16 << 20) != 0 ||
+            QProcess::execute(QStringLiteral("mkfs.ext4"),
+                              {QStringLiteral("-q"), QStringLiteral("-F"), image}) != 0 ||
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-o"), QStringLiteral("loop"), image, folder()}) != 0)
+            return;
+        m_mounted = true;
+    }
+    Ext4Mount(const Ext4Mount&) = delete;
+    Ext4Mount& operator=(const Ext4Mount&) = delete;
+    ~Ext4Mount()
+    {
+        if (m_mounted)
+            ::umount2(encodeFileName(folder()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString folder() const { return m_image.path(QStringLiteral("mounted")); }
+
+private:
+    TestFolder m_image;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// Another program deletes the copy in place and saves its own file there,
+// which ext4 gives the copy's inode number if the copy is gone from every
+// descriptor; then a failed step withdraws the copy. The move holds the copy
+// open, so that the newcomer is told apart and kept.
+void TestMoveSteps::neverDeletesAFileThatTookTheCopysInode()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const Ext4Mount destination;
+    if (!destination.mounted())
+        QSKIP("no ext4 on a loop device here");
+    source.write(QStringLiteral("a.htm"), theirs + "the page");
+    const QString from = source.path(QStringLiteral("a.htm"));
+    const QString to = composePath(destination.folder(), QStringLiteral("1.htm"));
+    const QByteArray target = encodeFileName(to);
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step != MoveStep::SyncTarget)
+            return std::error_code();
+        if (::unlink(target.constData()) != 0)
+            qFatal("cannot delete the copy: %s", std::strerror(errno));
+        const UniqueFd made(
+            ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!made.isOpen() ||
+            ::write(made.get(), theirs.constData(), size_t(theirs.size())) != theirs.size())
+            qFatal("cannot save another file: %s", std::strerror(errno));
+        return std::make_error_code(std::errc::io_error);
+    });
+    const QString moving = QStringLiteral("Moving %1 to %2").arg(from, to);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(moving +
+                                    QStringLiteral(" failed: cannot sync the target folder: ") +
+                                    messageOf(EIO)));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QLatin1Char('^') +
+                           QRegularExpression::escape(
+                               moving + QStringLiteral(": cannot withdraw the copy: the file under "
+                                                       "the name is not the file copied"))));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    QVERIFY(moveFile(from, to));
+    QCOMPARE(TestFolder::read(to), theirs);
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), theirs + "the page");
 }
 
 QTEST_APPLESS_MAIN(TestMoveSteps)
