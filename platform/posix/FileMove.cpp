@@ -112,7 +112,7 @@ QByteArray hiddenName(const QByteArray& name)
     return ".moving-" + name.left(nameRoom) + '-' + random;
 }
 
-// What a file's bytes come to: a SHA-256 of its data, where each hole shows
+// What a file's bytes come to: a BLAKE2b of its data, where each hole shows
 // as its end's offset, and its length. Equal fingerprints are equal bytes.
 struct Fingerprint {
     QByteArray hash;
@@ -132,7 +132,7 @@ public:
     Fingerprint result(off_t length) const { return {m_hash.result(), length}; }
 
 private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
     off_t m_next = 0;
 };
 
