@@ -12,9 +12,13 @@
 struct FileListFill {
     std::optional<QString> refusal;
     QStringList names;
+    // Hidden files a move left in the folder when it was interrupted, by name.
+    QStringList interruptedMoves;
 };
 
 // Checks that a forum number and a source folder are given, then lists the
-// folder's page files and logs how many were found.
+// folder's page files and logs how many were found, and then, if there are
+// any, the working files of interrupted moves: the program never deletes
+// them itself, since one may hold another program's file.
 [[nodiscard]] FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolder,
                                         const LogSink& AddLog);

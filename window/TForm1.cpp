@@ -318,6 +318,11 @@ void TForm1::Button3Click(QObject* Sender)
             showMessage(*refusal);
             return;
         }
+        // Before the confirmation, so that no one is asked to replace a page.
+        if (const QString foreign = ForeignIndexRefusal(input.folder); !foreign.isEmpty()) {
+            showMessage(foreign);
+            return;
+        }
         if (FolderIndexExists(input.folder) &&
             !askToConfirm(QStringLiteral("Индексный файл уже существует. Продолжать все равно?")))
             return;
@@ -337,13 +342,17 @@ void TForm1::Button3Click(QObject* Sender)
             stopped = (!progress.goOn(int(done)) || m_closeRequested) && done < total;
             return !stopped;
         };
+        FolderIndexOutcome outcome = FolderIndexOutcome::Written;
         try {
-            WriteFolderIndex(input, AddLog, pace);
+            outcome = WriteFolderIndex(input, AddLog, pace);
         } catch (...) {
             StatusBar1->showMessage(indexNotWrittenSummary());
             throw;
         }
-        if (stopped) {
+        if (outcome == FolderIndexOutcome::NotAnIndex) {
+            StatusBar1->showMessage(indexNotWrittenSummary());
+            showMessage(foreignIndexText);
+        } else if (stopped) {
             AddLog(indexStoppedSummary(pagesDone, pages));
             StatusBar1->showMessage(indexStoppedSummary(pagesDone, pages));
         } else {

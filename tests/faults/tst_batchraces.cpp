@@ -245,13 +245,12 @@ void TestBatchRaces::aTargetMadeAtTheLastMomentIsNeverReplaced()
 {
     QFETCH(bool, acrossFileSystems);
     if (acrossFileSystems)
-        SKIP_UNLESS_MOUNTS_WORK();
+        SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
     std::optional<TestFolder> plainFolder;
-    std::optional<ScratchFolder> scratchFolder;
-    const TestFolder& destination = acrossFileSystems
-                                        ? static_cast<const TestFolder&>(scratchFolder.emplace())
-                                        : plainFolder.emplace();
+    std::optional<OtherFileSystemFolder> otherFolder;
+    const TestFolder& destination =
+        acrossFileSystems ? otherFolder.emplace().folder() : plainFolder.emplace();
     const SavedPage page = savedPage(QStringLiteral("p.htm"), QStringLiteral("777.htm"), 8000);
     const QString target = destination.path(page.digitalName);
     PageFilingChoice choice = renameAndMove(source.path(), destination.path());

@@ -54,9 +54,10 @@ void TestDestinationFaults::initTestCase()
 
 void TestDestinationFaults::filesAcrossFileSystemsKeepingModesAndTimes()
 {
-    SKIP_UNLESS_MOUNTS_WORK();
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
-    const ScratchFolder destination;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
     const QList<SavedPage> pages{
         savedPage(QStringLiteral("a.htm"), QStringLiteral("1001.htm")),
         savedPage(QStringLiteral("b.html"), QStringLiteral("1002.htm"), 3 << 20),

@@ -29,6 +29,7 @@ private slots:
     void refusesWithoutItsInputs();
     void listsThePageFilesAndCountsThem();
     void listsNothingFromAFolderWithoutPages();
+    void namesTheWorkingFilesOfInterruptedMoves();
     void listsNothingFromAFolderThatBreaksOff_data();
     void listsNothingFromAFolderThatBreaksOff();
     void refusesToMoveIntoAFolderThatIsNotThere_data();
@@ -116,6 +117,32 @@ void TestFileListFill::listsNothingFromAFolderWithoutPages()
         QVERIFY(fill.names.isEmpty());
         QCOMPARE(log, QStringList{typed + QStringLiteral("/*.htm? - нашли 0")});
     }
+}
+
+// A killed move can leave a claimed page or a working copy under a hidden
+// name; the user is told, since the program never deletes them itself.
+void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), "page");
+    folder.write(QStringLiteral(".moving-b.htm-Zq81Lp"), "page");
+    folder.write(QStringLiteral(".moving-777.htm-a0B1c2"), "part of a page");
+    folder.write(QStringLiteral(".movingon.htm"), "someone's page"); // not the move's
+    folder.write(QStringLiteral("x.moving-c.htm-Zq81Lp"), "someone's page");
+    QStringList log;
+    const FileListFill fill =
+        FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
+    const QStringList left{QStringLiteral(".moving-777.htm-a0B1c2"),
+                           QStringLiteral(".moving-b.htm-Zq81Lp")};
+    QCOMPARE(fill.interruptedMoves, left);
+    QStringList pages = fill.names;
+    pages.sort();
+    QCOMPARE(pages, (QStringList{QStringLiteral(".movingon.htm"), QStringLiteral("a.htm")}));
+    QCOMPARE(log, (QStringList{folder.path() + QStringLiteral("/*.htm? - нашли 2"),
+                               folder.path() +
+                                   QStringLiteral("/.moving-* - файлы прерванного "
+                                                  "перемещения: ") +
+                                   left.join(QStringLiteral(", "))}));
 }
 
 void TestFileListFill::listsNothingFromAFolderThatBreaksOff_data()

@@ -31,10 +31,16 @@ const QByteArray heading9 = QByteArrayLiteral(
     "<h2>\xD4\xEE\xF0\xF3\xEC 9 \xED\xE0 \xC2\xE5\xEB\xFC\xF2\xF0\xE0\xED\xE8. "
     "\xD1\xEE\xF5\xF0\xE0\xED\xE5\xED\xED\xFB\xE5 \xF1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xFF</h2>"
     "<font size=-1>\xCE\xE1\xED\xEE\xE2\xEB\xE5\xED\xEE 22.12.2026</font><br>\r\n");
+const QByteArray aSavedPage = QByteArrayLiteral(
+    "<html><head><title>\xD2\xE5\xEC\xE0</title></head>\r\n<body>a message</body></html>\r\n");
+// An index written before, of another forum number.
+const QByteArray oldIndex = QByteArrayLiteral("<h2>\xD4\xEE\xF0\xF3\xEC 12 ...</h2>\r\n"
+                                              "<a href=\"gone.htm\">gone</a><br>\r\n");
 
 struct IndexRun {
     QString error; // empty when the index was written
     QStringList log;
+    FolderIndexOutcome outcome = FolderIndexOutcome::Written; // when nothing was raised
 };
 
 IndexRun writeIndex(const QString& folder, IndexLinkText linkText,
@@ -42,8 +48,8 @@ IndexRun writeIndex(const QString& folder, IndexLinkText linkText,
 {
     IndexRun run;
     try {
-        WriteFolderIndex(FolderIndexInput{folder, forum, date, linkText},
-                         [&](const QString& line) { run.log << line; });
+        run.outcome = WriteFolderIndex(FolderIndexInput{folder, forum, date, linkText},
+                                       [&](const QString& line) { run.log << line; });
     } catch (const PlatformError& error) {
         run.error = error.message();
     }
@@ -166,6 +172,9 @@ private slots:
     void failsForAFolderThatIsNotThere();
     void keepsTheOldIndexWhenTheFolderBreaksOff_data();
     void keepsTheOldIndexWhenTheFolderBreaksOff();
+    void neverReplacesWhatIsNotAnIndex_data();
+    void neverReplacesWhatIsNotAnIndex();
+    void checksAgainOnceThePagesAreRead();
     void replacesALinkNotItsTarget_data();
     void replacesALinkNotItsTarget();
     void tellsWhetherAnIndexExists_data();
@@ -246,6 +255,9 @@ void TestFolderIndex::writesOneEntryPerPage_data()
     QTest::newRow("a script in a title stays text")
         << QByteArray("s.htm") << QByteArray("<title><script>alert(1)</script></title>")
         << QByteArray("s.htm") << QByteArray("s") << QByteArray("&lt;script>alert(1)&lt;/script>");
+    QTest::newRow("a title of nothing but <")
+        << QByteArray("t.htm") << "<title>" + QByteArray(5000, '<') + "</title>"
+        << QByteArray("t.htm") << QByteArray("t") << QByteArray("&lt;").repeated(5000);
     QTest::newRow("utf-8 page") << QByteArray("8.htm")
                                 << "<meta charset=utf-8><title>" + temaUtf8 + "</title>"
                                 << QByteArray("8.htm") << QByteArray("8") << temaCp1251;
@@ -303,7 +315,7 @@ void TestFolderIndex::listsInScanOrderWithoutTheOldIndex()
         folder.write(name, "<title>" + name.toUtf8() + "</title>");
     for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("g.htm.bak")})
         folder.write(name, "<title>not a page</title>");
-    folder.write(indexName, "old index");
+    folder.write(indexName, oldIndex);
 
     const QStringList scanned = ScanPageFilesSilently(folder.path());
     QCOMPARE(scanned.size(), pages.size() + 1);
@@ -370,7 +382,7 @@ void TestFolderIndex::replacesTheOldIndexWhole()
 {
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), "<title>" + temaCp1251 + "</title>");
-    folder.write(indexName, QByteArray(10000, 'o'));
+    folder.write(indexName, oldIndex + QByteArray(10000, 'o'));
     QVERIFY(::chmod(encodeFileName(folder.path(indexName)).constData(), 0600) == 0);
     QVERIFY(FolderIndexExists(folder.path()));
 
@@ -389,54 +401,60 @@ void TestFolderIndex::logsOnlyOnceTheIndexIsInPlace()
 {
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), "<title>" + temaCp1251 + "</title>");
-    folder.write(indexName, "old index");
+    folder.write(indexName, oldIndex);
     QByteArray indexWhenLogged;
-    WriteFolderIndex(
-        FolderIndexInput{folder.path(), QStringLiteral("9"), date, IndexLinkText::PageTitle},
-        [&](const QString&) { indexWhenLogged = folder.contents(indexName); });
+    QCOMPARE(
+        WriteFolderIndex(
+            FolderIndexInput{folder.path(), QStringLiteral("9"), date, IndexLinkText::PageTitle},
+            [&](const QString&) { indexWhenLogged = folder.contents(indexName); }),
+        FolderIndexOutcome::Written);
     QCOMPARE(indexWhenLogged, heading9 + entry("12345.htm", temaCp1251));
 }
 
 void TestFolderIndex::keepsTheOldIndexWhenItFails_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<QString>("error"); // "%1" stands for the folder
+    QTest::addColumn<QString>("error");  // "%1" stands for the folder
+    QTest::addColumn<QString>("reason"); // what the files category says, if anything
+    const QString cannotCreate = QStringLiteral("Cannot create file %1/index.html");
     QTest::newRow("a page cannot be read")
-        << QStringLiteral("unreadable page") << QStringLiteral("Cannot open file %1/x.html");
+        << QStringLiteral("unreadable page") << QStringLiteral("Cannot open file %1/x.html")
+        << QString();
     QTest::newRow("the folder cannot be written")
-        << QStringLiteral("read-only folder") << QStringLiteral("Cannot create file %1/index.html");
-    QTest::newRow("the disk takes no more")
-        << QStringLiteral("file size limit") << QStringLiteral("Cannot create file %1/index.html");
-    QTest::newRow("the old index is read-only")
-        << QStringLiteral("read-only index") << QStringLiteral("Cannot create file %1/index.html");
-    QTest::newRow("index.html is a folder")
-        << QStringLiteral("index folder") << QStringLiteral("Cannot create file %1/index.html");
+        << QStringLiteral("read-only folder") << cannotCreate
+        << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("the disk takes no more") << QStringLiteral("file size limit") << cannotCreate
+                                            << QString::fromLocal8Bit(std::strerror(EFBIG));
+    QTest::newRow("the old index is read-only") << QStringLiteral("read-only index") << cannotCreate
+                                                << QStringLiteral("the old index is read-only");
 }
 
 void TestFolderIndex::keepsTheOldIndexWhenItFails()
 {
     QFETCH(QString, failure);
     QFETCH(QString, error);
+    QFETCH(QString, reason);
+    if (failure == QStringLiteral("read-only folder") && ::geteuid() == 0)
+        QSKIP("Root writes into a read-only folder; the other rows fail for root too");
     const TestFolder folder;
     folder.write(QStringLiteral("a.htm"), "<title>A</title>");
     folder.write(QStringLiteral("b.htm"), "<title>B</title>");
     const QByteArray indexPath = encodeFileName(folder.path(indexName));
-    if (failure == QStringLiteral("index folder")) {
-        folder.makeFolder(indexName);
-        folder.write(indexName + QStringLiteral("/keep"), "kept");
-    } else {
-        folder.write(indexName, "old index");
-    }
+    folder.write(indexName, oldIndex);
     if (failure == QStringLiteral("unreadable page"))
         folder.makeFolder(QStringLiteral("x.html"));
     if (failure == QStringLiteral("read-only index"))
         QVERIFY(::chmod(indexPath.constData(), 0444) == 0);
     const QMap<QByteArray, QByteArray> before = snapshot(folder.path());
+    if (!reason.isEmpty())
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(
+                QStringLiteral("Writing %1 failed: %2").arg(folder.path(indexName), reason)));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 
     IndexRun run;
     if (failure == QStringLiteral("read-only folder")) {
-        if (::geteuid() == 0)
-            QSKIP("Root writes into a read-only folder; the other rows fail for root too");
         const QByteArray path = encodeFileName(folder.path());
         QVERIFY(::chmod(path.constData(), 0555) == 0);
         run = writeIndex(folder.path(), IndexLinkText::PageTitle);
@@ -453,10 +471,78 @@ void TestFolderIndex::keepsTheOldIndexWhenItFails()
     QCOMPARE(snapshot(folder.path()), before);
 }
 
+void TestFolderIndex::neverReplacesWhatIsNotAnIndex_data()
+{
+    QTest::addColumn<QByteArray>("atIndexName"); // "<folder>" for a folder
+    QTest::addColumn<bool>("isAnIndex");
+    const QByteArray start("<h2>\xD4\xEE\xF0\xF3\xEC "); // "<h2>Форум " in Windows-1251
+    QTest::newRow("a saved page") << aSavedPage << false;
+    QTest::newRow("an empty file") << QByteArray() << false;
+    QTest::newRow("a file shorter than the heading's start") << start.left(7) << false;
+    QTest::newRow("another heading") << QByteArray("<h2>Forum 9</h2>\r\n") << false;
+    QTest::newRow("the heading after a blank") << " " + start + "9</h2>" << false;
+    QTest::newRow("the heading in UTF-8")
+        << QStringLiteral("<h2>Форум 9 на Вельтрани</h2>").toUtf8() << false;
+    QTest::newRow("a folder") << QByteArray("<folder>") << false;
+    QTest::newRow("this program's index") << oldIndex << true;
+    QTest::newRow("just the heading's start") << start << true;
+}
+
+// A page saved as index.html, or filed under that name, is never lost to the index.
+void TestFolderIndex::neverReplacesWhatIsNotAnIndex()
+{
+    QFETCH(QByteArray, atIndexName);
+    QFETCH(bool, isAnIndex);
+    const TestFolder folder;
+    folder.write(QStringLiteral("12345.htm"), "<title>T</title>");
+    if (atIndexName == "<folder>") {
+        folder.makeFolder(indexName);
+        folder.write(indexName + QStringLiteral("/keep"), "kept");
+    } else {
+        folder.write(indexName, atIndexName);
+    }
+    const QMap<QByteArray, QByteArray> before = snapshot(folder.path());
+    QCOMPARE(ForeignIndexRefusal(folder.path()),
+             isAnIndex ? QString()
+                       : QStringLiteral("Файл index.html в этом каталоге не является индексом"));
+    const IndexRun run = writeIndex(folder.path(), IndexLinkText::BaseName);
+    QCOMPARE(run.error, QString());
+    QCOMPARE(run.outcome, isAnIndex ? FolderIndexOutcome::Written : FolderIndexOutcome::NotAnIndex);
+    if (isAnIndex) {
+        QCOMPARE(folder.contents(indexName), heading9 + entry("12345.htm", "12345"));
+        QCOMPARE(run.log, QStringList{logLine(folder.path(), 1)});
+    } else {
+        QCOMPARE(snapshot(folder.path()), before);
+        QCOMPARE(run.log, QStringList());
+    }
+}
+
+// A page saved as index.html while the pages are read is not replaced either.
+void TestFolderIndex::checksAgainOnceThePagesAreRead()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("12345.htm"), "<title>T</title>");
+    folder.write(indexName, oldIndex);
+    const QByteArray page = aSavedPage;
+    const FolderIndexOutcome outcome = WriteFolderIndex(
+        FolderIndexInput{folder.path(), QStringLiteral("9"), date, IndexLinkText::PageTitle},
+        [](const QString&) { QFAIL("nothing is logged"); },
+        [&](qsizetype, qsizetype) {
+            folder.write(QStringLiteral("~index.html"), page);
+            return ::rename(encodeFileName(folder.path(QStringLiteral("~index.html"))).constData(),
+                            encodeFileName(folder.path(indexName)).constData()) == 0;
+        });
+    QCOMPARE(outcome, FolderIndexOutcome::NotAnIndex);
+    QCOMPARE(folder.contents(indexName), page);
+}
+
 void TestFolderIndex::failsForAFolderThatIsNotThere()
 {
     const TestFolder folder;
     const QString missing = folder.path(QStringLiteral("missing"));
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable(QStringLiteral("Writing %1/index.html failed: %2")
+                                     .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))));
     const IndexRun run = writeIndex(missing, IndexLinkText::BaseName);
     QCOMPARE(run.error,
              QStringLiteral("Cannot create file ") + missing + QStringLiteral("/index.html"));
@@ -468,7 +554,7 @@ void TestFolderIndex::keepsTheOldIndexWhenTheFolderBreaksOff_data()
 {
     QTest::addColumn<int>("entries");   // read before the folder fails
     QTest::addColumn<QString>("typed"); // "%1" stands for the folder
-    QTest::addColumn<bool>("oldIndex");
+    QTest::addColumn<bool>("withOldIndex");
     QTest::newRow("at the first entry") << 0 << QStringLiteral("%1") << true;
     QTest::newRow("part-way, after pages were read") << 4 << QStringLiteral("%1") << true;
     QTest::newRow("the folder as typed") << 4 << QStringLiteral("%1//") << true;
@@ -479,13 +565,13 @@ void TestFolderIndex::keepsTheOldIndexWhenTheFolderBreaksOff()
 {
     QFETCH(int, entries);
     QFETCH(QString, typed);
-    QFETCH(bool, oldIndex);
+    QFETCH(bool, withOldIndex);
     const TestFolder folder;
     for (const QString& name : {QStringLiteral("1.htm"), QStringLiteral("2.htm"),
                                 QStringLiteral("3.htm"), QStringLiteral("4.htm")})
         folder.write(name, "<title>T</title>");
-    if (oldIndex)
-        folder.write(indexName, "old index");
+    if (withOldIndex)
+        folder.write(indexName, oldIndex);
     const QMap<QByteArray, QByteArray> before = snapshot(folder.path());
 
     const QString folderText = typed.arg(folder.path());

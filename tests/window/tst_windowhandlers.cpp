@@ -25,6 +25,8 @@ using Kind = ScriptedDialogs::Kind;
 
 const QString noForumText = QStringLiteral("Для начала работы введите номер форума");
 const QString noFolderText = QStringLiteral("Для начала работы укажите каталог с файлами");
+// An index by its heading's first bytes: "<h2>Форум " in Windows-1251.
+const QByteArray oldIndex("<h2>\xD4\xEE\xF0\xF3\xEC 9, the old index");
 
 // Three pages of the forum and one of another forum, saved under browser names.
 struct SavedPages {
@@ -120,6 +122,7 @@ private slots:
     void indexButtons();
     void indexAsksBeforeReplacing_data();
     void indexAsksBeforeReplacing();
+    void indexRefusesWhatIsNotAnIndex();
     void indexAsksForAFolder();
     void indexOfAnotherSenderDoesNothing();
     void indexOfAPageThatCannotBeReadGivesTheErrorReport();
@@ -738,7 +741,7 @@ void TestWindowHandlers::indexAsksBeforeReplacing()
 
     const WindowUnderTest window;
     const TestFolder source;
-    source.write(QStringLiteral("index.html"), "the old index");
+    source.write(QStringLiteral("index.html"), oldIndex);
     source.write(QStringLiteral("12345.htm"), savedPage("12345.htm"));
     window.setFolders(source.path(), source.path());
     window.dialogs().confirmAnswers.enqueue(answer);
@@ -757,10 +760,30 @@ void TestWindowHandlers::indexAsksBeforeReplacing()
             window.logLines(),
             QStringList{source.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
     } else {
-        QCOMPARE(index, QByteArray("the old index"));
+        QCOMPARE(index, oldIndex);
         QCOMPARE(window.log(), QString());
         QCOMPARE(window.status(), QString());
     }
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+// A page saved as index.html is never offered for replacing.
+void TestWindowHandlers::indexRefusesWhatIsNotAnIndex()
+{
+    const WindowUnderTest window;
+    const TestFolder source;
+    const QByteArray page = savedPage("12345.htm");
+    source.write(QStringLiteral("index.html"), page);
+    source.write(QStringLiteral("12345.htm"), page);
+    window.setFolders(source.path(), source.path());
+    window.click("Button3");
+
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
+    QCOMPARE(box.kind, Kind::Message);
+    QCOMPARE(box.text, QStringLiteral("Файл index.html в этом каталоге не является индексом"));
+    QCOMPARE(source.contents(QStringLiteral("index.html")), page);
+    QCOMPARE(window.log(), QString());
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
 
