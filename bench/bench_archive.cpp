@@ -8,11 +8,15 @@
 //
 //   bench_archive [--large] [--pages N]... [--folder DIR] [--runs N]
 //                 [--cross-folder DIR] [--line-kib N] [--meta-kib N]
-//                 [--huge-mib N] [--body-kib N] [--no-odd] [--no-cross]
+//                 [--huge-mib N] [--body-kib N] [--hostile-mib N] [--no-odd]
+//                 [--no-cross] [--no-archive]
 //
 // Without --pages it runs 1,000 and 10,000 pages; --large adds 100,000. The
 // odd pages default to sizes that keep a run short; full-size odd pages come
-// from --line-kib 1024 --meta-kib 1024 --huge-mib 512 --body-kib 65536.
+// from --line-kib 1024 --meta-kib 1024 --huge-mib 512 --body-kib 65536, and
+// the hostile ones (N MiB of lone CRs, N/4 MiB of line feeds, an N MiB
+// digital name, a title of 3.75 N MiB of "<") at full size from
+// --hostile-mib 16. --no-archive runs the odd pages alone.
 // It exits with 2 when a check of its own fails.
 
 #include "folders/PageFileScan.h"
@@ -459,8 +463,10 @@ struct Options {
     qsizetype metaBytes = 256 * 1024;
     qsizetype hugeBytes = 8 * 1024 * 1024;
     qsizetype bodyBytes = 256 * 1024;
+    qsizetype hostileBytes = 1024 * 1024;
     bool odd = true;
     bool cross = true;
+    bool archive = true;
 };
 
 struct Side {
@@ -506,9 +512,10 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
             fail("pages listed:", QString::number(form.listed()));
         prepare(core.source);
         figures["core"].push_back(measure([&] {
+            const PageFiling filing =
+                PlanPageFiling({core.source, QStringLiteral("9"), true, true, core.destination});
             for (const QString& name : ScanPageFilesSilently(core.source))
-                AnalysePage({core.source, name, QStringLiteral("9"), true, true, core.destination},
-                            [](const QString&) {});
+                AnalysePage(filing, name, [](const QString&) {});
         }));
         checkMoved(floor.destination, pages);
         checkMoved(window.destination, pages);
@@ -635,6 +642,9 @@ struct OddPage {
     qsizetype size;
     bool analysed;         // "Анализ" is timed: the page fits the body box
     QByteArray indexTitle; // what the index must give it
+    // The page of its size it is set beside, when a plain page's short title
+    // would not be a fair measure of its index.
+    std::function<void(const QString&)> writePlain = {};
 };
 
 Measure medianOf(int runs, const std::function<void()>& work)
@@ -667,7 +677,10 @@ void runOddPage(const Options& options, const OddPage& odd)
     makeFolder(plainFolder);
     const QString name = pageName(1);
     odd.write(joined(oddFolder, name));
-    writePlainPage(joined(plainFolder, name), odd.size);
+    if (odd.writePlain)
+        odd.writePlain(joined(plainFolder, name));
+    else
+        writePlainPage(joined(plainFolder, name), odd.size);
 
     std::map<QString, Measure> analysed;
     std::map<QString, Measure> indexed;
@@ -746,6 +759,46 @@ void runBodyBox(const Options& options)
     printOdd("one-line page, then plain", "shown", options.lineBytes, after, alone);
 }
 
+// Pages a hostile user might save: line breaks alone, a huge digital name,
+// a title of nothing but "<". Each is set beside a plain page of its size;
+// the title beside a page whose title of that size is made of letters.
+void runHostilePages(const Options& options)
+{
+    const QByteArray head = "<html><head><meta charset=windows-1251>" + temaTitle +
+                            "</head><body>/cgi-bin/forum/forum9.cgi";
+    const QByteArray tema = "\xD2\xE5\xEC\xE0";
+    const qsizetype size = options.hostileBytes;
+    const qsizetype titleSize = size * 15 / 4;
+    const auto titled = [](const QString& path, char letter, qsizetype length) {
+        writeLargePage(path, "<html><head><title>", QByteArray(1, letter), length + 19);
+        QFile file(path);
+        if (!file.open(QIODevice::Append) ||
+            file.write("</title></head><body></body></html>\r\n") < 0)
+            fail("cannot write", path);
+    };
+    const std::vector<OddPage> pages = {
+        {"lone CRs", [&](const QString& path) { writeLargePage(path, head, "\r", size); }, size,
+         true, tema},
+        {"line feeds", [&](const QString& path) { writeLargePage(path, head, "\n", size / 4); },
+         size / 4, true, tema},
+        {"huge digital name",
+         [&](const QString& path) {
+             writeLargePage(path, head + "\r\n<!---end---><!--- ", "7", size);
+             QFile file(path);
+             if (!file.open(QIODevice::Append) || file.write(".htm --->\r\n</body></html>\r\n") < 0)
+                 fail("cannot write", path);
+         },
+         size, true, tema},
+        {"title of <", [&](const QString& path) { titled(path, '<', titleSize); }, titleSize, false,
+         QByteArray("&lt;").repeated(titleSize),
+         [&](const QString& path) {
+             titled(path, 'x', titleSize);
+         }},
+    };
+    for (const OddPage& page : pages)
+        runOddPage(options, page);
+}
+
 void runOddPages(const Options& options)
 {
     const QByteArray base = "forum9";
@@ -778,6 +831,7 @@ void runOddPages(const Options& options)
     };
     for (const OddPage& page : pages)
         runOddPage(options, page);
+    runHostilePages(options);
     runBodyBox(options);
 }
 
@@ -814,6 +868,10 @@ Options parse(QStringList arguments)
             options.hugeBytes = number(1024 * 1024);
         else if (argument == QStringLiteral("--body-kib"))
             options.bodyBytes = number(1024);
+        else if (argument == QStringLiteral("--hostile-mib"))
+            options.hostileBytes = number(1024 * 1024);
+        else if (argument == QStringLiteral("--no-archive"))
+            options.archive = false;
         else if (argument == QStringLiteral("--no-odd"))
             options.odd = false;
         else if (argument == QStringLiteral("--no-cross"))
@@ -821,13 +879,14 @@ Options parse(QStringList arguments)
         else {
             std::fprintf(stderr, "usage: bench_archive [--large] [--pages N]... [--folder DIR] "
                                  "[--runs N] [--cross-folder DIR] [--line-kib N] [--meta-kib N] "
-                                 "[--huge-mib N] [--body-kib N] [--no-odd] [--no-cross]\n");
+                                 "[--huge-mib N] [--body-kib N] [--hostile-mib N] [--no-odd] "
+                                 "[--no-cross] [--no-archive]\n");
             std::exit(2);
         }
     }
-    if (options.sizes.isEmpty())
+    if (options.sizes.isEmpty() && options.archive)
         options.sizes = {1000, 10000};
-    if (large)
+    if (large && options.archive)
         options.sizes << 100000;
     return options;
 }

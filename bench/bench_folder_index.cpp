@@ -68,9 +68,10 @@ void writeIndex(benchmark::State& state, IndexLinkText linkText)
     const FolderShape shape = shapeOf(state);
     const QString folder = folderOf(shape);
     for (auto _ : state) {
-        WriteFolderIndex(
-            FolderIndexInput{folder, QStringLiteral("9"), QStringLiteral("22.12.2026"), linkText},
-            [](const QString&) {});
+        if (WriteFolderIndex(FolderIndexInput{folder, QStringLiteral("9"),
+                                              QStringLiteral("22.12.2026"), linkText},
+                             [](const QString&) {}) != FolderIndexOutcome::Written)
+            state.SkipWithError("the index was not written");
     }
     state.counters["pages/s"] =
         benchmark::Counter(double(shape.pages), benchmark::Counter::kIsIterationInvariantRate);

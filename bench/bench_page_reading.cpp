@@ -36,7 +36,8 @@ void findDigitalName(benchmark::State& state)
 {
     const QByteArray page = pageWithMarkers(int(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FindDigitalName(page, [](const QString&) {}));
+        benchmark::DoNotOptimize(
+            FindDigitalName(page, PageCharset::Windows1251, [](const QString&) {}));
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 

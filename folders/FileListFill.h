@@ -5,14 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The outcome of filling the file list: either a refusal to show the user,
 // with the list left as it was, or the new list.
 struct FileListFill {
-    QString refusal;
+    std::optional<QString> refusal;
     QStringList names;
+    // Hidden files a move left in the folder when it was interrupted, by name.
+    QStringList interruptedMoves;
 };
 
 // Checks that a forum number and a source folder are given, then lists the
-// folder's page files and logs how many were found.
-FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolder,
-                          const LogSink& AddLog);
+// folder's page files and logs how many were found, and then, if there are
+// any, the working files of interrupted moves: the program never deletes
+// them itself, since one may hold another program's file.
+[[nodiscard]] FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolder,
+                                        const LogSink& AddLog);

@@ -7,15 +7,21 @@
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/FileStatus.h"
+#include "platform/FilesLog.h"
+#include "platform/PageFile.h"
 #include "platform/PlatformError.h"
+
+#include <QFileInfo>
 
 namespace {
 
 const QString indexName = QStringLiteral("index.html");
 
+const QString headingStart = QStringLiteral("<h2>Форум ");
+
 QByteArray headingLine(const FolderIndexInput& input)
 {
-    return encodeCp1251WithReferences(QStringLiteral("<h2>Форум ") + input.forumNumber +
+    return encodeCp1251WithReferences(headingStart + input.forumNumber +
                                       QStringLiteral(" на Вельтрани. Сохраненные сообщения</h2>"
                                                      "<font size=-1>Обновлено ") +
                                       input.dateText + QStringLiteral("</font><br>"));
@@ -24,13 +30,11 @@ QByteArray headingLine(const FolderIndexInput& input)
 QByteArray entryLine(const QString& name, IndexLinkText linkText, const QString& folder)
 {
     const QByteArray base = IndexBaseName(name);
-    QByteArray text = base;
-    if (linkText == IndexLinkText::PageTitle) {
-        // A title equal to the base name counts as none: either way it is the name.
-        const QByteArray title = PageTitle(composePath(folder, name), base);
-        if (title != base)
-            text = IndexTitleHtml(title);
-    }
+    // The base name already has its "<" written as a reference, so a page
+    // without a title keeps it as it is.
+    const QByteArray text = linkText == IndexLinkText::PageTitle
+                                ? IndexTitleHtml(PageTitle(composePath(folder, name), base))
+                                : base;
     return "<a href=\"" + IndexHref(name) + "\">" + text + "</a><br>";
 }
 
@@ -48,8 +52,41 @@ void replaceIndex(const QString& folder, QByteArrayView bytes)
     const QString path = FolderIndexPath(folder);
     // A read-only index is kept: whoever took its write permission away
     // wants it left alone, even where the folder would let it be replaced.
-    if (isReadOnlyFile(path) || replaceFile(folder, indexName, bytes))
+    if (isReadOnlyFile(path)) {
+        qCWarning(filesLog).noquote()
+            << QStringLiteral("Writing %1 failed: the old index is read-only").arg(path);
         throw PlatformError::cannotCreateFile(path);
+    }
+    if (const std::error_code error = replaceFile(folder, indexName, bytes)) {
+        qCWarning(filesLog).noquote() << QStringLiteral("Writing %1 failed: %2")
+                                             .arg(path, QString::fromLocal8Bit(error.message()));
+        throw PlatformError::cannotCreateFile(path);
+    }
+}
+
+// Whether what stands at the index's name may be replaced: nothing, a
+// symbolic link (replaced, never followed), or a file that begins as an
+// index does. A folder, or a file that cannot be read, is not an index.
+bool isIndexOrNothing(const QString& folder)
+{
+    const QString path = FolderIndexPath(folder);
+    if (!pathExists(path) || QFileInfo(path).isSymbolicLink())
+        return true;
+    const QByteArray start = encodeCp1251WithReferences(headingStart);
+    QByteArray first(start.size(), Qt::Uninitialized);
+    try {
+        PageFile file(path);
+        qsizetype got = 0;
+        while (got < first.size()) {
+            const qsizetype count = file.read(first.data() + got, first.size() - got);
+            if (count == 0)
+                break;
+            got += count;
+        }
+        return got == first.size() && first == start;
+    } catch (const PlatformError&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -64,8 +101,13 @@ bool FolderIndexExists(const QString& folder)
     return pathExists(FolderIndexPath(folder));
 }
 
-void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog,
-                      const IndexProgress& progress)
+QString ForeignIndexRefusal(const QString& folder)
+{
+    return isIndexOrNothing(folder) ? QString() : foreignIndexText;
+}
+
+FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog,
+                                    const IndexProgress& progress)
 {
     // Every page is read before anything is written, so that a page that
     // cannot be read leaves the old index as it was.
@@ -75,9 +117,14 @@ void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog,
     for (qsizetype done = 0; done < names.size(); ++done) {
         index += entryLine(names[done], input.linkText, input.folder) + lineEnd;
         if (progress && !progress(done + 1, names.size()))
-            return;
+            return FolderIndexOutcome::Stopped;
     }
+    // Once the pages have been read, so that a page saved under the name
+    // meanwhile is seen too.
+    if (!isIndexOrNothing(input.folder))
+        return FolderIndexOutcome::NotAnIndex;
     replaceIndex(input.folder, index);
     AddLog(FolderIndexPath(input.folder) + QStringLiteral(" - создан индекс ") +
            QString::number(names.size()) + QStringLiteral(" файлов"));
+    return FolderIndexOutcome::Written;
 }

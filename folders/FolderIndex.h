@@ -21,14 +21,28 @@ struct FolderIndexInput {
 };
 
 // The path of a folder's "index.html".
-QString FolderIndexPath(const QString& folder);
+[[nodiscard]] QString FolderIndexPath(const QString& folder);
 
 // Whether the folder already has an index (anything by that name).
-bool FolderIndexExists(const QString& folder);
+[[nodiscard]] bool FolderIndexExists(const QString& folder);
+
+// The refusal to show when the folder's "index.html" is not an index this
+// program wrote, and so may be a page: one is taken for an index only when
+// its first bytes are the heading's own, "<h2>Форум " in Windows-1251.
+// Empty when there is no such file, or it is an index.
+QString ForeignIndexRefusal(const QString& folder);
+inline const QString foreignIndexText =
+    QStringLiteral("Файл index.html в этом каталоге не является индексом");
 
 // Told after each page of an index how many of how many are done; false
 // stops the index before anything is written or logged.
 using IndexProgress = std::function<bool(qsizetype done, qsizetype total)>;
+
+enum class FolderIndexOutcome {
+    Written,
+    Stopped,    // by the progress
+    NotAnIndex, // the folder's "index.html" is not one: nothing written
+};
 
 // Writes "index.html" into the folder: the heading, then one link per page
 // file in scan order, the old index not among them. The new index is written
@@ -38,6 +52,9 @@ using IndexProgress = std::function<bool(qsizetype done, qsizetype total)>;
 // title cannot be read or, with the folder text, for a folder that fails
 // part-way while it is listed, and "Cannot create file" for an index that
 // cannot be written, a read-only old index included; an old index then stays
-// as it was and nothing is logged.
-void WriteFolderIndex(const FolderIndexInput& input, const LogSink& AddLog,
-                      const IndexProgress& progress = {});
+// as it was and nothing is logged, and the reason goes to the "veltrani.files"
+// logging category. A file by that name that is not an index (see
+// ForeignIndexRefusal) is never replaced.
+[[nodiscard]] FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input,
+                                                  const LogSink& AddLog,
+                                                  const IndexProgress& progress = {});

@@ -52,6 +52,18 @@ QByteArray IndexBaseName(const QString& fileName)
 
 QByteArray IndexTitleHtml(const QByteArray& title)
 {
-    QByteArray html = title;
-    return html.replace('<', "&lt;");
+    // Written once into its full length: QByteArray::replace moves the rest
+    // of the text for every "<", which a title of nothing else makes quadratic.
+    const qsizetype opened = title.count('<');
+    if (opened == 0)
+        return title;
+    QByteArray html(title.size() + 3 * opened, Qt::Uninitialized);
+    char* out = html.data();
+    for (const char byte : title) {
+        if (byte == '<')
+            out = std::copy_n("&lt;", 4, out);
+        else
+            *out++ = byte;
+    }
+    return html;
 }

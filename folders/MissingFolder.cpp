@@ -2,9 +2,25 @@
 
 #include "pages/Trim.h"
 
-QString MissingFolderRefusal(const QString& folderText)
+namespace {
+
+QString missingFolderText()
+{
+    return QStringLiteral("Для начала работы укажите каталог с файлами");
+}
+
+} // namespace
+
+std::optional<QString> MissingFolderRefusal(const QString& folderText)
 {
     if (!Trim(folderText).isEmpty())
-        return {};
-    return QStringLiteral("Для начала работы укажите каталог с файлами");
+        return std::nullopt;
+    return missingFolderText();
+}
+
+std::optional<QString> MissingDestinationRefusal(const PageFiling& filing)
+{
+    if (filing.move != PageMove::IntoAMissingFolder)
+        return std::nullopt;
+    return missingFolderText();
 }

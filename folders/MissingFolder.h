@@ -1,7 +1,16 @@
 #pragma once
 
+#include "pages/PageFiling.h"
+
 #include <QString>
 
-// What a user is told when the folder an operation needs is not given: an
-// empty or blank folder text gets the refusal, any other text an empty one.
-QString MissingFolderRefusal(const QString& folderText);
+#include <optional>
+
+// What a user is told when a folder an operation needs is not there: an empty
+// or blank folder text gets the refusal, any other text none.
+[[nodiscard]] std::optional<QString> MissingFolderRefusal(const QString& folderText);
+
+// The same refusal, with the same text, for filing that would move pages to
+// a destination that names no folder: refused before any page is touched, so
+// that no page is renamed for a move that cannot happen.
+[[nodiscard]] std::optional<QString> MissingDestinationRefusal(const PageFiling& filing);

@@ -12,9 +12,9 @@ inline const QString pageFileMask = QStringLiteral("*.htm?");
 // links and special files are not. A folder that does not exist or cannot be
 // read lists nothing, and so does one that fails part-way: a part of a folder
 // is never passed off as the whole.
-QStringList ScanPageFilesSilently(const QString& folderText);
+[[nodiscard]] QStringList ScanPageFilesSilently(const QString& folderText);
 
 // The same, except that a folder that fails part-way raises "Cannot open
 // file" with the folder text, for callers that must not take its silence for
 // an empty folder.
-QStringList ScanPageFilesOrRaise(const QString& folderText);
+[[nodiscard]] QStringList ScanPageFilesOrRaise(const QString& folderText);

@@ -1,6 +1,7 @@
 // Checks FindDigitalName, its result and its one log line, against a literal
 // model: CutBefore at the end marker repeated until no marker is left, then
-// ExtractBetween of the first comment behind it.
+// ExtractBetween of the first comment behind it; a name of more than 200
+// characters is logged as its first 200 and its length.
 #include "FuzzBytes.h"
 #include "LiteralModel.h"
 #include "pages/DigitalName.h"
@@ -32,6 +33,10 @@ Expected literalFindDigitalName(const std::string& text)
         QStringDecoder decoder("windows-1251");
         const QString shown =
             decoder.decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+        // Windows-1251 decodes every byte to one character of one UTF-16 unit.
+        if (shown.size() > 200)
+            return {name, QStringLiteral("Номер страницы ") + shown.first(200) +
+                              QStringLiteral("… (символов: %1)").arg(shown.size())};
         return {name, QStringLiteral("Номер страницы ") + shown};
     }
     return {std::string(), QStringLiteral("Не найдено цифровое имя")};
@@ -47,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList log;
     const QByteArray name =
         FindDigitalName(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                        [&log](const QString& line) { log << line; });
+                        PageCharset::Windows1251, [&log](const QString& line) { log << line; });
     require(name == QByteArray(expected.name.data(), static_cast<qsizetype>(expected.name.size())),
             "FindDigitalName result", expected.name,
             std::string(name.constData(), static_cast<size_t>(name.size())));

@@ -34,7 +34,7 @@ public:
     void finish();
 
     // Empty until decided; once decided, further pieces change nothing.
-    std::optional<PageCharset> charset() const { return m_charset; }
+    [[nodiscard]] std::optional<PageCharset> charset() const { return m_charset; }
 
 private:
     enum class State { Text, TagName, Meta, Comment };
@@ -57,4 +57,4 @@ private:
 };
 
 // The charset of a whole page text.
-PageCharset prescanCharset(QByteArrayView pageText);
+[[nodiscard]] PageCharset prescanCharset(QByteArrayView pageText);

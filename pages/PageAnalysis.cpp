@@ -1,85 +1,98 @@
 #include "PageAnalysis.h"
 
 #include "DigitalName.h"
-#include "Trim.h"
-#include "platform/Cp1251.h"
+#include "FileComparison.h"
+#include "FilingFailure.h"
+#include "TargetName.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
-#include "platform/FileStatus.h"
 #include "platform/PageTextStream.h"
+
+#include <utility>
 
 namespace {
 
-// A digital name comes from the page, so it must not reach another folder or
-// name the folder itself.
-bool isSafeFileName(const QString& name)
+struct Filed {
+    std::error_code error; // none when the page went there
+    ExistingTarget existing = ExistingTarget::NotCompared;
+};
+
+// Files the page at path as target, the digital name in a folder.
+Filed fileAs(const QString& path, const QString& target, const QString& name)
 {
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+    if (const std::error_code refused = checkTargetName(name))
+        return {refused};
+    const std::error_code error = moveFile(path, target);
+    if (error != std::errc::file_exists)
+        return {error};
+    const std::optional<bool> same = holdTheSameBytes(path, target);
+    return {error, !same   ? ExistingTarget::NotCompared
+                   : *same ? ExistingTarget::SameBytes
+                           : ExistingTarget::OtherBytes};
 }
 
-bool belongsToForum(QByteArrayView pageText, const QString& forumNumber)
+QString failureLine(const char* words, FilingStep step, const QString& name, const Filed& filed)
 {
-    const std::optional<QByteArray> number = encodeCp1251Exactly(forumNumber);
-    if (!number)
-        return false; // no page can hold a character the code page lacks
-    const QByteArray marker = "/cgi-bin/forum/forum" + *number + ".cgi";
-    return pageText.indexOf(marker) >= 0;
-}
-
-// The same folder also in another spelling ("S/", "S/./") or through a link:
-// a move there would only rename the file inside the source.
-bool isTheSourceFolder(const PageAnalysisInput& input, const QString& trimmedDestination)
-{
-    return trimmedDestination == Trim(input.sourceFolder) ||
-           namesSameFile(input.destinationFolder, input.sourceFolder);
+    return QLatin1String(words) + QStringLiteral(": ") +
+           FilingFailureReason(step, name, filed.error, filed.existing);
 }
 
 } // namespace
 
-PageAnalysis AnalysePage(const PageAnalysisInput& input, const LogSink& AddLog)
+PageAnalysis AnalysePage(const PageFiling& filing, const QString& itemName, const LogSink& AddLog)
 {
-    QString path = composePath(input.sourceFolder, input.itemName);
+    QString path = composePath(filing.sourceFolder, itemName);
     AddLog(QStringLiteral("---------------------------"));
     AddLog(path);
 
     PageAnalysis analysis;
-    analysis.pageText = readPageText(path, input.bodyCapacity);
-    const QString name = decodeCp1251(FindDigitalName(analysis.pageText, AddLog));
+    analysis.pageText = readPageText(path, filing.bodyCapacity);
+    analysis.charset = prescanCharset(analysis.pageText);
+    const QString name = decodeDigitalName(
+        FindDigitalName(analysis.pageText, analysis.charset, AddLog), analysis.charset);
 
-    if (!belongsToForum(analysis.pageText, input.forumNumber)) {
+    if (!filing.forumMarker || analysis.pageText.indexOf(*filing.forumMarker) < 0) {
         AddLog(QStringLiteral("Не найден текст темы с форума на Вельтрани"));
         return analysis;
     }
+    if (filing.move == PageMove::IntoAMissingFolder)
+        return analysis;
 
-    if (input.renameToDigitalName && !name.isEmpty()) {
-        if (input.itemName == name) {
+    if (filing.renames && !name.isEmpty()) {
+        if (itemName == name) {
             AddLog(QStringLiteral("renamed yet"));
         } else {
-            const QString renamed = composePath(input.sourceFolder, name);
-            if (isSafeFileName(name) && !moveFile(path, renamed)) {
-                path = renamed;
+            QString renamed = composePath(filing.sourceFolder, name);
+            if (const Filed filed = fileAs(path, renamed, name); filed.error) {
+                analysis.filingFailed = true;
+                AddLog(failureLine("renaming FAILED", FilingStep::Rename, name, filed));
+            } else {
+                path = std::move(renamed);
                 analysis.renamedItemText = name;
                 AddLog(QStringLiteral("renaming ok"));
-            } else {
-                analysis.filingFailed = true;
-                AddLog(QStringLiteral("renaming FAILED"));
             }
         }
     }
 
-    const QString destination = Trim(input.destinationFolder);
-    if (input.moveToFolder && !destination.isEmpty()) {
-        if (isTheSourceFolder(input, destination)) {
+    switch (filing.move) {
+    case PageMove::None:
+    case PageMove::IntoAMissingFolder:
+        break;
+    case PageMove::IntoTheSource:
+        analysis.filingFailed = true;
+        AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
+        break;
+    case PageMove::IntoTheDestination: {
+        const QString target = composePath(filing.destinationFolder, name);
+        if (const Filed filed = fileAs(path, target, name); filed.error) {
             analysis.filingFailed = true;
-            AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
+            AddLog(failureLine("moving FAILED", FilingStep::Move, name, filed));
         } else {
-            const bool moved =
-                isSafeFileName(name) && !moveFile(path, composePath(input.destinationFolder, name));
-            analysis.moved = moved;
-            analysis.filingFailed |= !moved;
-            AddLog(moved ? QStringLiteral("moving ok") : QStringLiteral("moving FAILED"));
+            analysis.moved = true;
+            AddLog(QStringLiteral("moving ok"));
         }
+        break;
+    }
     }
     return analysis;
 }

@@ -42,7 +42,9 @@ public:
 private:
     enum class State { BeforeOpen, Inside, Closed, TooLong };
 
-    void findOpen();
+    // What follows the opening tag, once found; until then the tail of the
+    // text that a cut tag needs is kept.
+    QByteArrayView afterOpen(QByteArrayView piece);
     void findClose();
 
     qsizetype m_capacity;
@@ -55,27 +57,39 @@ void TitleElement::read(QByteArrayView piece)
 {
     if (settled())
         return;
+    if (m_state == State::BeforeOpen) {
+        piece = afterOpen(piece);
+        if (m_state == State::BeforeOpen)
+            return;
+    }
     // A long title gets its whole room at once: growing by doubling would
     // end with twice the capacity.
-    if (m_state == State::Inside && m_text.size() > reserveFrom && m_capacity <= maxReserved &&
+    if (m_text.size() > reserveFrom && m_capacity <= maxReserved &&
         m_text.capacity() < m_capacity + reserveFrom)
         m_text.reserve(m_capacity + reserveFrom);
     m_text += piece;
-    if (m_state == State::BeforeOpen)
-        findOpen();
-    if (m_state == State::Inside)
-        findClose();
+    findClose();
 }
 
-void TitleElement::findOpen()
+QByteArrayView TitleElement::afterOpen(QByteArrayView piece)
 {
-    const qsizetype open = indexOfIgnoringCase(m_text, titleOpen);
-    if (open < 0) {
-        m_text.remove(0, std::max<qsizetype>(0, m_text.size() - (titleOpen.size() - 1)));
-        return;
+    // The piece is searched where it lies; only an opening tag cut by the
+    // piece's start needs the kept tail of the text before it.
+    constexpr qsizetype cutTag = titleOpen.size() - 1;
+    const QByteArray seam = m_text + piece.first(std::min(piece.size(), cutTag)).toByteArray();
+    qsizetype after = -1;
+    if (const qsizetype open = indexOfIgnoringCase(seam, titleOpen); open >= 0)
+        after = open + titleOpen.size() - m_text.size();
+    else if (const qsizetype inPiece = indexOfIgnoringCase(piece, titleOpen); inPiece >= 0)
+        after = inPiece + titleOpen.size();
+    if (after < 0) {
+        m_text = piece.size() >= cutTag ? piece.last(cutTag).toByteArray()
+                                        : (m_text + piece.toByteArray()).right(cutTag);
+        return {};
     }
-    m_text.remove(0, open + titleOpen.size());
+    m_text.clear();
     m_state = State::Inside;
+    return piece.sliced(after);
 }
 
 void TitleElement::findClose()

@@ -15,5 +15,5 @@
 // charset are known. Of the text before the title only a cut "<title>" is
 // kept, and of the title at most capacity bytes. Raises "Cannot open file"
 // for a page that cannot be read.
-QByteArray PageTitle(const QString& Path, const QByteArray& Base,
-                     qsizetype capacity = 64 * 1024 * 1024);
+[[nodiscard]] QByteArray PageTitle(const QString& Path, const QByteArray& Base,
+                                   qsizetype capacity = 64 * 1024 * 1024);

@@ -27,7 +27,7 @@ void CutBefore(Text& Result, Text& Source, const Text& Delimiter, Text Default)
 }
 
 // The part of a file name before its first dot, or the whole name.
-template <typename Text> Text BaseName(const Text& Name)
+template <typename Text> [[nodiscard]] Text BaseName(const Text& Name)
 {
     Text dot;
     if constexpr (std::is_same_v<Text, QString>)
@@ -50,4 +50,5 @@ void ExtractBetween(QByteArray& Result, QByteArray& Source, QByteArrayView Open,
 
 // The first position of needle in haystack at or after from, comparing the
 // code page's capitals; -1 when there is none or the needle is empty.
-qsizetype indexOfIgnoringCase(QByteArrayView haystack, QByteArrayView needle, qsizetype from = 0);
+[[nodiscard]] qsizetype indexOfIgnoringCase(QByteArrayView haystack, QByteArrayView needle,
+                                            qsizetype from = 0);

@@ -8,5 +8,5 @@
 // Removes every leading and trailing character of code 32 or less: blanks,
 // line breaks and other control characters. Inner characters stay.
 // Qt's trimmed() follows Unicode's idea of white space instead.
-QByteArray Trim(QByteArrayView text);
-QString Trim(QStringView text);
+[[nodiscard]] QByteArray Trim(QByteArrayView text);
+[[nodiscard]] QString Trim(QStringView text);

@@ -11,7 +11,8 @@
 // anything that exists at the target, not even an empty folder or a file made
 // there at the same moment, and it happens whole or not at all: on failure the
 // source is as it was and nothing is left at the target, unless undoing itself
-// failed; then the file stands in both places. Why it failed, and what stays
+// failed or another program changed the source meanwhile; then the file
+// stands in both places. Why it failed, and what stays
 // where, goes to the "veltrani.files" logging category.
 //
 // The promise, kept by the order of the steps: no step ever deletes a file
@@ -20,12 +21,25 @@
 // or both (a duplicate, never a loss).
 //
 // Across file systems the file is copied to a hidden working file in the
-// target folder, made durable and checked for its length, and put in place by
-// a rename that replaces nothing; once the target folder is on disk, the
-// source is claimed by a rename to a hidden name in its own folder, checked
-// to be the very file that was copied, and only then deleted. Where a file
-// system refuses the no-replace rename, a second name by a link takes its
-// place, and the same claim guards the old name's removal. Hidden names read
+// target folder, holes left as holes and user attributes kept, its bytes
+// fingerprinted as they go; it is made durable, checked for its length, and
+// put in place by a rename that replaces nothing. Then the source is claimed
+// by a rename to a hidden name in its own folder, read again through a
+// descriptor of its own, and deleted only if it is the very file copied with
+// the very bytes copied and the copy still stands at the target. Where the
+// system gives one, a read lease on the source shows another program that
+// opens it for writing; such a writer stops the move before the claim.
+// Where a file system refuses the no-replace rename, a second name by a link
+// takes its place, and the same claim guards the old name's removal. The
+// move holds the folders, the source and the copy open to its end, so that
+// a folder renamed meanwhile still gets its clean-up and no inode passes to
+// another file under it.
+//
+// A copy in place is withdrawn on failure only while the source verifiably
+// still holds the very bytes copied; once another program has saved, changed
+// or grown the source, the copy may be the page's only copy of what was
+// moved, so both stay and the move reports failure. Whatever an undo cannot
+// do is told with what stands where. Hidden names read
 // ".moving-<name>-XXXXXX". A killed move can leave one behind: it is never the
 // only copy of the file moved, but it may hold another program's file claimed
 // by mistake at that instant, so the program never deletes such files itself.
@@ -33,4 +47,7 @@
 // Hands back no error on success, and otherwise the failed step's reason: the
 // system's (std::errc::file_exists for a target that stands already) or one
 // of MoveError's.
+// What the hidden names a move makes match.
+inline const QString moveWorkingFileMask = QStringLiteral(".moving-*");
+
 [[nodiscard]] std::error_code moveFile(const QString& from, const QString& to);

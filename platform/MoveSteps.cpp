@@ -19,6 +19,12 @@ public:
             return "the file changed while it was copied";
         case MoveError::NotTheFileCopied:
             return "the file under the name is not the file copied";
+        case MoveError::SourceOpenForWriting:
+            return "another program has the file open for writing";
+        case MoveError::SourceOpenedForWriting:
+            return "another program opened the file for writing";
+        case MoveError::CopyReplaced:
+            return "the copy in place is no longer under its name";
         }
         return "unknown move error";
     }
@@ -33,14 +39,20 @@ const char* describe(MoveStep step)
         return "rename";
     case MoveStep::Link:
         return "link";
+    case MoveStep::CheckLink:
+        return "check the link";
     case MoveStep::OpenSource:
         return "open the source";
+    case MoveStep::LeaseSource:
+        return "lease the source";
     case MoveStep::CheckSourceFolder:
         return "check that the source can be deleted";
     case MoveStep::CreateCopy:
         return "create the copy";
     case MoveStep::WriteCopy:
         return "write the copy";
+    case MoveStep::KeepAttributes:
+        return "keep the extended attributes";
     case MoveStep::KeepOwner:
         return "keep the owner";
     case MoveStep::KeepModeAndTimes:
@@ -55,6 +67,8 @@ const char* describe(MoveStep step)
         return "put the copy in place";
     case MoveStep::PublishByLink:
         return "put the copy in place by a link";
+    case MoveStep::DropWorkingName:
+        return "remove the copy's working name";
     case MoveStep::SyncTarget:
         return "sync the target folder";
     case MoveStep::CheckSourceUnchanged:
@@ -69,6 +83,8 @@ const char* describe(MoveStep step)
         return "put the source back";
     case MoveStep::WithdrawCopy:
         return "withdraw the copy";
+    case MoveStep::DiscardCopy:
+        return "discard the unfinished copy";
     case MoveStep::NewName:
         return "make a new name";
     }

@@ -10,28 +10,33 @@
 enum class MoveStep {
     // Within one file system.
     Rename,
-    Link, // where the file system refuses the no-replace rename
+    Link,      // where the file system refuses the no-replace rename
+    CheckLink, // that the new name is a name of the very file
     // Across file systems.
     OpenSource,
+    LeaseSource, // so that another program's opening it for writing is seen
     CheckSourceFolder,
     CreateCopy,
-    WriteCopy, // once for every block
+    WriteCopy, // once for every block of data
+    KeepAttributes,
     KeepOwner,
     KeepModeAndTimes,
     SyncCopy,
     CheckCopy,
     CloseCopy,
-    Publish,
-    PublishByLink, // where the file system refuses the no-replace rename
-    SyncTarget,
     CheckSourceUnchanged,
+    Publish,
+    PublishByLink,   // where the file system refuses the no-replace rename
+    DropWorkingName, // after a publishing by link
+    SyncTarget,
     // Taking the source away, after either kind of second name.
     ClaimSource,
     CheckClaim,
     DeleteClaim,
     // Undoing.
     PutBackSource,
-    WithdrawCopy,
+    WithdrawCopy, // a copy or link in place
+    DiscardCopy,  // a working copy never put in place
     // Within the steps above: each new name one makes, by a rename that must
     // replace nothing or by a hidden file made anew.
     NewName,
@@ -44,6 +49,9 @@ enum class MoveError {
     CopyLengthDiffers = 1,
     SourceChanged,
     NotTheFileCopied,
+    SourceOpenForWriting,
+    SourceOpenedForWriting,
+    CopyReplaced,
 };
 [[nodiscard]] std::error_code make_error_code(MoveError error);
 

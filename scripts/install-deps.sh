@@ -22,6 +22,7 @@ test_packages=(
     xvfb xauth xdotool x11-utils openbox
     wmctrl # the real-window test closes the window through the window manager
     desktop-file-utils appstream
+    e2fsprogs # a move test makes an ext4, whose inode numbers pass on at once
 )
 
 windows_packages=(

@@ -6,7 +6,7 @@ void HeldBack::addLogLine(const QString& line)
     m_log += QLatin1Char('\n');
 }
 
-void HeldBack::setPageText(QByteArray page)
+void HeldBack::setPage(Page page)
 {
     m_page = std::move(page);
 }
@@ -23,7 +23,7 @@ QString HeldBack::takeLogText()
     return lines;
 }
 
-std::optional<QByteArray> HeldBack::takePageText()
+std::optional<HeldBack::Page> HeldBack::takePage()
 {
     return std::exchange(m_page, std::nullopt);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/CharsetPrescan.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,20 +19,24 @@
 class HeldBack {
 public:
     using Rename = std::pair<int, QString>; // row, new text
+    struct Page {
+        QByteArray text;
+        PageCharset charset; // as the analysis found it, so the page is not scanned again
+    };
 
     void addLogLine(const QString& line);
-    void setPageText(QByteArray page);
+    void setPage(Page page);
     void renameItem(int row, QString text);
 
     // Each hands over what it holds and forgets it.
     QString takeLogText(); // the lines, one per line feed; empty when none
-    std::optional<QByteArray> takePageText();
+    std::optional<Page> takePage();
     std::vector<Rename> takeRenames();
 
     void clear();
 
 private:
     QString m_log; // each line ended by a line feed
-    std::optional<QByteArray> m_page;
+    std::optional<Page> m_page;
     std::vector<Rename> m_renames;
 };

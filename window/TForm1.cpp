@@ -12,6 +12,7 @@
 #include "folders/MissingFolder.h"
 #include "pages/PageAnalysis.h"
 #include "pages/PageCharset.h"
+#include "pages/PageFiling.h"
 #include "platform/PlatformError.h"
 
 #include <QCheckBox>
@@ -83,8 +84,8 @@ void TForm1::showHeldBack()
         if (QListWidgetItem* const item = ListBox1->item(row))
             item->setText(text);
     }
-    if (const std::optional<QByteArray> page = m_heldBack.takePageText())
-        showPageText(*BodyMemo, decodePageText(*page));
+    if (const std::optional<HeldBack::Page> page = m_heldBack.takePage())
+        showPageText(*BodyMemo, decodePageText(page->text, page->charset));
 }
 
 // What a handler holds back is shown when the outermost handler ends, or
@@ -185,9 +186,9 @@ void TForm1::Button1Click()
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
         FileListFill fill = FillFileList(forum_num->text(), DirectoryEdit1->text(), AddLog);
-        if (!fill.refusal.isEmpty()) {
+        if (fill.refusal) {
             StatusBar1->clearMessage();
-            showMessage(fill.refusal);
+            showMessage(*fill.refusal);
             return;
         }
         ListBox1->clear();
@@ -196,20 +197,23 @@ void TForm1::Button1Click()
     });
 }
 
-void TForm1::analysePage(int row, BatchTally& tally)
+PageFiling TForm1::filingFromControls() const
+{
+    PageFilingChoice choice;
+    choice.sourceFolder = DirectoryEdit1->text();
+    choice.forumNumber = forum_num->text();
+    choice.renameToDigitalName = RenameCheckBox->isChecked();
+    choice.moveToFolder = CheckBox1->isChecked();
+    choice.destinationFolder = DirectoryEdit2->text();
+    return PlanPageFiling(choice);
+}
+
+void TForm1::analysePage(const PageFiling& filing, int row, BatchTally& tally)
 {
     ++tally.analysed;
-    PageAnalysisInput input;
-    input.sourceFolder = DirectoryEdit1->text();
-    input.itemName = ListBox1->item(row)->text();
-    input.forumNumber = forum_num->text();
-    input.renameToDigitalName = RenameCheckBox->isChecked();
-    input.moveToFolder = CheckBox1->isChecked();
-    input.destinationFolder = DirectoryEdit2->text();
-
-    PageAnalysis analysis = AnalysePage(input, AddLog);
+    PageAnalysis analysis = AnalysePage(filing, ListBox1->item(row)->text(), AddLog);
     tally.count(analysis);
-    m_heldBack.setPageText(std::move(analysis.pageText));
+    m_heldBack.setPage({std::move(analysis.pageText), analysis.charset});
     if (analysis.renamedItemText)
         m_heldBack.renameItem(row, std::move(*analysis.renamedItemText));
 }
@@ -219,8 +223,13 @@ void TForm1::ListBox1Click()
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
         if (const int row = ListBox1->selectedRow(); row >= 0) {
+            const PageFiling filing = filingFromControls();
+            if (const std::optional<QString> refusal = MissingDestinationRefusal(filing)) {
+                showMessage(*refusal);
+                return;
+            }
             BatchTally tally;
-            analysePage(row, tally);
+            analysePage(filing, row, tally);
         }
     });
 }
@@ -234,6 +243,14 @@ void TForm1::Button2Click()
         // and at the end to the item where the batch stopped.
         const ScrollOnceAtEnd scroll(*ListBox1);
         const int count = ListBox1->count();
+        const PageFiling filing = filingFromControls();
+        // Refused before any page is touched; an empty list touches none.
+        if (const std::optional<QString> refusal = MissingDestinationRefusal(filing);
+            refusal && count > 0) {
+            StatusBar1->clearMessage();
+            showMessage(*refusal);
+            return;
+        }
         // Selecting an item costs about as much as analysing a small page,
         // and nothing is painted between two updates of the window: the item
         // at hand is selected when the window is brought up to date and where
@@ -257,7 +274,7 @@ void TForm1::Button2Click()
         try {
             for (int row = 0; row < count; ++row) {
                 atHand = row;
-                analysePage(row, tally);
+                analysePage(filing, row, tally);
                 if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count) {
                     AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
                                .arg(row + 1)
@@ -297,8 +314,13 @@ void TForm1::Button3Click(QObject* Sender)
             return;
         }
         StatusBar1->clearMessage();
-        if (const QString refusal = MissingFolderRefusal(input.folder); !refusal.isEmpty()) {
-            showMessage(refusal);
+        if (const std::optional<QString> refusal = MissingFolderRefusal(input.folder)) {
+            showMessage(*refusal);
+            return;
+        }
+        // Before the confirmation, so that no one is asked to replace a page.
+        if (const QString foreign = ForeignIndexRefusal(input.folder); !foreign.isEmpty()) {
+            showMessage(foreign);
             return;
         }
         if (FolderIndexExists(input.folder) &&
@@ -320,13 +342,17 @@ void TForm1::Button3Click(QObject* Sender)
             stopped = (!progress.goOn(int(done)) || m_closeRequested) && done < total;
             return !stopped;
         };
+        FolderIndexOutcome outcome = FolderIndexOutcome::Written;
         try {
-            WriteFolderIndex(input, AddLog, pace);
+            outcome = WriteFolderIndex(input, AddLog, pace);
         } catch (...) {
             StatusBar1->showMessage(indexNotWrittenSummary());
             throw;
         }
-        if (stopped) {
+        if (outcome == FolderIndexOutcome::NotAnIndex) {
+            StatusBar1->showMessage(indexNotWrittenSummary());
+            showMessage(foreignIndexText);
+        } else if (stopped) {
             AddLog(indexStoppedSummary(pagesDone, pages));
             StatusBar1->showMessage(indexStoppedSummary(pagesDone, pages));
         } else {

@@ -13,6 +13,7 @@
 #include <memory>
 
 struct BatchTally;
+struct PageFiling;
 class DesignLayout;
 class FileListBox;
 class QCheckBox;
@@ -85,7 +86,8 @@ private:
 
     template <typename Body> void runHandler(Body&& body);
     void bringUpToDate();
-    void analysePage(int row, BatchTally& tally);
+    PageFiling filingFromControls() const;
+    void analysePage(const PageFiling& filing, int row, BatchTally& tally);
     void showHeldBack();
 
     void showMessage(const QString& text);

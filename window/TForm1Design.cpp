@@ -8,9 +8,9 @@
 #include "ToolTip.h"
 #include "WindowPlacement.h"
 #include "WorkProgress.h"
+#include "platform/StartFolder.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,7 +190,7 @@ const std::array<TForm1::ComponentDesign, TForm1::componentCount>& TForm1::desig
     constexpr Placement dockBottom{Dock::Bottom};
     constexpr Placement dockLeft{Dock::Left};
     const QString pageCaption = QStringLiteral("Разбор и анализ тем форумов на Вельтрани, см. ");
-    const QString home = QDir::homePath();
+    const QString home = startFolderText();
 
     static const std::array<ComponentDesign, componentCount> components{{
         // clang-format off

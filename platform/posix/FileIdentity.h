@@ -2,23 +2,17 @@
 
 #include <sys/stat.h>
 
-// What tells whether a file is still the one seen before: the same file
-// (device and inode) with the same size, modification time and change time.
-// An inode number is reused once its file is deleted, so the size and times
-// stand guard beside it; a rewrite of the same size within one tick of the
-// clock still moves the change time.
+// Which file a name or a descriptor reaches: its device and inode. An inode
+// number passes to another file once its file is deleted and closed
+// everywhere, so compare only with a file whose descriptor is held open
+// meanwhile. Whether its bytes are still the same is a question for its
+// bytes: sizes and times stay the same through a rewrite within a tick of a
+// coarse clock, and any writer can set the times back.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
 
     static FileIdentity of(const struct stat& status);
 
     bool isSameFile(const FileIdentity& other) const;
-    // A rename sets the change time on most file systems, so a file checked
-    // after one can be compared only by this.
-    bool isSameFileWithSameContents(const FileIdentity& other) const;
-    bool operator==(const FileIdentity& other) const;
 };

@@ -25,10 +25,24 @@ std::error_code writeEverything(int fd, QByteArrayView bytes)
     return {};
 }
 
-std::error_code syncFolderEntries(const QByteArray& folder)
+namespace {
+
+std::error_code syncFolderAt(int base, const char* path)
 {
-    const UniqueFd directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd directory(::openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory.isOpen() || ::fsync(directory.get()) != 0)
         return lastSystemError();
     return {};
+}
+
+} // namespace
+
+std::error_code syncFolderEntries(const QByteArray& folder)
+{
+    return syncFolderAt(AT_FDCWD, folder.constData());
+}
+
+std::error_code syncFolderEntries(int folder)
+{
+    return syncFolderAt(folder, ".");
 }

@@ -15,3 +15,5 @@ std::error_code writeEverything(int fd, QByteArrayView bytes);
 
 // Makes a folder's entries durable.
 std::error_code syncFolderEntries(const QByteArray& folder);
+// The same for a folder held open, by any kind of descriptor (O_PATH too).
+std::error_code syncFolderEntries(int folder);

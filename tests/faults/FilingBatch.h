@@ -2,6 +2,7 @@
 
 #include "FileCensus.h"
 #include "TestFolder.h"
+#include "folders/MissingFolder.h"
 #include "pages/PageAnalysis.h"
 #include "platform/FileNames.h"
 #include "platform/PlatformError.h"
@@ -32,31 +33,36 @@ inline SavedPage savedPage(const QString& file, const QString& digitalName, qsiz
     return {file, digitalName, bytes + ending};
 }
 
-inline PageAnalysisInput renameAndMove(const QString& source, const QString& destination)
+inline PageFilingChoice renameAndMove(const QString& source, const QString& destination)
 {
-    PageAnalysisInput input;
-    input.sourceFolder = source;
-    input.forumNumber = QStringLiteral("9");
-    input.renameToDigitalName = true;
-    input.moveToFolder = true;
-    input.destinationFolder = destination;
-    return input;
+    PageFilingChoice choice;
+    choice.sourceFolder = source;
+    choice.forumNumber = QStringLiteral("9");
+    choice.renameToDigitalName = true;
+    choice.moveToFolder = true;
+    choice.destinationFolder = destination;
+    return choice;
 }
 
 struct BatchRun {
     QStringList log;
     QString errorReport; // the error that ended the batch, if one did
+    QString refusal;     // the message box that refused the batch, if one did
 };
 
-// Analyses every listed item in turn, as "Анализ" does: an error report ends
-// the batch.
-inline BatchRun runBatch(const QStringList& items, PageAnalysisInput input)
+// Analyses every listed item in turn, as "Анализ" does: a missing destination
+// refuses the batch before any page, an error report ends it.
+inline BatchRun runBatch(const QStringList& items, const PageFilingChoice& choice)
 {
     BatchRun run;
+    const PageFiling filing = PlanPageFiling(choice);
+    if (const std::optional<QString> refusal = MissingDestinationRefusal(filing)) {
+        run.refusal = *refusal;
+        return run;
+    }
     for (const QString& item : items) {
-        input.itemName = item;
         try {
-            AnalysePage(input, [&run](const QString& line) { run.log << line; });
+            AnalysePage(filing, item, [&run](const QString& line) { run.log << line; });
         } catch (const PlatformError& error) {
             run.errorReport = error.message();
             break;

@@ -116,7 +116,8 @@ void TestBatchRaces::theFolderChangesBetweenTheFillAndTheBatch_data()
     QTest::addColumn<Change>("change");
     // What becomes of a.htm, b.htm and c.htm, and of d.htm when it appears:
     // "filed", "cannot open" (the batch ends there), "renaming refused",
-    // "moving refused", "not listed".
+    // "moving refused" (another file stands at the target), "not listed",
+    // "batch refused" (no page is touched).
     QTest::addColumn<QStringList>("fates");
 
     const QString filed = QStringLiteral("filed");
@@ -136,7 +137,7 @@ void TestBatchRaces::theFolderChangesBetweenTheFillAndTheBatch_data()
     QTest::newRow("the move target appears in the destination")
         << Change::MoveTargetAppears << QStringList{filed, QStringLiteral("moving refused"), filed};
     QTest::newRow("the destination folder is removed")
-        << Change::DestinationRemoved << QStringList(3, QStringLiteral("moving refused"));
+        << Change::DestinationRemoved << QStringList(3, QStringLiteral("batch refused"));
 }
 
 void TestBatchRaces::theFolderChangesBetweenTheFillAndTheBatch()
@@ -193,24 +194,31 @@ void TestBatchRaces::theFolderChangesBetweenTheFillAndTheBatch()
     // The batch goes in the order of the list, which is the folder's own.
     QStringList expected;
     QString expectedError;
+    const bool refused = fates.contains(QStringLiteral("batch refused"));
     for (const QString& name : fill.names) {
         const qsizetype at = name.at(0).unicode() - u'a';
         const QString& fate = fates[at];
+        if (refused)
+            break;
         if (fate == QStringLiteral("cannot open")) {
             expected << QStringLiteral("---------------------------") << source.path(name);
             expectedError = QStringLiteral("Cannot open file ") + source.path(name);
             break;
         }
-        const QString renaming = fate == QStringLiteral("renaming refused")
-                                     ? QStringLiteral("renaming FAILED")
-                                     : QStringLiteral("renaming ok");
+        const QString taken = pages[at].digitalName + QStringLiteral(", другой файл");
+        const QString renaming =
+            fate == QStringLiteral("renaming refused")
+                ? QStringLiteral("renaming FAILED: в каталоге уже есть ") + taken
+                : QStringLiteral("renaming ok");
         const QString moving = fate == QStringLiteral("moving refused")
-                                   ? QStringLiteral("moving FAILED")
+                                   ? QStringLiteral("moving FAILED: в архиве уже есть ") + taken
                                    : QStringLiteral("moving ok");
         expected += pageLog(source.path(), pages[at], {renaming, moving});
     }
     QCOMPARE(run.log, expected);
     QCOMPARE(run.errorReport, expectedError);
+    QCOMPARE(run.refusal,
+             refused ? QStringLiteral("Для начала работы укажите каталог с файлами") : QString());
 
     const FileCensus after = FileCensus()
                                  .add(QStringLiteral("src"), source.path())
@@ -237,18 +245,17 @@ void TestBatchRaces::aTargetMadeAtTheLastMomentIsNeverReplaced()
 {
     QFETCH(bool, acrossFileSystems);
     if (acrossFileSystems)
-        SKIP_UNLESS_MOUNTS_WORK();
+        SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
     std::optional<TestFolder> plainFolder;
-    std::optional<ScratchFolder> scratchFolder;
-    const TestFolder& destination = acrossFileSystems
-                                        ? static_cast<const TestFolder&>(scratchFolder.emplace())
-                                        : plainFolder.emplace();
+    std::optional<OtherFileSystemFolder> otherFolder;
+    const TestFolder& destination =
+        acrossFileSystems ? otherFolder.emplace().folder() : plainFolder.emplace();
     const SavedPage page = savedPage(QStringLiteral("p.htm"), QStringLiteral("777.htm"), 8000);
     const QString target = destination.path(page.digitalName);
-    PageAnalysisInput input = renameAndMove(source.path(), destination.path());
-    input.renameToDigitalName = false;
-    input.itemName = page.file;
+    PageFilingChoice choice = renameAndMove(source.path(), destination.path());
+    choice.renameToDigitalName = false;
+    const PageFiling filing = PlanPageFiling(choice);
 
     Rival rival(target);
     int moved = 0;
@@ -257,7 +264,7 @@ void TestBatchRaces::aTargetMadeAtTheLastMomentIsNeverReplaced()
     for (int round = 0; round < 5000 && (moved < 25 || refused < 25); ++round) {
         source.write(page.file, page.bytes);
         QStringList log;
-        AnalysePage(input, [&log](const QString& line) { log << line; });
+        AnalysePage(filing, page.file, [&log](const QString& line) { log << line; });
         QCOMPARE(log.size(), 4);
         if (log.last() == QStringLiteral("moving ok")) {
             ++moved;
@@ -266,7 +273,11 @@ void TestBatchRaces::aTargetMadeAtTheLastMomentIsNeverReplaced()
             QVERIFY(QFile::remove(target)); // the next round's target
         } else {
             ++refused;
-            QCOMPARE(log.last(), QStringLiteral("moving FAILED"));
+            // The rival may have taken its file away again before it was compared.
+            const QString refusal = QStringLiteral("moving FAILED: в архиве уже есть 777.htm");
+            QVERIFY2(log.last() == refusal ||
+                         log.last() == refusal + QStringLiteral(", другой файл"),
+                     qPrintable(log.last()));
             QCOMPARE(source.contents(page.file), page.bytes);
             QVERIFY(TestFolder::read(target) != page.bytes);
         }

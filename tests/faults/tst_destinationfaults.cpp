@@ -55,9 +55,10 @@ void TestDestinationFaults::initTestCase()
 
 void TestDestinationFaults::filesAcrossFileSystemsKeepingModesAndTimes()
 {
-    SKIP_UNLESS_MOUNTS_WORK();
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
-    const ScratchFolder destination;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
     const QList<SavedPage> pages{
         savedPage(QStringLiteral("a.htm"), QStringLiteral("1001.htm")),
         savedPage(QStringLiteral("b.html"), QStringLiteral("1002.htm"), 3 << 20),
@@ -83,11 +84,13 @@ void TestDestinationFaults::filesAcrossFileSystemsKeepingModesAndTimes()
                                   renameAndMove(source.path(), destination.path()));
 
     const QStringList filed{QStringLiteral("renaming ok"), QStringLiteral("moving ok")};
-    QCOMPARE(run.log,
-             pageLog(source.path(), pages[0], filed) + pageLog(source.path(), pages[1], filed) +
-                 pageLog(source.path(), pages[2],
-                         {QStringLiteral("renaming ok"), QStringLiteral("moving FAILED")}) +
-                 pageLog(source.path(), pages[3], filed));
+    QCOMPARE(
+        run.log,
+        pageLog(source.path(), pages[0], filed) + pageLog(source.path(), pages[1], filed) +
+            pageLog(source.path(), pages[2],
+                    {QStringLiteral("renaming ok"),
+                     QStringLiteral("moving FAILED: в архиве уже есть 1003.htm, другой файл")}) +
+            pageLog(source.path(), pages[3], filed));
     QCOMPARE(run.errorReport, QString());
     const FileCensus after = FileCensus()
                                  .add(QStringLiteral("src"), source.path())
@@ -116,13 +119,14 @@ void TestDestinationFaults::keepsEveryPageWhenAFolderFails_data()
     QTest::addColumn<QStringList>("moving");   // each page's moving line
 
     const QString renamed = QStringLiteral("renaming ok");
-    const QString notRenamed = QStringLiteral("renaming FAILED");
+    const QString notRenamed = QStringLiteral("renaming FAILED: диск только для чтения");
     const QString moved = QStringLiteral("moving ok");
-    const QString notMoved = QStringLiteral("moving FAILED");
+    const QString notMoved = QStringLiteral("moving FAILED: диск только для чтения");
+    const QString full = QStringLiteral("moving FAILED: диск заполнен");
     // Four pages of 20 KB cannot all go into 64 KiB; a small one still fits after.
     QTest::newRow("destination fills up")
         << Mount::None << Mount::SmallTmpfs << QList<int>{20000, 20000, 20000, 20000, 1000}
-        << QStringList(5, renamed) << QStringList{moved, moved, moved, notMoved, moved};
+        << QStringList(5, renamed) << QStringList{moved, moved, moved, full, moved};
     QTest::newRow("destination is a read-only file system")
         << Mount::None << Mount::ReadOnlyTmpfs << QList<int>{100, 20000, 100}
         << QStringList(3, renamed) << QStringList(3, notMoved);

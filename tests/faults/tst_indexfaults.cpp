@@ -6,6 +6,7 @@
 #include "platform/posix/UniqueFd.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
@@ -19,15 +20,17 @@ namespace {
 struct IndexRun {
     QString error; // empty when the index was written
     QStringList log;
+    FolderIndexOutcome outcome = FolderIndexOutcome::Written; // when nothing was raised
 };
 
 IndexRun writeIndex(const QString& folder)
 {
     IndexRun run;
     try {
-        WriteFolderIndex(FolderIndexInput{folder, QStringLiteral("9"), QStringLiteral("22.12.2026"),
-                                          IndexLinkText::PageTitle},
-                         [&run](const QString& line) { run.log << line; });
+        run.outcome = WriteFolderIndex(FolderIndexInput{folder, QStringLiteral("9"),
+                                                        QStringLiteral("22.12.2026"),
+                                                        IndexLinkText::PageTitle},
+                                       [&run](const QString& line) { run.log << line; });
     } catch (const PlatformError& error) {
         run.error = error.message();
     }
@@ -39,7 +42,8 @@ QByteArray titled(const QByteArray& title)
     return "<html><title>" + title + "</title>\r\n<!---end---><!--- 1 --->\r\n</html>\r\n";
 }
 
-const QByteArray oldIndex("<h2>the index written yesterday</h2>\r\n");
+// An index by its heading's first bytes: "<h2>Форум " in Windows-1251.
+const QByteArray oldIndex("<h2>\xD4\xEE\xF0\xF3\xEC 9, written yesterday</h2>\r\n");
 
 // Takes every block the file system has left.
 void fillUp(const TestFolder& folder)
@@ -119,6 +123,14 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
         break;
     }
     const FileCensus before = FileCensus().add(QStringLiteral("folder"), folder.path());
+    // The reason goes to the files category; the error report keeps its text.
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QLatin1Char('^') +
+                           QRegularExpression::escape(QStringLiteral("Writing ") +
+                                                      folder.path(QStringLiteral("index.html")) +
+                                                      QStringLiteral(" failed: ")) +
+                           QStringLiteral(".+$")));
 
     const IndexRun run = writeIndex(folder.path());
 

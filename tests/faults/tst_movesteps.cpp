@@ -11,26 +11,34 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
 // What another program, or the system, does at one step of a move.
 enum class Act {
-    Fail,             // the step fails with the fault's error
-    TheirsAtSource,   // another program saves its file under the source name
-    TheirsAtTarget,   // another program creates its file under the target name
-    TheirsOverTarget, // another program saves its file over the target name
-    SourceRewritten,  // the page is rewritten in place: same size, same modification time
-    SourceGrows,      // the page is appended to
-    CopyCut,          // the working copy loses its second half
+    Fail,                // the step fails with the fault's error
+    TheirsAtSource,      // another program saves its file under the source name
+    TheirsAtTarget,      // another program creates its file under the target name
+    TheirsOverTarget,    // another program saves its file over the target name
+    SourceRewritten,     // the page is rewritten in place: same size, same modification time
+    SourceGrows,         // the page is appended to
+    WriterOpens,         // a program opens the page for writing, to add to it later
+    WriterAdds,          // and adds to it now, or after the move at the latest
+    CopyCut,             // the working copy loses its second half
+    TargetFolderRenamed, // another program renames the target folder, makes a new one there
     // At every new name a step makes:
     NoNoReplaceRename,         // the file system refuses the no-replace rename
     TheirsAtAHiddenSourceName, // another program makes a file there first, once
@@ -77,12 +85,12 @@ class MoveScene {
 public:
     MoveScene(bool acrossFileSystems, QList<Fault> faults)
         : m_acrossFileSystems(acrossFileSystems),
-          m_destination(acrossFileSystems
-                            ? static_cast<const TestFolder&>(m_otherFileSystem.emplace())
-                            : m_sameFileSystem.emplace()),
+          m_destination(acrossFileSystems ? m_otherFileSystem.emplace().folder()
+                                          : m_sameFileSystem.emplace()),
           m_page(savedPage(QStringLiteral("a.htm"), QStringLiteral("777.htm"), (1 << 20) + 50000)),
           m_faults(std::move(faults))
     {
+        m_destination.makeFolder(QStringLiteral("in"));
         m_source.write(m_page.file, m_page.bytes);
         m_labels.insert(FileCensus::hashOf(m_page.bytes), QStringLiteral("page"));
         m_labels.insert(FileCensus::hashOf(theirs), QStringLiteral("theirs"));
@@ -91,21 +99,31 @@ public:
     }
 
     QString from() const { return m_source.path(m_page.file); }
-    QString to() const { return m_destination.path(m_page.digitalName); }
+    QString to() const { return composePath(destination(), m_page.digitalName); }
+    QString destination() const { return m_destination.path(QStringLiteral("in")); }
 
     // Files the row's file analysis with moving chosen, as "Анализ" does, and
-    // hands back its moving line.
+    // hands back its moving line's words, without the reason.
     QString fileThePage()
     {
         const MoveStepFaults faults(
             [this](MoveStep step, const NewNamePaths& paths) { return before(step, paths); });
-        PageAnalysisInput input = renameAndMove(m_source.path(), m_destination.path());
-        input.renameToDigitalName = false;
-        input.itemName = m_page.file;
+        PageFilingChoice choice = renameAndMove(m_source.path(), destination());
+        choice.renameToDigitalName = false;
         QStringList log;
-        AnalysePage(input, [&log](const QString& line) { log << line; });
-        return log.size() == 4 ? log.last() : log.join(QLatin1Char('|'));
+        AnalysePage(PlanPageFiling(choice), m_page.file,
+                    [&log](const QString& line) { log << line; });
+        finishWriting();
+        // The move's promise is what these cases test; its reasons have tests of their own.
+        return log.size() == 4 ? log.last().section(QStringLiteral(": "), 0, 0)
+                               : log.join(QLatin1Char('|'));
     }
+
+    ~MoveScene() { finishWriting(); }
+
+    // Whether a program that opened the page for writing had to wait for the
+    // move's lease to be given up.
+    bool writerWaited() const { return m_writerWaited; }
 
     // Both folders as "src/name label" or "dst/name label", hidden names with
     // their random end as XXXXXX.
@@ -132,7 +150,8 @@ private:
     {
         return FileCensus()
             .add(QStringLiteral("src"), m_source.path())
-            .add(QStringLiteral("dst"), m_destination.path());
+            .add(QStringLiteral("dst"), destination())
+            .add(QStringLiteral("renamed"), m_destination.path(QStringLiteral("renamed")));
     }
 
     std::error_code before(MoveStep step, const NewNamePaths& paths)
@@ -186,7 +205,10 @@ private:
             QStringLiteral(" before the step \"%1\"").arg(QLatin1String(describe(step)));
         const QByteArray atOldName = TestFolder::read(from());
         const QByteArray atNewName = TestFolder::read(to());
-        if (!m_pageChangedByItsOwner && atOldName != m_page.bytes && atNewName != m_page.bytes)
+        // Once another program has saved over the copy in place, the page
+        // stands under the claim's name until it is given its own back.
+        if (!m_pageChangedByItsOwner && atOldName != m_page.bytes && atNewName != m_page.bytes &&
+            !(m_copySavedOver && anyFileHolds(m_page.bytes)))
             m_violations << QStringLiteral("the page is under neither name") + at;
         if (m_theirsMade && !anyFileHolds(theirs))
             m_violations << QStringLiteral("the other program's file is gone") + at;
@@ -197,8 +219,8 @@ private:
 
     bool anyFileHolds(const QByteArray& bytes) const
     {
-        for (const TestFolder* folder : {&m_source, &m_destination}) {
-            QDirIterator files(folder->path(), QDir::Files | QDir::Hidden);
+        for (const QString& folder : {m_source.path(), m_destination.path()}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             while (files.hasNext()) {
                 const QString path = files.next();
                 if (QFileInfo(path).size() == bytes.size() && TestFolder::read(path) == bytes)
@@ -243,49 +265,101 @@ private:
             m_theirsMade = true;
             break;
         case Act::TheirsOverTarget: {
-            m_destination.write(QStringLiteral("~777.htm"), theirs);
+            m_destination.write(QStringLiteral("in/~777.htm"), theirs);
             QVERIFY(
-                ::rename(encodeFileName(m_destination.path(QStringLiteral("~777.htm"))).constData(),
-                         target.constData()) == 0);
+                ::rename(
+                    encodeFileName(m_destination.path(QStringLiteral("in/~777.htm"))).constData(),
+                    target.constData()) == 0);
             m_theirsMade = true;
+            m_copySavedOver = true;
             break;
         }
         case Act::SourceRewritten: {
             const struct stat before = statusOf(from());
-            const UniqueFd page(::open(source.constData(), O_WRONLY | O_CLOEXEC));
-            QVERIFY(page.isOpen());
-            QCOMPARE(::pwrite(page.get(), "<HTML>", 6, 0), ssize_t(6));
-            // Within the same tick of the clock: only the change time tells.
-            const struct timespec times[2] = {before.st_atim, before.st_mtim};
-            QVERIFY(::futimens(page.get(), times) == 0);
-            m_pageChangedByItsOwner = true;
+            writeAsItsOwner(source, O_WRONLY, [before](int page) {
+                if (::pwrite(page, "<HTML>", 6, 0) == 6) {
+                    // Within the same tick of the clock: only the change time tells.
+                    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                    ::futimens(page, times);
+                }
+            });
             break;
         }
-        case Act::SourceGrows: {
-            const QByteArray more = grown().mid(m_page.bytes.size());
-            const UniqueFd page(::open(source.constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
-            QVERIFY(page.isOpen());
-            QCOMPARE(::write(page.get(), more.constData(), size_t(more.size())),
-                     ssize_t(more.size()));
+        case Act::SourceGrows:
+            writeAsItsOwner(source, O_WRONLY | O_APPEND, [this](int page) { addMore(page); });
+            break;
+        case Act::WriterOpens:
+            // Before the move leases the page: nothing to wait for.
+            m_writer.reset(::open(source.constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
+            QVERIFY(m_writer.isOpen());
             m_pageChangedByItsOwner = true;
             break;
-        }
+        case Act::WriterAdds:
+            addMore(m_writer.get());
+            m_writer.reset();
+            break;
         case Act::CopyCut: {
             const QStringList working =
-                QDir(m_destination.path())
+                QDir(destination())
                     .entryList({QStringLiteral(".moving-*")}, QDir::Files | QDir::Hidden);
             QCOMPARE(working.size(), 1);
-            QVERIFY(::truncate(encodeFileName(m_destination.path(working[0])).constData(),
+            QVERIFY(::truncate(encodeFileName(composePath(destination(), working[0])).constData(),
                                m_page.bytes.size() / 2) == 0);
             break;
         }
+        case Act::TargetFolderRenamed:
+            QVERIFY(::rename(encodeFileName(destination()).constData(),
+                             encodeFileName(m_destination.path(QStringLiteral("renamed")))
+                                 .constData()) == 0);
+            m_destination.makeFolder(QStringLiteral("in"));
+            break;
         }
+    }
+
+    void addMore(int page) const
+    {
+        const QByteArray more = grown().mid(m_page.bytes.size());
+        if (::write(page, more.constData(), size_t(more.size())) != more.size())
+            qFatal("cannot add to the page: %s", std::strerror(errno));
+    }
+
+    // As another program writes the page: at once, or where the move holds a
+    // lease, once the move gives it up, as the system makes that program wait.
+    void writeAsItsOwner(const QByteArray& source, int flags, std::function<void(int)> write)
+    {
+        m_pageChangedByItsOwner = true;
+        const UniqueFd page(::open(source.constData(), flags | O_NONBLOCK | O_CLOEXEC));
+        if (page.isOpen()) {
+            write(page.get());
+            return;
+        }
+        QCOMPARE(errno, EWOULDBLOCK); // the lease is breaking now
+        m_writerWaited = true;
+        // The very file found now, whatever name it has by the time the wait ends.
+        UniqueFd found(::open(source.constData(), O_PATH | O_CLOEXEC));
+        QVERIFY(found.isOpen());
+        m_writers.emplace_back([found = std::move(found), flags, write] {
+            const QByteArray again = "/proc/self/fd/" + QByteArray::number(found.get());
+            const UniqueFd page(::open(again.constData(), flags | O_CLOEXEC));
+            if (page.isOpen())
+                write(page.get());
+        });
+    }
+
+    void finishWriting()
+    {
+        if (m_writer.isOpen())
+            addMore(m_writer.get());
+        m_writer.reset();
+        for (std::thread& writer : m_writers)
+            writer.join();
+        m_writers.clear();
     }
 
     const bool m_acrossFileSystems;
     const TestFolder m_source;
     std::optional<TestFolder> m_sameFileSystem;
-    std::optional<ScratchFolder> m_otherFileSystem;
+    std::optional<OtherFileSystemFolder> m_otherFileSystem;
     const TestFolder& m_destination;
     const SavedPage m_page;
     const QList<Fault> m_faults;
@@ -294,7 +368,24 @@ private:
     QStringList m_violations;
     bool m_pageChangedByItsOwner = false;
     bool m_theirsMade = false;
+    bool m_writerWaited = false;
+    bool m_copySavedOver = false;
+    UniqueFd m_writer;
+    std::vector<std::thread> m_writers;
 };
+
+// Whether a file of the temporary folder's file system takes a read lease.
+bool leasesWork()
+{
+    static const bool work = [] {
+        const TestFolder folder;
+        folder.write(QStringLiteral("probe"), "probe");
+        const UniqueFd probe(
+            ::open(encodeFileName(folder.path(QStringLiteral("probe"))).constData(), O_RDONLY));
+        return probe.isOpen() && ::fcntl(probe.get(), F_SETLEASE, F_RDLCK) == 0;
+    }();
+    return work;
+}
 
 // The step a failure's reason names.
 std::optional<MoveStep> failedStep(const QString& reason)
@@ -312,7 +403,8 @@ std::optional<MoveStep> failedStep(const QString& reason)
 std::optional<MoveStep> lastStepBeforeUndoing(QList<MoveStep> steps)
 {
     while (!steps.isEmpty() &&
-           (steps.last() == MoveStep::PutBackSource || steps.last() == MoveStep::WithdrawCopy))
+           (steps.last() == MoveStep::PutBackSource || steps.last() == MoveStep::WithdrawCopy ||
+            steps.last() == MoveStep::DiscardCopy))
         steps.removeLast();
     return steps.isEmpty() ? std::nullopt : std::optional(steps.last());
 }
@@ -329,6 +421,7 @@ private slots:
     void takesItsStepsInOrder_data();
     void takesItsStepsInOrder();
     void refusesASourceThatCannotBeDeletedBeforeCopying();
+    void neverDeletesAFileThatTookTheCopysInode();
 };
 
 void TestMoveSteps::initTestCase()
@@ -353,6 +446,13 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
     };
     const QString eio = messageOf(EIO);
     const QString notTheFile = QStringLiteral("the file under the name is not the file copied");
+    const QString changed = QStringLiteral("the file changed while it was copied");
+    const QString writerCame = QStringLiteral("another program opened the file for writing");
+    const QString copyReplaced = QStringLiteral("the copy in place is no longer under its name");
+    const QString rewritten = QStringLiteral("src/a.htm rewritten");
+    const QString grown = QStringLiteral("src/a.htm grown");
+    // A file system without leases, or a page of another user's.
+    const Fault noLease = failing(MoveStep::LeaseSource, EINVAL);
 
     // Across file systems.
     QTest::newRow("across: nothing goes wrong")
@@ -384,11 +484,41 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
                   QStringLiteral("the copy's length differs from the file's"))
         << QStringList();
     QTest::newRow("across: the page grows while it is copied")
-        << true << QList<Fault>{acting(MoveStep::WriteCopy, Act::SourceGrows)}
-        << QStringList{QStringLiteral("src/a.htm grown")}
+        << true << QList<Fault>{acting(MoveStep::WriteCopy, Act::SourceGrows)} << QStringList{grown}
+        << cannot("write the copy", writerCame) << QStringList();
+    QTest::newRow("across, without a lease: the page grows while it is copied")
+        << true << QList<Fault>{noLease, acting(MoveStep::WriteCopy, Act::SourceGrows)}
+        << QStringList{grown}
         << cannot("check the copy's length",
                   QStringLiteral("the copy's length differs from the file's"))
         << QStringList();
+    QTest::newRow("across: a program has the page open for writing when the move begins")
+        << true
+        << QList<Fault>{acting(MoveStep::OpenSource, Act::WriterOpens),
+                        acting(MoveStep::SyncTarget, Act::WriterAdds)}
+        << QStringList{grown}
+        << cannot("lease the source",
+                  QStringLiteral("another program has the file open for writing"))
+        << QStringList();
+    QTest::newRow("across, without a lease: a program writing the page adds to it once copied")
+        << true
+        << QList<Fault>{noLease, acting(MoveStep::OpenSource, Act::WriterOpens),
+                        acting(MoveStep::SyncTarget, Act::WriterAdds)}
+        << QStringList{moved, grown} << cannot("check the claimed source", changed)
+        << QStringList{cannot("withdraw the copy", changed)};
+    QTest::newRow("across: the target folder is renamed, then the copy cannot be synced")
+        << true
+        << QList<Fault>{acting(MoveStep::SyncCopy, Act::TargetFolderRenamed),
+                        failing(MoveStep::SyncCopy, EIO)}
+        << QStringList{kept} << cannot("sync the copy", eio) << QStringList();
+    QTest::newRow("across: the unfinished copy cannot be discarded")
+        << true
+        << QList<Fault>{failing(MoveStep::SyncCopy, EIO), failing(MoveStep::DiscardCopy, EIO)}
+        << QStringList{kept, QStringLiteral("dst/.moving-777.htm-XXXXXX page")}
+        << cannot("sync the copy", eio) << QStringList{cannot("discard the unfinished copy", eio)};
+    QTest::newRow("across: the extended attributes cannot be kept")
+        << true << QList<Fault>{failing(MoveStep::KeepAttributes, ENOTSUP)} << QStringList{moved}
+        << QString() << QStringList{cannot("keep the extended attributes", messageOf(ENOTSUP))};
     QTest::newRow("across: the copy cannot be closed")
         << true << QList<Fault>{failing(MoveStep::CloseCopy, EDQUOT)} << QStringList{kept}
         << cannot("close the copy", messageOf(EDQUOT)) << QStringList();
@@ -419,20 +549,54 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList{cannot("withdraw the copy", notTheFile)};
     QTest::newRow("across: the page is rewritten within one tick, same size")
         << true << QList<Fault>{acting(MoveStep::SyncCopy, Act::SourceRewritten)}
-        << QStringList{QStringLiteral("src/a.htm rewritten")}
-        << cannot("check that the source is unchanged",
-                  QStringLiteral("the file changed while it was copied"))
+        << QStringList{rewritten} << cannot("check that the source is unchanged", writerCame)
         << QStringList();
+    QTest::newRow("across, without a lease: the page is rewritten within one tick, same size")
+        << true << QList<Fault>{noLease, acting(MoveStep::SyncCopy, Act::SourceRewritten)}
+        << QStringList{rewritten} << cannot("check that the source is unchanged", changed)
+        << QStringList();
+    // Once the copy is in place, it may be the only copy of the page's old
+    // version: both stay.
     QTest::newRow("across: the page grows after it was copied")
         << true << QList<Fault>{acting(MoveStep::SyncTarget, Act::SourceGrows)}
-        << QStringList{QStringLiteral("src/a.htm grown")}
-        << cannot("check that the source is unchanged",
-                  QStringLiteral("the file changed while it was copied"))
-        << QStringList();
+        << QStringList{moved, grown} << cannot("check the claimed source", writerCame)
+        << QStringList{cannot("withdraw the copy", writerCame)};
+    QTest::newRow("across, without a lease: the page grows after it was copied")
+        << true << QList<Fault>{noLease, acting(MoveStep::SyncTarget, Act::SourceGrows)}
+        << QStringList{moved, grown} << cannot("check the claimed source", changed)
+        << QStringList{cannot("withdraw the copy", changed)};
+    QTest::newRow("across: the page is rewritten within one tick just before it is claimed")
+        << true << QList<Fault>{acting(MoveStep::ClaimSource, Act::SourceRewritten)}
+        << QStringList{moved, rewritten} << cannot("check the claimed source", writerCame)
+        << QStringList{cannot("withdraw the copy", writerCame)};
+    QTest::newRow("across, without a lease: the page is rewritten just before it is claimed")
+        << true << QList<Fault>{noLease, acting(MoveStep::ClaimSource, Act::SourceRewritten)}
+        << QStringList{moved, rewritten} << cannot("check the claimed source", changed)
+        << QStringList{cannot("withdraw the copy", changed)};
     QTest::newRow("across: another program saves under the source name")
         << true << QList<Fault>{acting(MoveStep::ClaimSource, Act::TheirsAtSource)}
-        << QStringList{theirsAtSource} << cannot("check the claimed source", notTheFile)
+        << QStringList{moved, theirsAtSource} << cannot("check the claimed source", notTheFile)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
+    QTest::newRow("across: another program saves under the source name as the copy is in place")
+        << true << QList<Fault>{acting(MoveStep::SyncTarget, Act::TheirsAtSource)}
+        << QStringList{moved, theirsAtSource} << cannot("check the claimed source", notTheFile)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
+    QTest::newRow("across: another program saves under the source name, then the sync fails")
+        << true
+        << QList<Fault>{acting(MoveStep::SyncTarget, Act::TheirsAtSource),
+                        failing(MoveStep::SyncTarget, EIO)}
+        << QStringList{moved, theirsAtSource} << cannot("sync the target folder", eio)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
+    // Its owner replaced the page before the move showed anything at the
+    // target: the unfinished copy goes, as if the move had never begun.
+    QTest::newRow("across: another program saves under the source name before the copy is put")
+        << true << QList<Fault>{acting(MoveStep::CheckSourceUnchanged, Act::TheirsAtSource)}
+        << QStringList{theirsAtSource} << cannot("check that the source is unchanged", notTheFile)
         << QStringList();
+    QTest::newRow("across: another program saves over the target before the source is claimed")
+        << true << QList<Fault>{acting(MoveStep::ClaimSource, Act::TheirsOverTarget)}
+        << QStringList{theirsAtTarget, kept} << cannot("check the claimed source", copyReplaced)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
     QTest::newRow("across: the source cannot be claimed")
         << true << QList<Fault>{failing(MoveStep::ClaimSource, EACCES)} << QStringList{kept}
         << cannot("claim the source", messageOf(EACCES)) << QStringList();
@@ -448,7 +612,8 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
                         failing(MoveStep::DeleteClaim, EPERM)}
         << QStringList{moved, QStringLiteral("src/.moving-a.htm-XXXXXX page"), theirsAtSource}
         << cannot("delete the claimed source", messageOf(EPERM))
-        << QStringList{cannot("put the source back", messageOf(EEXIST))};
+        << QStringList{cannot("put the source back", messageOf(EEXIST)),
+                       cannot("withdraw the copy", notTheFile)};
 
     const Fault noNoReplace{MoveStep::NewName, Act::NoNoReplaceRename};
     const Fault theirsAtAHiddenSourceName{MoveStep::NewName, Act::TheirsAtAHiddenSourceName};
@@ -466,8 +631,13 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList{moved, theirsHiddenInSource} << QString() << QStringList();
     QTest::newRow("across, without the no-replace rename: the source is saved anew")
         << true << QList<Fault>{noNoReplace, acting(MoveStep::ClaimSource, Act::TheirsAtSource)}
-        << QStringList{theirsAtSource} << cannot("check the claimed source", notTheFile)
-        << QStringList();
+        << QStringList{moved, theirsAtSource} << cannot("check the claimed source", notTheFile)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
+    QTest::newRow("across, by a link: the copy's working name cannot be removed")
+        << true
+        << QList<Fault>{failing(MoveStep::Publish, EINVAL), failing(MoveStep::DropWorkingName, EIO)}
+        << QStringList{moved, QStringLiteral("dst/.moving-777.htm-XXXXXX page")} << QString()
+        << QStringList{cannot("remove the copy's working name", eio)};
     QTest::newRow("across, without the no-replace rename: the source cannot be deleted")
         << true << QList<Fault>{noNoReplace, failing(MoveStep::DeleteClaim, EPERM)}
         << QStringList{kept} << cannot("delete the claimed source", messageOf(EPERM))
@@ -490,8 +660,8 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList();
     QTest::newRow("across: the page grows just before it is claimed")
         << true << QList<Fault>{acting(MoveStep::ClaimSource, Act::SourceGrows)}
-        << QStringList{QStringLiteral("src/a.htm grown")}
-        << cannot("check the claimed source", notTheFile) << QStringList();
+        << QStringList{moved, grown} << cannot("check the claimed source", writerCame)
+        << QStringList{cannot("withdraw the copy", writerCame)};
 
     // Within one file system.
     QTest::newRow("within: nothing goes wrong")
@@ -511,8 +681,28 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << false
         << QList<Fault>{failing(MoveStep::Rename, EINVAL),
                         acting(MoveStep::ClaimSource, Act::TheirsAtSource)}
-        << QStringList{theirsAtSource} << cannot("check the claimed source", notTheFile)
-        << QStringList();
+        << QStringList{moved, theirsAtSource} << cannot("check the claimed source", notTheFile)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
+    QTest::newRow("within: no no-replace rename, another program renames its file onto the link")
+        << false
+        << QList<Fault>{failing(MoveStep::Rename, EINVAL),
+                        acting(MoveStep::CheckLink, Act::TheirsOverTarget)}
+        << QStringList{theirsAtTarget, kept} << cannot("check the link", copyReplaced)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
+    QTest::newRow("within: no no-replace rename, the link cannot be checked")
+        << false
+        << QList<Fault>{failing(MoveStep::Rename, EINVAL), failing(MoveStep::CheckLink, EIO)}
+        << QStringList{kept} << cannot("check the link", eio) << QStringList();
+    QTest::newRow("within: no no-replace rename, another program saves over the target")
+        << false
+        << QList<Fault>{failing(MoveStep::Rename, EINVAL),
+                        acting(MoveStep::ClaimSource, Act::TheirsOverTarget)}
+        << QStringList{theirsAtTarget, kept} << cannot("check the claimed source", copyReplaced)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
+    QTest::newRow("within, without the no-replace rename: the source is saved anew")
+        << false << QList<Fault>{noNoReplace, acting(MoveStep::ClaimSource, Act::TheirsAtSource)}
+        << QStringList{moved, theirsAtSource} << cannot("check the claimed source", notTheFile)
+        << QStringList{cannot("withdraw the copy", notTheFile)};
     QTest::newRow("within: no no-replace rename, the source cannot be claimed")
         << false
         << QList<Fault>{failing(MoveStep::Rename, EINVAL), failing(MoveStep::ClaimSource, EACCES)}
@@ -541,7 +731,10 @@ void TestMoveSteps::keepsThePromiseAtEveryStep()
     QFETCH(QString, reason);
     QFETCH(QStringList, leftOvers);
     if (across)
-        SKIP_UNLESS_MOUNTS_WORK();
+        SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    if ((reason + leftOvers.join(QLatin1Char('|'))).contains(QLatin1String("for writing")) &&
+        !leasesWork())
+        QSKIP("the temporary folder's file system gives no leases");
     MoveScene scene(across, faults);
     const QString moving = QStringLiteral("Moving %1 to %2").arg(scene.from(), scene.to());
     if (!reason.isEmpty())
@@ -556,8 +749,9 @@ void TestMoveSteps::keepsThePromiseAtEveryStep()
 
     const QString outcome = scene.fileThePage();
 
-    const bool pageMoved = files.contains(QStringLiteral("dst/777.htm page")) &&
-                           !files.contains(QStringLiteral("src/.moving-a.htm-XXXXXX page"));
+    // Success only with the page at its new name and nothing left to say.
+    const bool pageMoved = reason.isEmpty();
+    QVERIFY(!pageMoved || files.contains(QStringLiteral("dst/777.htm page")));
     QCOMPARE(outcome, pageMoved ? QStringLiteral("moving ok") : QStringLiteral("moving FAILED"));
     QCOMPARE(scene.violations(), QStringList());
     if (!reason.isEmpty())
@@ -573,21 +767,22 @@ void TestMoveSteps::takesItsStepsInOrder_data()
     QTest::addColumn<QList<MoveStep>>("steps");
 
     using enum MoveStep;
-    const QList<MoveStep> copy{OpenSource, CheckSourceFolder, CreateCopy, WriteCopy,
-                               WriteCopy,  WriteCopy,         KeepOwner,  KeepModeAndTimes,
-                               SyncCopy,   CheckCopy,         CloseCopy};
-    const QList<MoveStep> takeAway{CheckSourceUnchanged, ClaimSource, CheckClaim, DeleteClaim};
+    const QList<MoveStep> copy{OpenSource,          LeaseSource, CheckSourceFolder, CreateCopy,
+                               WriteCopy,           WriteCopy,   KeepAttributes,    KeepOwner,
+                               KeepModeAndTimes,    SyncCopy,    CheckCopy,         CloseCopy,
+                               CheckSourceUnchanged};
+    const QList<MoveStep> takeAway{ClaimSource, CheckClaim, DeleteClaim};
     QTest::newRow("within one file system") << false << QList<Fault>{} << QList<MoveStep>{Rename};
     QTest::newRow("within, by a link")
         << false << QList<Fault>{failing(Rename, EINVAL)}
-        << QList<MoveStep>{Rename, Link, ClaimSource, CheckClaim, DeleteClaim};
+        << QList<MoveStep>{Rename, Link, CheckLink, ClaimSource, CheckClaim, DeleteClaim};
     QTest::newRow("across file systems")
         << true << QList<Fault>{}
         << QList<MoveStep>{Rename} + copy + QList<MoveStep>{Publish, SyncTarget} + takeAway;
     QTest::newRow("across, by a link")
         << true << QList<Fault>{failing(Publish, EINVAL)}
-        << QList<MoveStep>{Rename} + copy + QList<MoveStep>{Publish, PublishByLink, SyncTarget} +
-               takeAway;
+        << QList<MoveStep>{Rename} + copy +
+               QList<MoveStep>{Publish, PublishByLink, DropWorkingName, SyncTarget} + takeAway;
 }
 
 void TestMoveSteps::takesItsStepsInOrder()
@@ -596,7 +791,7 @@ void TestMoveSteps::takesItsStepsInOrder()
     QFETCH(QList<Fault>, faults);
     QFETCH(QList<MoveStep>, steps);
     if (across)
-        SKIP_UNLESS_MOUNTS_WORK();
+        SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     MoveScene scene(across, faults);
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(scene.fileThePage(), QStringLiteral("moving ok"));
@@ -619,8 +814,91 @@ void TestMoveSteps::refusesASourceThatCannotBeDeletedBeforeCopying()
                                         .arg(scene.from(), scene.to(), messageOf(EROFS))));
     QCOMPARE(scene.fileThePage(), QStringLiteral("moving FAILED"));
     QCOMPARE(scene.steps(), (QList<MoveStep>{MoveStep::Rename, MoveStep::OpenSource,
-                                             MoveStep::CheckSourceFolder}));
+                                             MoveStep::LeaseSource, MoveStep::CheckSourceFolder}));
     QCOMPARE(scene.layout(), QStringList{QStringLiteral("src/a.htm page")});
+}
+
+namespace {
+
+// A small ext4 on a loop device, mounted on a folder for one test: ext4 gives
+// a freed inode number to the next new file at once. Needs root and the
+// e2fsprogs; mounted() says whether it worked.
+class Ext4Mount {
+public:
+    Ext4Mount()
+    {
+        m_image.write(QStringLiteral("ext4.img"), QByteArray());
+        m_image.makeFolder(QStringLiteral("mounted"));
+        const QString image = m_image.path(QStringLiteral("ext4.img"));
+        if (!whyMountsAreRefused().isEmpty() ||
+            ::truncate(encodeFileName(image).constData(), 16 << 20) != 0 ||
+            QProcess::execute(QStringLiteral("mkfs.ext4"),
+                              {QStringLiteral("-q"), QStringLiteral("-F"), image}) != 0 ||
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-o"), QStringLiteral("loop"), image, folder()}) != 0)
+            return;
+        m_mounted = true;
+    }
+    Ext4Mount(const Ext4Mount&) = delete;
+    Ext4Mount& operator=(const Ext4Mount&) = delete;
+    ~Ext4Mount()
+    {
+        if (m_mounted)
+            ::umount2(encodeFileName(folder()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString folder() const { return m_image.path(QStringLiteral("mounted")); }
+
+private:
+    TestFolder m_image;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// Another program deletes the copy in place and saves its own file there,
+// which ext4 gives the copy's inode number if the copy is gone from every
+// descriptor; then a failed step withdraws the copy. The move holds the copy
+// open, so that the newcomer is told apart and kept.
+void TestMoveSteps::neverDeletesAFileThatTookTheCopysInode()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source;
+    const Ext4Mount destination;
+    if (!destination.mounted())
+        QSKIP("no ext4 on a loop device here");
+    source.write(QStringLiteral("a.htm"), theirs + "the page");
+    const QString from = source.path(QStringLiteral("a.htm"));
+    const QString to = composePath(destination.folder(), QStringLiteral("1.htm"));
+    const QByteArray target = encodeFileName(to);
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step != MoveStep::SyncTarget)
+            return std::error_code();
+        if (::unlink(target.constData()) != 0)
+            qFatal("cannot delete the copy: %s", std::strerror(errno));
+        const UniqueFd made(
+            ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!made.isOpen() ||
+            ::write(made.get(), theirs.constData(), size_t(theirs.size())) != theirs.size())
+            qFatal("cannot save another file: %s", std::strerror(errno));
+        return std::make_error_code(std::errc::io_error);
+    });
+    const QString moving = QStringLiteral("Moving %1 to %2").arg(from, to);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(moving +
+                                    QStringLiteral(" failed: cannot sync the target folder: ") +
+                                    messageOf(EIO)));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QLatin1Char('^') +
+                           QRegularExpression::escape(
+                               moving + QStringLiteral(": cannot withdraw the copy: the file under "
+                                                       "the name is not the file copied"))));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+
+    QVERIFY(moveFile(from, to));
+    QCOMPARE(TestFolder::read(to), theirs);
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), theirs + "the page");
 }
 
 QTEST_APPLESS_MAIN(TestMoveSteps)

@@ -23,10 +23,16 @@ inline const QByteArray heading9 = QByteArrayLiteral(
     "<h2>\xD4\xEE\xF0\xF3\xEC 9 \xED\xE0 \xC2\xE5\xEB\xFC\xF2\xF0\xE0\xED\xE8. "
     "\xD1\xEE\xF5\xF0\xE0\xED\xE5\xED\xED\xFB\xE5 \xF1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xFF</h2>"
     "<font size=-1>\xCE\xE1\xED\xEE\xE2\xEB\xE5\xED\xEE 22.12.2026</font><br>\r\n");
+inline const QByteArray aSavedPage = QByteArrayLiteral(
+    "<html><head><title>\xD2\xE5\xEC\xE0</title></head>\r\n<body>a message</body></html>\r\n");
+// An index written before, of another forum number.
+inline const QByteArray oldIndex = QByteArrayLiteral("<h2>\xD4\xEE\xF0\xF3\xEC 12 ...</h2>\r\n"
+                                                     "<a href=\"gone.htm\">gone</a><br>\r\n");
 
 struct IndexRun {
     QString error; // empty when the index was written
     QStringList log;
+    FolderIndexOutcome outcome = FolderIndexOutcome::Written; // when nothing was raised
 };
 
 inline IndexRun writeIndex(const QString& folder, IndexLinkText linkText,
@@ -34,8 +40,8 @@ inline IndexRun writeIndex(const QString& folder, IndexLinkText linkText,
 {
     IndexRun run;
     try {
-        WriteFolderIndex(FolderIndexInput{folder, forum, date, linkText},
-                         [&](const QString& line) { run.log << line; });
+        run.outcome = WriteFolderIndex(FolderIndexInput{folder, forum, date, linkText},
+                                       [&](const QString& line) { run.log << line; });
     } catch (const PlatformError& error) {
         run.error = error.message();
     }

@@ -1,3 +1,4 @@
+#include "SpecialFiles.h"
 #include "TestFolder.h"
 #include "folders/FileListFill.h"
 #include "folders/MissingFolder.h"
@@ -8,6 +9,19 @@
 #include <QTest>
 
 #include <cerrno>
+#include <optional>
+
+namespace {
+
+const QString noFolderText = QStringLiteral("Для начала работы укажите каталог с файлами");
+
+// A refusal as the table writes it: empty for none.
+QString writtenAsText(const std::optional<QString>& refusal)
+{
+    return refusal.value_or(QString());
+}
+
+} // namespace
 
 class TestFileListFill : public QObject {
     Q_OBJECT
@@ -17,8 +31,11 @@ private slots:
     void refusesWithoutItsInputs();
     void listsThePageFilesAndCountsThem();
     void listsNothingFromAFolderWithoutPages();
+    void namesTheWorkingFilesOfInterruptedMoves();
     void listsNothingFromAFolderThatBreaksOff_data();
     void listsNothingFromAFolderThatBreaksOff();
+    void refusesToMoveIntoAFolderThatIsNotThere_data();
+    void refusesToMoveIntoAFolderThatIsNotThere();
 };
 
 void TestFileListFill::refusesWithoutItsInputs_data()
@@ -27,7 +44,7 @@ void TestFileListFill::refusesWithoutItsInputs_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("refusal"); // empty: the folder is listed
     const QString noForum = QStringLiteral("Для начала работы введите номер форума");
-    const QString noFolder = QStringLiteral("Для начала работы укажите каталог с файлами");
+    const QString noFolder = noFolderText;
     const QString nine = QStringLiteral("9");
     QTest::newRow("no forum number") << QString() << QDir::tempPath() << noForum;
     QTest::newRow("blank forum number") << QStringLiteral(" \t") << QDir::tempPath() << noForum;
@@ -51,7 +68,7 @@ void TestFileListFill::refusesWithoutItsInputs()
     QStringList log;
     const FileListFill fill =
         FillFileList(forum, folder, [&](const QString& line) { log << line; });
-    QCOMPARE(fill.refusal, refusal);
+    QCOMPARE(writtenAsText(fill.refusal), refusal);
     if (refusal.isEmpty()) {
         QCOMPARE(log.size(), 1); // the folder's count
         QVERIFY2(log.front().startsWith(composePath(folder, QStringLiteral("*.htm? - нашли "))),
@@ -61,7 +78,7 @@ void TestFileListFill::refusesWithoutItsInputs()
         QVERIFY(log.isEmpty());
     }
     if (forum == QStringLiteral("9"))
-        QCOMPARE(MissingFolderRefusal(folder), refusal);
+        QCOMPARE(writtenAsText(MissingFolderRefusal(folder)), refusal);
 }
 
 void TestFileListFill::listsThePageFilesAndCountsThem()
@@ -81,7 +98,7 @@ void TestFileListFill::listsThePageFilesAndCountsThem()
     QStringList log;
     const FileListFill fill =
         FillFileList(QStringLiteral("9"), typed, [&](const QString& line) { log << line; });
-    QVERIFY(fill.refusal.isEmpty());
+    QVERIFY(!fill.refusal);
     QStringList names = fill.names;
     names.sort();
     QStringList expected = pages + QStringList{QStringLiteral("pics.html")};
@@ -98,10 +115,36 @@ void TestFileListFill::listsNothingFromAFolderWithoutPages()
         QStringList log;
         const FileListFill fill =
             FillFileList(QStringLiteral("9"), typed, [&](const QString& line) { log << line; });
-        QVERIFY(fill.refusal.isEmpty());
+        QVERIFY(!fill.refusal);
         QVERIFY(fill.names.isEmpty());
         QCOMPARE(log, QStringList{composePath(typed, QStringLiteral("*.htm? - нашли 0"))});
     }
+}
+
+// A killed move can leave a claimed page or a working copy under a hidden
+// name; the user is told, since the program never deletes them itself.
+void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), "page");
+    folder.write(QStringLiteral(".moving-b.htm-Zq81Lp"), "page");
+    folder.write(QStringLiteral(".moving-777.htm-a0B1c2"), "part of a page");
+    folder.write(QStringLiteral(".movingon.htm"), "someone's page"); // not the move's
+    folder.write(QStringLiteral("x.moving-c.htm-Zq81Lp"), "someone's page");
+    QStringList log;
+    const FileListFill fill =
+        FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
+    const QStringList left{QStringLiteral(".moving-777.htm-a0B1c2"),
+                           QStringLiteral(".moving-b.htm-Zq81Lp")};
+    QCOMPARE(fill.interruptedMoves, left);
+    QStringList pages = fill.names;
+    pages.sort();
+    QCOMPARE(pages, (QStringList{QStringLiteral(".movingon.htm"), QStringLiteral("a.htm")}));
+    QCOMPARE(log, (QStringList{folder.path() + QStringLiteral("/*.htm? - нашли 2"),
+                               folder.path() +
+                                   QStringLiteral("/.moving-* - файлы прерванного "
+                                                  "перемещения: ") +
+                                   left.join(QStringLiteral(", "))}));
 }
 
 void TestFileListFill::listsNothingFromAFolderThatBreaksOff_data()
@@ -122,9 +165,57 @@ void TestFileListFill::listsNothingFromAFolderThatBreaksOff()
     QStringList log;
     const FileListFill fill =
         FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
-    QVERIFY(fill.refusal.isEmpty());
+    QVERIFY(!fill.refusal);
     QCOMPARE(fill.names, QStringList());
     QCOMPARE(log, QStringList{composePath(folder.path(), QStringLiteral("*.htm? - нашли 0"))});
+}
+
+void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("destination"); // "<src>" and "<dst>" stand for the folders
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a missing folder") << true << QStringLiteral("<dst>/nowhere") << true;
+    QTest::newRow("a missing folder, moving not chosen")
+        << false << QStringLiteral("<dst>/nowhere") << false;
+    QTest::newRow("a file") << true << QStringLiteral("<dst>/file.htm") << true;
+    QTest::newRow("a link to nothing") << true << QStringLiteral("<dst>/dangling") << true;
+    // Paths are built from the text as typed, so a blank around it is part of it.
+    QTest::newRow("a folder among blanks") << true << QStringLiteral(" <dst> ") << true;
+    QTest::newRow("a folder") << true << QStringLiteral("<dst>") << false;
+    QTest::newRow("a link to a folder") << true << QStringLiteral("<dst>/link") << false;
+    QTest::newRow("empty: no move at all") << true << QString() << false;
+    QTest::newRow("blank: no move at all") << true << QStringLiteral(" \t") << false;
+    QTest::newRow("the source: logged for each page") << true << QStringLiteral("<src>") << false;
+}
+
+// Asked by the batch and by the analysis of one page before either touches
+// a page.
+void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, destination);
+    QFETCH(bool, refused);
+    const TestFolder source, target;
+    target.write(QStringLiteral("file.htm"), "page");
+    target.makeFolder(QStringLiteral("inner"));
+    // The links, where the system makes them; a row about one skips without it.
+    const QString noLink =
+        makeSymbolicLink(QStringLiteral("inner"), target.path(QStringLiteral("link"))) +
+        makeSymbolicLink(QStringLiteral("gone"), target.path(QStringLiteral("dangling")));
+    if (!noLink.isEmpty() && (destination.endsWith(QStringLiteral("/link")) ||
+                              destination.endsWith(QStringLiteral("/dangling"))))
+        QSKIP(qPrintable(noLink));
+    PageFilingChoice choice;
+    choice.sourceFolder = source.path();
+    choice.forumNumber = QStringLiteral("9");
+    choice.renameToDigitalName = true;
+    choice.moveToFolder = move;
+    choice.destinationFolder = QString(destination)
+                                   .replace(QStringLiteral("<src>"), source.path())
+                                   .replace(QStringLiteral("<dst>"), target.path());
+    QCOMPARE(MissingDestinationRefusal(PlanPageFiling(choice)),
+             refused ? std::optional<QString>(noFolderText) : std::nullopt);
 }
 
 QTEST_APPLESS_MAIN(TestFileListFill)

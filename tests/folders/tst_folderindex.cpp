@@ -1,6 +1,7 @@
-// The folder index on every system: its exact bytes, one entry per page, the
-// old index kept when the folder cannot be read to the end. What only POSIX
-// has (modes, links, file size limits, names as bytes) is in posix/.
+// The folder index on every system: its exact bytes, one entry per page, a
+// file at its name that is no index kept, the old index kept when the folder
+// cannot be read to the end. What only POSIX has (modes, links, a file size
+// limit, names as bytes, the system's own messages) is in posix/.
 
 #include "FolderIndexTesting.h"
 #include "TestFolder.h"
@@ -43,7 +44,8 @@ private slots:
     void writesOneEntryPerPage_data();
     void writesOneEntryPerPage();
     void logsOnlyOnceTheIndexIsInPlace();
-    void failsForAFolderThatIsNotThere();
+    void neverReplacesWhatIsNotAnIndex_data();
+    void neverReplacesWhatIsNotAnIndex();
     void keepsTheOldIndexWhenTheFolderBreaksOff_data();
     void keepsTheOldIndexWhenTheFolderBreaksOff();
 };
@@ -122,6 +124,9 @@ void TestFolderIndex::writesOneEntryPerPage_data()
     QTest::newRow("a script in a title stays text")
         << QByteArray("s.htm") << QByteArray("<title><script>alert(1)</script></title>")
         << QByteArray("s.htm") << QByteArray("s") << QByteArray("&lt;script>alert(1)&lt;/script>");
+    QTest::newRow("a title of nothing but <")
+        << QByteArray("t.htm") << "<title>" + QByteArray(5000, '<') + "</title>"
+        << QByteArray("t.htm") << QByteArray("t") << QByteArray("&lt;").repeated(5000);
     QTest::newRow("utf-8 page") << QByteArray("8.htm")
                                 << "<meta charset=utf-8><title>" + temaUtf8 + "</title>"
                                 << QByteArray("8.htm") << QByteArray("8") << temaCp1251;
@@ -180,29 +185,67 @@ void TestFolderIndex::logsOnlyOnceTheIndexIsInPlace()
 {
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), "<title>" + temaCp1251 + "</title>");
-    folder.write(indexName, "old index");
+    folder.write(indexName, oldIndex);
     QByteArray indexWhenLogged;
-    WriteFolderIndex(
-        FolderIndexInput{folder.path(), QStringLiteral("9"), date, IndexLinkText::PageTitle},
-        [&](const QString&) { indexWhenLogged = folder.contents(indexName); });
+    QCOMPARE(
+        WriteFolderIndex(
+            FolderIndexInput{folder.path(), QStringLiteral("9"), date, IndexLinkText::PageTitle},
+            [&](const QString&) { indexWhenLogged = folder.contents(indexName); }),
+        FolderIndexOutcome::Written);
     QCOMPARE(indexWhenLogged, heading9 + entry("12345.htm", temaCp1251));
 }
 
-void TestFolderIndex::failsForAFolderThatIsNotThere()
+void TestFolderIndex::neverReplacesWhatIsNotAnIndex_data()
 {
+    QTest::addColumn<QByteArray>("atIndexName"); // "<folder>" for a folder
+    QTest::addColumn<bool>("isAnIndex");
+    const QByteArray start("<h2>\xD4\xEE\xF0\xF3\xEC "); // "<h2>Форум " in Windows-1251
+    QTest::newRow("a saved page") << aSavedPage << false;
+    QTest::newRow("an empty file") << QByteArray() << false;
+    QTest::newRow("a file shorter than the heading's start") << start.left(7) << false;
+    QTest::newRow("another heading") << QByteArray("<h2>Forum 9</h2>\r\n") << false;
+    QTest::newRow("the heading after a blank") << " " + start + "9</h2>" << false;
+    QTest::newRow("the heading in UTF-8")
+        << QStringLiteral("<h2>Форум 9 на Вельтрани</h2>").toUtf8() << false;
+    QTest::newRow("a folder") << QByteArray("<folder>") << false;
+    QTest::newRow("this program's index") << oldIndex << true;
+    QTest::newRow("just the heading's start") << start << true;
+}
+
+// A page saved as index.html, or filed under that name, is never lost to the index.
+void TestFolderIndex::neverReplacesWhatIsNotAnIndex()
+{
+    QFETCH(QByteArray, atIndexName);
+    QFETCH(bool, isAnIndex);
     const TestFolder folder;
-    const QString missing = folder.path(QStringLiteral("missing"));
-    const IndexRun run = writeIndex(missing, IndexLinkText::BaseName);
-    QCOMPARE(run.error, QStringLiteral("Cannot create file ") + composePath(missing, indexName));
-    QCOMPARE(run.log, QStringList());
-    QVERIFY(snapshot(folder.path()).isEmpty());
+    folder.write(QStringLiteral("12345.htm"), "<title>T</title>");
+    if (atIndexName == "<folder>") {
+        folder.makeFolder(indexName);
+        folder.write(indexName + QStringLiteral("/keep"), "kept");
+    } else {
+        folder.write(indexName, atIndexName);
+    }
+    const QMap<QString, QByteArray> before = snapshot(folder.path());
+    QCOMPARE(ForeignIndexRefusal(folder.path()),
+             isAnIndex ? QString()
+                       : QStringLiteral("Файл index.html в этом каталоге не является индексом"));
+    const IndexRun run = writeIndex(folder.path(), IndexLinkText::BaseName);
+    QCOMPARE(run.error, QString());
+    QCOMPARE(run.outcome, isAnIndex ? FolderIndexOutcome::Written : FolderIndexOutcome::NotAnIndex);
+    if (isAnIndex) {
+        QCOMPARE(folder.contents(indexName), heading9 + entry("12345.htm", "12345"));
+        QCOMPARE(run.log, QStringList{logLine(folder.path(), 1)});
+    } else {
+        QCOMPARE(snapshot(folder.path()), before);
+        QCOMPARE(run.log, QStringList());
+    }
 }
 
 void TestFolderIndex::keepsTheOldIndexWhenTheFolderBreaksOff_data()
 {
     QTest::addColumn<int>("entries");   // read before the folder fails
     QTest::addColumn<QString>("typed"); // "%1" stands for the folder
-    QTest::addColumn<bool>("oldIndex");
+    QTest::addColumn<bool>("withOldIndex");
     QTest::newRow("at the first entry") << 0 << QStringLiteral("%1") << true;
     QTest::newRow("part-way, after pages were read") << 4 << QStringLiteral("%1") << true;
     QTest::newRow("the folder as typed") << 4 << QStringLiteral("%1//") << true;
@@ -213,13 +256,13 @@ void TestFolderIndex::keepsTheOldIndexWhenTheFolderBreaksOff()
 {
     QFETCH(int, entries);
     QFETCH(QString, typed);
-    QFETCH(bool, oldIndex);
+    QFETCH(bool, withOldIndex);
     const TestFolder folder;
     for (const QString& name : {QStringLiteral("1.htm"), QStringLiteral("2.htm"),
                                 QStringLiteral("3.htm"), QStringLiteral("4.htm")})
         folder.write(name, "<title>T</title>");
-    if (oldIndex)
-        folder.write(indexName, "old index");
+    if (withOldIndex)
+        folder.write(indexName, oldIndex);
     const QMap<QString, QByteArray> before = snapshot(folder.path());
 
     const QString folderText = typed.arg(folder.path());

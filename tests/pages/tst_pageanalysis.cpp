@@ -49,7 +49,8 @@ class TestPageAnalysis : public QObject {
 private slots:
     void filesThePage_data();
     void filesThePage();
-    void handsBackThePageText();
+    void handsBackThePageTextAndItsCharset_data();
+    void handsBackThePageTextAndItsCharset();
     void refusesAPageThatCannotBeLoaded_data();
     void refusesAPageThatCannotBeLoaded();
     void neverUsesADigitalNameThatLeavesTheFolder_data();
@@ -64,9 +65,10 @@ void TestPageAnalysis::filesThePage_data()
     QTest::addColumn<QString>("forum");
     QTest::addColumn<bool>("rename");
     QTest::addColumn<bool>("move");
-    QTest::addColumn<QString>("destination");  // "<dst>" and "<src>" stand for the folders
-    QTest::addColumn<QStringList>("existing"); // files of other content made first
-    QTest::addColumn<QStringList>("log");      // the lines behind the separator and path
+    QTest::addColumn<QString>("destination"); // "<dst>" and "<src>" stand for the folders
+    // Files made first: of other content, or the page's own with "*" behind.
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("log"); // the lines behind the separator and path
     QTest::addColumn<QStringList>("files");
 
     const QString number = QStringLiteral("Номер страницы 12345.htm");
@@ -115,22 +117,56 @@ void TestPageAnalysis::filesThePage_data()
     QTest::newRow("rename onto an existing name fails, the move takes the old file")
         << page << QStringLiteral("9") << true << true << dst
         << QStringList{QStringLiteral("src/12345.htm")}
-        << QStringList{number, QStringLiteral("renaming FAILED"), QStringLiteral("moving ok")}
+        << QStringList{number,
+                       QStringLiteral(
+                           "renaming FAILED: в каталоге уже есть 12345.htm, другой файл"),
+                       QStringLiteral("moving ok")}
         << QStringList{QStringLiteral("dst/12345.htm*"), QStringLiteral("src/12345.htm=")};
+    QTest::newRow("rename onto a copy of the page says it is the same file")
+        << page << QStringLiteral("9") << true << false << dst
+        << QStringList{QStringLiteral("src/12345.htm*")}
+        << QStringList{number, QStringLiteral(
+                                   "renaming FAILED: в каталоге уже есть 12345.htm, тот же файл")}
+        << QStringList{QStringLiteral("src/12345.htm*"), QStringLiteral("src/a.htm*")};
     QTest::newRow("move onto an existing name fails and keeps both")
         << page << QStringLiteral("9") << true << true << dst
         << QStringList{QStringLiteral("dst/12345.htm")}
-        << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving FAILED")}
+        << QStringList{number, QStringLiteral("renaming ok"),
+                       QStringLiteral("moving FAILED: в архиве уже есть 12345.htm, другой файл")}
         << QStringList{QStringLiteral("dst/12345.htm="), QStringLiteral("src/12345.htm*")};
+    QTest::newRow("move onto a copy of the page says it is the same file")
+        << page << QStringLiteral("9") << false << true << dst
+        << QStringList{QStringLiteral("dst/12345.htm*")}
+        << QStringList{number,
+                       QStringLiteral("moving FAILED: в архиве уже есть 12345.htm, тот же файл")}
+        << QStringList{QStringLiteral("dst/12345.htm*"), QStringLiteral("src/a.htm*")};
+    QTest::newRow("move onto a folder of that name says only that it is there")
+        << page << QStringLiteral("9") << false << true << dst
+        << QStringList{QStringLiteral("dst/12345.htm/")}
+        << QStringList{number, QStringLiteral("moving FAILED: в архиве уже есть 12345.htm")}
+        << QStringList{QStringLiteral("src/a.htm*")};
+    for (const char* index : {"index.html", "INDEX.HTML", "Index.Html"}) {
+        const QString name = QString::fromLatin1(index);
+        const QString kept =
+            QStringLiteral(": имя ") + name + QStringLiteral(" оставлено для индекса каталога");
+        QTest::addRow("the digital name %s is kept for the index", index)
+            << pageNamed(index) << QStringLiteral("9") << true << true << dst << QStringList()
+            << QStringList{QStringLiteral("Номер страницы ") + name,
+                           QStringLiteral("renaming FAILED") + kept,
+                           QStringLiteral("moving FAILED") + kept}
+            << QStringList{QStringLiteral("src/a.htm*")};
+    }
     QTest::newRow("no digital name: no renaming, the move fails")
         << QByteArray("<html>/cgi-bin/forum/forum9.cgi</html>") << QStringLiteral("9") << true
         << true << dst << QStringList()
-        << QStringList{QStringLiteral("Не найдено цифровое имя"), QStringLiteral("moving FAILED")}
+        << QStringList{QStringLiteral("Не найдено цифровое имя"),
+                       QStringLiteral("moving FAILED: нет цифрового имени")}
         << QStringList{QStringLiteral("src/a.htm*")};
     QTest::newRow("empty digital name: no renaming, the move fails")
         << QByteArray("<html>/cgi-bin/forum/forum9.cgi<!---end---><!------></html>")
         << QStringLiteral("9") << true << true << dst << QStringList()
-        << QStringList{QStringLiteral("Номер страницы "), QStringLiteral("moving FAILED")}
+        << QStringList{QStringLiteral("Номер страницы "),
+                       QStringLiteral("moving FAILED: нет цифрового имени")}
         << QStringList{QStringLiteral("src/a.htm*")};
     QTest::newRow("destination equal to the source")
         << page << QStringLiteral("9") << true << true << QStringLiteral("<src>") << QStringList()
@@ -158,20 +194,29 @@ void TestPageAnalysis::filesThePage_data()
         << page << QStringLiteral("9") << true << true << QStringLiteral("  ") << QStringList()
         << QStringList{number, QStringLiteral("renaming ok")}
         << QStringList{QStringLiteral("src/12345.htm*")};
-    QTest::newRow("missing destination folder")
+    // Refused before the first page; given one anyway, nothing is filed.
+    QTest::newRow("missing destination folder: no rename for a move that cannot happen")
         << page << QStringLiteral("9") << true << true << QStringLiteral("<dst>/nowhere")
-        << QStringList()
-        << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving FAILED")}
-        << QStringList{QStringLiteral("src/12345.htm*")};
+        << QStringList() << QStringList{number} << QStringList{QStringLiteral("src/a.htm*")};
     QTest::newRow("a name of 300 characters fails cleanly")
         << pageNamed(QByteArray(300, '7')) << QStringLiteral("9") << true << true << dst
         << QStringList()
-        << QStringList{QStringLiteral("Номер страницы ") + QString(300, QLatin1Char('7')),
-                       QStringLiteral("renaming FAILED"), QStringLiteral("moving FAILED")}
+        << QStringList{QStringLiteral("Номер страницы ") + QString(200, QLatin1Char('7')) +
+                           QStringLiteral("… (символов: 300)"),
+                       QStringLiteral("renaming FAILED: слишком длинное имя"),
+                       QStringLiteral("moving FAILED: слишком длинное имя")}
         << QStringList{QStringLiteral("src/a.htm*")};
     QTest::newRow("a Cyrillic digital name becomes a UTF-8 file name")
         << pageNamed("\xf2\xe5\xec\xe0.htm") << QStringLiteral("9") << true << true << dst
         << QStringList()
+        << QStringList{QStringLiteral("Номер страницы тема.htm"), QStringLiteral("renaming ok"),
+                       QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("dst/тема.htm*")};
+    QTest::newRow("a UTF-8 page's digital name is read in UTF-8")
+        << QByteArray("<html><head><meta charset=\"utf-8\"></head><body>\n"
+                      "<a href=\"/cgi-bin/forum/forum9.cgi?read=1\">x</a>\n"
+                      "<!---end---><!--- \xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0.htm --->\n</html>")
+        << QStringLiteral("9") << true << true << dst << QStringList()
         << QStringList{QStringLiteral("Номер страницы тема.htm"), QStringLiteral("renaming ok"),
                        QStringLiteral("moving ok")}
         << QStringList{QStringLiteral("dst/тема.htm*")};
@@ -196,19 +241,24 @@ void TestPageAnalysis::filesThePage()
         makeSymbolicLink(QStringLiteral("."), source.path(QStringLiteral("self")));
     if (!noLink.isEmpty() && destination.contains(QStringLiteral("/self")))
         QSKIP(qPrintable(noLink));
-    for (const QString& file : existing)
-        (file.startsWith(QStringLiteral("src/")) ? source : target).write(file.mid(4), other);
+    for (const QString& file : existing) {
+        const TestFolder& folder = file.startsWith(QStringLiteral("src/")) ? source : target;
+        if (file.endsWith(QLatin1Char('/')))
+            folder.makeFolder(file.mid(4).chopped(1));
+        else if (file.endsWith(QLatin1Char('*')))
+            folder.write(file.mid(4).chopped(1), contents);
+        else
+            folder.write(file.mid(4), other);
+    }
 
-    const PageAnalysisInput input{source.path(),
-                                  QStringLiteral("a.htm"),
-                                  forum,
-                                  rename,
-                                  move,
-                                  QString(destination)
-                                      .replace(QStringLiteral("<dst>"), target.path())
-                                      .replace(QStringLiteral("<src>"), source.path())};
+    const PageFiling filing =
+        PlanPageFiling({source.path(), forum, rename, move,
+                        QString(destination)
+                            .replace(QStringLiteral("<dst>"), target.path())
+                            .replace(QStringLiteral("<src>"), source.path())});
     QStringList lines;
-    const PageAnalysis analysis = AnalysePage(input, [&](const QString& line) { lines << line; });
+    const PageAnalysis analysis =
+        AnalysePage(filing, QStringLiteral("a.htm"), [&](const QString& line) { lines << line; });
 
     QCOMPARE(lines.mid(0, 2), (QStringList{QStringLiteral("---------------------------"),
                                            source.path(QStringLiteral("a.htm"))}));
@@ -224,14 +274,33 @@ void TestPageAnalysis::filesThePage()
     }
 }
 
-void TestPageAnalysis::handsBackThePageText()
+void TestPageAnalysis::handsBackThePageTextAndItsCharset_data()
 {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("page text up to a 0 byte, line breaks as CR LF")
+        << QByteArray("line\nnext\0hidden", 16) << QByteArray("line\r\nnext") << false;
+    QTest::newRow("a page that declares UTF-8")
+        << QByteArray("<meta charset=utf-8>\n\xd1\x82")
+        << QByteArray("<meta charset=utf-8>\r\n\xd1\x82") << true;
+    QTest::newRow("a page with a byte order mark")
+        << QByteArray("\xef\xbb\xbfpage") << QByteArray("\xef\xbb\xbfpage") << true;
+}
+
+// The window shows the text in the charset handed back, without reading the page again.
+void TestPageAnalysis::handsBackThePageTextAndItsCharset()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, utf8);
     const TestFolder source;
-    source.write(QStringLiteral("a.htm"), QByteArray("line\nnext\0hidden", 16));
+    source.write(QStringLiteral("a.htm"), contents);
     const PageAnalysis analysis =
-        AnalysePage({source.path(), QStringLiteral("a.htm"), QStringLiteral("9"), false, false, {}},
-                    [](const QString&) {});
-    QCOMPARE(analysis.pageText, QByteArray("line\r\nnext"));
+        AnalysePage(PlanPageFiling({source.path(), QStringLiteral("9"), false, false, {}}),
+                    QStringLiteral("a.htm"), [](const QString&) {});
+    QCOMPARE(analysis.pageText, text);
+    QCOMPARE(analysis.charset, utf8 ? PageCharset::Utf8 : PageCharset::Windows1251);
 }
 
 void TestPageAnalysis::refusesAPageThatCannotBeLoaded_data()
@@ -262,12 +331,12 @@ void TestPageAnalysis::refusesAPageThatCannotBeLoaded()
         makeSymbolicLink(QStringLiteral("a.htm"), source.path(QStringLiteral("link.htm")));
     if (!noLink.isEmpty() && name == QStringLiteral("link.htm"))
         QSKIP(qPrintable(noLink));
-    PageAnalysisInput input{source.path(), name, QStringLiteral("9"), true, true, target.path()};
-    input.bodyCapacity = capacity;
+    PageFilingChoice choice{source.path(), QStringLiteral("9"), true, true, target.path()};
+    choice.bodyCapacity = capacity;
     QStringList lines;
     QString raised;
     try {
-        AnalysePage(input, [&](const QString& line) { lines << line; });
+        AnalysePage(PlanPageFiling(choice), name, [&](const QString& line) { lines << line; });
     } catch (const PlatformError& platformError) {
         raised = platformError.message();
     }
@@ -288,6 +357,8 @@ void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder_data()
     QTest::newRow("a sub-folder") << QByteArray("sub/x.htm");
     QTest::newRow("the folder itself") << QByteArray(".");
     QTest::newRow("the parent") << QByteArray("..");
+    // A separator on Windows, where an archive may be read too.
+    QTest::newRow("a backslash") << QByteArray("..\\escaped.htm");
 }
 
 void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder()
@@ -299,16 +370,15 @@ void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder()
     parent.makeFolder(QStringLiteral("dst"));
     parent.makeFolder(QStringLiteral("dst/sub"));
     parent.write(QStringLiteral("src/a.htm"), pageNamed(name));
-    const PageAnalysisInput input{parent.path(QStringLiteral("src")),
-                                  QStringLiteral("a.htm"),
-                                  QStringLiteral("9"),
-                                  true,
-                                  true,
-                                  parent.path(QStringLiteral("dst"))};
+    const PageFiling filing =
+        PlanPageFiling({parent.path(QStringLiteral("src")), QStringLiteral("9"), true, true,
+                        parent.path(QStringLiteral("dst"))});
     QStringList lines;
-    AnalysePage(input, [&](const QString& line) { lines << line; });
-    QCOMPARE(lines.mid(3),
-             (QStringList{QStringLiteral("renaming FAILED"), QStringLiteral("moving FAILED")}));
+    AnalysePage(filing, QStringLiteral("a.htm"), [&](const QString& line) { lines << line; });
+    const QString reason = QStringLiteral(": имя «") + QString::fromLatin1(name) +
+                           QStringLiteral("» не годится для файла");
+    QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("renaming FAILED") + reason,
+                                        QStringLiteral("moving FAILED") + reason}));
     QCOMPARE(parent.contents(QStringLiteral("src/a.htm")), pageNamed(name));
     QVERIFY(!parent.exists(QStringLiteral("escaped.htm")));
     QVERIFY(!parent.exists(QStringLiteral("src/escaped.htm")));
@@ -342,10 +412,10 @@ void TestPageAnalysis::filesPagesWithAwkwardNames()
             throw;
         QSKIP(error.what());
     }
-    const PageAnalysisInput input{source.path(), itemName, QStringLiteral("9"),
-                                  true,          true,     target.path()};
+    const PageFiling filing =
+        PlanPageFiling({source.path(), QStringLiteral("9"), true, true, target.path()});
     QStringList lines;
-    AnalysePage(input, [&](const QString& line) { lines << line; });
+    AnalysePage(filing, itemName, [&](const QString& line) { lines << line; });
     QCOMPARE(lines.mid(3),
              (QStringList{QStringLiteral("renaming ok"), QStringLiteral("moving ok")}));
     QCOMPARE(layout(source, target), QStringList{QStringLiteral("dst/12345.htm*")});

@@ -306,7 +306,8 @@ void TestPageTitle::refusesWhatCannotBeOpened()
     const TestFolder folder;
     folder.makeFolder(QStringLiteral("x.html"));
     const QString path = folder.path(name);
-    QCOMPARE(errorOf([&] { PageTitle(path, base); }), QStringLiteral("Cannot open file ") + path);
+    QCOMPARE(errorOf([&] { static_cast<void>(PageTitle(path, base)); }),
+             QStringLiteral("Cannot open file ") + path);
 }
 
 QTEST_APPLESS_MAIN(TestPageTitle)

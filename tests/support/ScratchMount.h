@@ -2,6 +2,7 @@
 
 #include "TestFolder.h"
 #include "platform/FileNames.h"
+#include "posix/FileStatusOf.h"
 
 #include <QByteArray>
 #include <QString>
@@ -128,6 +129,58 @@ public:
 private:
     ScratchMount m_mount;
 };
+
+// A writable folder on another file system than the temporary folder's,
+// where a fresh test folder can stand, found without root: /dev/shm and the
+// user's runtime folder often are one. Empty when there is none.
+inline const QString& otherFileSystemParent()
+{
+    static const QString parent = [] {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        for (const QString& candidate : {QStringLiteral("/dev/shm"), runtime,
+                                         QStringLiteral("/var/tmp"), QStringLiteral("/run/shm")}) {
+            if (!candidate.isEmpty() && !sameFileSystem(candidate, QDir::tempPath()) &&
+                statusOf(candidate).st_dev != 0 &&
+                ::access(encodeFileName(candidate).constData(), W_OK | X_OK) == 0)
+                return candidate;
+        }
+        return QString();
+    }();
+    return parent;
+}
+
+// A test folder on another file system than the temporary folder: a small
+// tmpfs of its own where mounting works, or else a folder under
+// otherFileSystemParent(). Skip with SKIP_UNLESS_ANOTHER_FILE_SYSTEM first.
+class OtherFileSystemFolder {
+public:
+    OtherFileSystemFolder()
+    {
+        if (whyMountsAreRefused().isEmpty())
+            m_mounted.emplace();
+        else if (!otherFileSystemParent().isEmpty())
+            m_plain.emplace(otherFileSystemParent());
+        else
+            throw TestSetupError(QStringLiteral("no other file system: ") + whyMountsAreRefused());
+    }
+    operator const TestFolder&() const { return folder(); }
+    const TestFolder& folder() const
+    {
+        return m_mounted ? static_cast<const TestFolder&>(*m_mounted) : *m_plain;
+    }
+
+private:
+    // Each kept as itself, so that each goes as itself: a mount is unmounted.
+    std::optional<ScratchFolder> m_mounted;
+    std::optional<TestFolder> m_plain;
+};
+
+#define SKIP_UNLESS_ANOTHER_FILE_SYSTEM()                                                          \
+    do {                                                                                           \
+        if (!whyMountsAreRefused().isEmpty() && otherFileSystemParent().isEmpty())                 \
+            QSKIP(qPrintable(QStringLiteral("no other writable file system here, and ") +          \
+                             whyMountsAreRefused()));                                              \
+    } while (false)
 
 // Skips before the test makes anything.
 #define SKIP_UNLESS_MOUNTS_WORK()                                                                  \

@@ -353,7 +353,9 @@ void TestLongWork::cancelStopsTheIndexBeforeItIsWritten()
     const ListedPages listed(window, 20);
     // The lower button indexes the destination folder; the pages go there first.
     window.setFolders(listed.destination.path(), listed.source.path());
-    listed.source.write(QStringLiteral("index.html"), "the old index");
+    // An index by its heading's first bytes: "<h2>Форум " in Windows-1251.
+    const QByteArray oldIndex("<h2>\xD4\xEE\xF0\xF3\xEC 9, the old index");
+    listed.source.write(QStringLiteral("index.html"), oldIndex);
     window.dialogs().confirmAnswers.enqueue(true);
     const QStringList logBefore = window.logLines();
     int stoppedAt = 0;
@@ -367,7 +369,7 @@ void TestLongWork::cancelStopsTheIndexBeforeItIsWritten()
     window.click("Button4");
 
     QVERIFY(stoppedAt > 0 && stoppedAt < listed.count);
-    QCOMPARE(listed.source.contents(QStringLiteral("index.html")), QByteArray("the old index"));
+    QCOMPARE(listed.source.contents(QStringLiteral("index.html")), oldIndex);
     QCOMPARE(window.logLines(),
              logBefore + QStringList{QStringLiteral("Индекс не создан: остановлено после файла "
                                                     "%1 из 20")

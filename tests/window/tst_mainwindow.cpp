@@ -3,11 +3,11 @@
 // screen reader says at each stop.
 
 #include "WindowTestSupport.h"
+#include "platform/StartFolder.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
@@ -139,8 +139,8 @@ void TestMainWindow::startsWithItsInitialValues()
     QCOMPARE(window.form().windowTitle(),
              QStringLiteral("Утилита в рамках проекта \"Сохранение форумов на Вельтрани\""));
     QCOMPARE(window.find<QLineEdit>("forum_num")->text(), QStringLiteral("9"));
-    QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit1")->text(), QDir::homePath());
-    QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit2")->text(), QDir::homePath());
+    QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit1")->text(), startFolderText());
+    QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit2")->text(), startFolderText());
     QVERIFY(!window.find<QCheckBox>("RenameCheckBox")->isChecked());
     QVERIFY(!window.find<QCheckBox>("CheckBox1")->isChecked());
     QCOMPARE(window.list()->count(), 0);

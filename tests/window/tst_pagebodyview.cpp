@@ -47,6 +47,9 @@ private slots:
     void showsThePageText();
     void wrapsALongRunAtTheBoxWidth();
     void keepsWordsWholeOnAnOrdinaryPage();
+    void givesShortLinesFewParagraphs_data();
+    void givesShortLinesFewParagraphs();
+    void showsAHugeRunInParagraphsAScreenCanHold();
 };
 
 void TestPageBodyView::showsThePageText_data()
@@ -67,6 +70,10 @@ void TestPageBodyView::showsThePageText_data()
         << QString() << run(900) + QStringLiteral("\r\n") + run(900) << false;
     QTest::newRow("ordinary page after a long run") << run(20000) << page << false;
     QTest::newRow("long run after an ordinary page") << page << run(20000) << true;
+    QTest::newRow("line breaks alone")
+        << QString() << QStringLiteral("\r\n").repeated(300) << false;
+    QTest::newRow("short lines, some of them empty")
+        << QString() << QStringLiteral("<br>\r\n\r\na\nb\r\n").repeated(50) << false;
 }
 
 void TestPageBodyView::showsThePageText()
@@ -123,6 +130,52 @@ void TestPageBodyView::keepsWordsWholeOnAnOrdinaryPage()
         const QTextLine shown = layout->lineAt(line);
         QCOMPARE(words.at(shown.textStart() + shown.textLength() - 1), QLatin1Char(' '));
     }
+}
+
+void TestPageBodyView::givesShortLinesFewParagraphs_data()
+{
+    QTest::addColumn<QString>("line"); // each of the page's 2,000 lines
+    QTest::addColumn<int>("mostParagraphs");
+    QTest::newRow("empty lines") << QString() << 2000 / 32;
+    QTest::newRow("lines of one letter") << QStringLiteral("a") << 2000 / 16;
+    QTest::newRow("ordinary lines keep one each") << QStringLiteral("x").repeated(80) << 2001;
+}
+
+// A paragraph costs the box the same however little it holds: a page of line
+// breaks alone must not cost it one for each.
+void TestPageBodyView::givesShortLinesFewParagraphs()
+{
+    QFETCH(QString, line);
+    QFETCH(int, mostParagraphs);
+    BodyBox body;
+    body.box().setLineWrapMode(QPlainTextEdit::NoWrap); // so that lines are counted, not rows
+    const QString text = (line + QStringLiteral("\r\n")).repeated(2000);
+    showPageText(body.box(), text);
+    QVERIFY2(body.box().blockCount() <= mostParagraphs,
+             qPrintable(QString::number(body.box().blockCount())));
+    QCOMPARE(body.box().toPlainText(), asTheBoxHoldsIt(text));
+    // Every line is shown on a line of its own.
+    QTextBlock block = body.box().document()->firstBlock();
+    int lines = 0;
+    for (; block.isValid(); block = block.next()) {
+        body.box().document()->documentLayout()->blockBoundingRect(block);
+        lines += block.layout()->lineCount();
+    }
+    QCOMPARE(lines, 2001);
+}
+
+// A paragraph is laid out whole once any of it shows: a run of 16 MiB would
+// cost seconds and a gigabyte.
+void TestPageBodyView::showsAHugeRunInParagraphsAScreenCanHold()
+{
+    BodyBox body;
+    const qsizetype most = longestShownParagraph;
+    const QString text = QStringLiteral("<p>\r\n") + run(3 * most + 5) + QStringLiteral("\r\nend");
+    showPageText(body.box(), text);
+    QCOMPARE(body.box().blockCount(), 4); // the short lines share the paragraphs beside them
+    QCOMPARE(body.box().toPlainText(), QStringLiteral("<p>\n") + run(most) + u'\n' + run(most) +
+                                           u'\n' + run(most) + u'\n' + run(5) +
+                                           QStringLiteral("\nend"));
 }
 
 QTEST_MAIN(TestPageBodyView)

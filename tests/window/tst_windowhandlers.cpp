@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMap>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -24,6 +25,8 @@ using Kind = ScriptedDialogs::Kind;
 
 const QString noForumText = QStringLiteral("Для начала работы введите номер форума");
 const QString noFolderText = QStringLiteral("Для начала работы укажите каталог с файлами");
+// An index by its heading's first bytes: "<h2>Форум " in Windows-1251.
+const QByteArray oldIndex("<h2>\xD4\xEE\xF0\xF3\xEC 9, the old index");
 
 // Three pages of the forum and one of another forum, saved under browser names.
 struct SavedPages {
@@ -101,6 +104,10 @@ private slots:
     void theBatchLeavesTheListAtWhereItStopped();
     void aBatchOverAnEmptyListDoesNothing();
     void theBodyWrapsAPageAsItsTextAllows();
+    void aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched_data();
+    void aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched();
+    void theBodyShowsThePageInItsCharset_data();
+    void theBodyShowsThePageInItsCharset();
     void theBatchSummaryCountsWhatWasNotFiled_data();
     void theBatchSummaryCountsWhatWasNotFiled();
     void whatIsHeldBackCannotEndTheProgram_data();
@@ -115,6 +122,7 @@ private slots:
     void indexButtons();
     void indexAsksBeforeReplacing_data();
     void indexAsksBeforeReplacing();
+    void indexRefusesWhatIsNotAnIndex();
     void indexAsksForAFolder();
     void indexOfAnotherSenderDoesNothing();
     void indexOfAPageThatCannotBeReadGivesTheErrorReport();
@@ -397,13 +405,90 @@ void TestWindowHandlers::theBodyWrapsAPageAsItsTextAllows()
     }
 }
 
+void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("destination"); // in the destination folder
+
+    QTest::newRow("the batch, a folder that is not there") << true << QStringLiteral("nowhere");
+    QTest::newRow("the batch, a file") << true << QStringLiteral("file.htm");
+    QTest::newRow("a clicked page, a folder that is not there")
+        << false << QStringLiteral("nowhere");
+    QTest::newRow("a clicked page, a file") << false << QStringLiteral("file.htm");
+}
+
+void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched()
+{
+    QFETCH(bool, batch);
+    QFETCH(QString, destination);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    const QStringList items = fill(window, saved);
+    saved.destination.write(QStringLiteral("file.htm"), "not a folder");
+    window.find<TDirectoryEdit>("DirectoryEdit2")->setText(saved.destination.path(destination));
+    window.setChoices(true, true);
+    const QStringList log = window.logLines();
+    const QStringList sourceFiles = filesIn(saved.source);
+    const QString status = window.status();
+    if (batch) {
+        window.click("Button2");
+    } else {
+        window.list()->setCurrentRow(1);
+        window.form().ListBox1Click();
+    }
+
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
+    QCOMPARE(box.kind, Kind::Message);
+    QCOMPARE(box.text, noFolderText);
+    QCOMPARE(filesIn(saved.source), sourceFiles);
+    QCOMPARE(window.logLines(), log);
+    QCOMPARE(window.items(), items);
+    QCOMPARE(window.status(), batch ? QString() : status);
+    QVERIFY_NO_OVERRIDE_CURSOR();
+
+    // An empty destination moves nothing and logs nothing, as before.
+    window.find<TDirectoryEdit>("DirectoryEdit2")->setText(QString());
+    window.click("Button2");
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    QCOMPARE(window.analyses(), 4);
+    QVERIFY(!window.log().contains(QStringLiteral("moving")));
+}
+
+void TestWindowHandlers::theBodyShowsThePageInItsCharset_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Windows-1251") << QByteArray("<html>\xf2\xe5\xec\xe0</html>")
+                                  << QStringLiteral("<html>тема</html>");
+    QTest::newRow("declared UTF-8")
+        << QByteArray("<meta charset=utf-8><html>\xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0</html>")
+        << QStringLiteral("<meta charset=utf-8><html>тема</html>");
+}
+
+void TestWindowHandlers::theBodyShowsThePageInItsCharset()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, shown);
+    const WindowUnderTest window;
+    const TestFolder source;
+    source.write(QStringLiteral("a.htm"), page);
+    window.setFolders(source.path(), source.path());
+    window.click("Button1");
+    window.list()->setCurrentRow(0);
+    window.form().ListBox1Click();
+    QCOMPARE(window.body(), shown);
+}
+
 void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled_data()
 {
-    QTest::addColumn<QString>("destination"); // "missing", "source"
-    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QString>("destination"); // "taken", "source"
+    QTest::addColumn<QString>("lastLine");    // how each filed page's last line begins
 
-    QTest::newRow("a destination that is not there")
-        << QStringLiteral("missing") << QStringLiteral("moving FAILED");
+    QTest::newRow("other pages under the same names in the destination")
+        << QStringLiteral("taken") << QStringLiteral("moving FAILED: в архиве уже есть 10");
     QTest::newRow("the source folder as destination")
         << QStringLiteral("source") << QStringLiteral("cannot rename : dir1 = dir2");
 }
@@ -416,13 +501,16 @@ void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled()
     const WindowUnderTest window;
     const SavedPages saved;
     fill(window, saved);
-    window.find<TDirectoryEdit>("DirectoryEdit2")
-        ->setText(destination == QStringLiteral("source")
-                      ? saved.source.path()
-                      : saved.destination.path(QStringLiteral("gone")));
+    if (destination == QStringLiteral("source"))
+        window.find<TDirectoryEdit>("DirectoryEdit2")->setText(saved.source.path());
+    for (const char* taken : {"101.htm", "102.htm", "103.htm"})
+        saved.destination.write(QString::fromLatin1(taken), "another page");
     window.setChoices(true, true);
     window.click("Button2");
-    QCOMPARE(window.logLines().count(lastLine), 3);
+    const QStringList lines = window.logLines();
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                           [&](const QString& line) { return line.startsWith(lastLine); }),
+             3);
     QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: 3, "
                                              "перемещено: 0, ошибок: 3"));
 }
@@ -661,7 +749,7 @@ void TestWindowHandlers::indexAsksBeforeReplacing()
 
     const WindowUnderTest window;
     const TestFolder source;
-    source.write(QStringLiteral("index.html"), "the old index");
+    source.write(QStringLiteral("index.html"), oldIndex);
     source.write(QStringLiteral("12345.htm"), savedPage("12345.htm"));
     window.setFolders(source.path(), source.path());
     window.dialogs().confirmAnswers.enqueue(answer);
@@ -680,10 +768,30 @@ void TestWindowHandlers::indexAsksBeforeReplacing()
                  QStringList{composePath(source.path(),
                                          QStringLiteral("index.html - создан индекс 1 файлов"))});
     } else {
-        QCOMPARE(index, QByteArray("the old index"));
+        QCOMPARE(index, oldIndex);
         QCOMPARE(window.log(), QString());
         QCOMPARE(window.status(), QString());
     }
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+// A page saved as index.html is never offered for replacing.
+void TestWindowHandlers::indexRefusesWhatIsNotAnIndex()
+{
+    const WindowUnderTest window;
+    const TestFolder source;
+    const QByteArray page = savedPage("12345.htm");
+    source.write(QStringLiteral("index.html"), page);
+    source.write(QStringLiteral("12345.htm"), page);
+    window.setFolders(source.path(), source.path());
+    window.click("Button3");
+
+    QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
+    QCOMPARE(box.kind, Kind::Message);
+    QCOMPARE(box.text, QStringLiteral("Файл index.html в этом каталоге не является индексом"));
+    QCOMPARE(source.contents(QStringLiteral("index.html")), page);
+    QCOMPARE(window.log(), QString());
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
 

@@ -1,5 +1,6 @@
 // The folder index where POSIX has what Windows has not: file modes, links,
-// a file size limit, names as bytes and names that differ in case alone.
+// a file size limit, names as bytes and names that differ in case alone, and
+// the system's own messages in the files category.
 
 #include "FolderIndexTesting.h"
 #include "TestFolder.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -109,6 +111,8 @@ private slots:
     void replacesTheOldIndexWhole();
     void keepsTheOldIndexWhenItFails_data();
     void keepsTheOldIndexWhenItFails();
+    void checksAgainOnceThePagesAreRead();
+    void failsForAFolderThatIsNotThere();
     void replacesALinkNotItsTarget_data();
     void replacesALinkNotItsTarget();
     void tellsWhetherAnIndexExists_data();
@@ -125,7 +129,7 @@ void TestFolderIndexPosix::listsInScanOrderWithoutTheOldIndex()
         folder.write(name, "<title>" + name.toUtf8() + "</title>");
     for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("g.htm.bak")})
         folder.write(name, "<title>not a page</title>");
-    folder.write(indexName, "old index");
+    folder.write(indexName, oldIndex);
 
     const QStringList scanned = ScanPageFilesSilently(folder.path());
     QCOMPARE(scanned.size(), pages.size() + 1);
@@ -192,7 +196,7 @@ void TestFolderIndexPosix::replacesTheOldIndexWhole()
 {
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), "<title>" + temaCp1251 + "</title>");
-    folder.write(indexName, QByteArray(10000, 'o'));
+    folder.write(indexName, oldIndex + QByteArray(10000, 'o'));
     QVERIFY(::chmod(encodeFileName(folder.path(indexName)).constData(), 0600) == 0);
     QVERIFY(FolderIndexExists(folder.path()));
 
@@ -210,43 +214,47 @@ void TestFolderIndexPosix::replacesTheOldIndexWhole()
 void TestFolderIndexPosix::keepsTheOldIndexWhenItFails_data()
 {
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<QString>("error"); // "%1" stands for the folder
+    QTest::addColumn<QString>("error");  // "%1" stands for the folder
+    QTest::addColumn<QString>("reason"); // what the files category says, if anything
+    const QString cannotCreate = QStringLiteral("Cannot create file %1/index.html");
     QTest::newRow("a page cannot be read")
-        << QStringLiteral("unreadable page") << QStringLiteral("Cannot open file %1/x.html");
+        << QStringLiteral("unreadable page") << QStringLiteral("Cannot open file %1/x.html")
+        << QString();
     QTest::newRow("the folder cannot be written")
-        << QStringLiteral("read-only folder") << QStringLiteral("Cannot create file %1/index.html");
-    QTest::newRow("the disk takes no more")
-        << QStringLiteral("file size limit") << QStringLiteral("Cannot create file %1/index.html");
-    QTest::newRow("the old index is read-only")
-        << QStringLiteral("read-only index") << QStringLiteral("Cannot create file %1/index.html");
-    QTest::newRow("index.html is a folder")
-        << QStringLiteral("index folder") << QStringLiteral("Cannot create file %1/index.html");
+        << QStringLiteral("read-only folder") << cannotCreate
+        << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("the disk takes no more") << QStringLiteral("file size limit") << cannotCreate
+                                            << QString::fromLocal8Bit(std::strerror(EFBIG));
+    QTest::newRow("the old index is read-only") << QStringLiteral("read-only index") << cannotCreate
+                                                << QStringLiteral("the old index is read-only");
 }
 
 void TestFolderIndexPosix::keepsTheOldIndexWhenItFails()
 {
     QFETCH(QString, failure);
     QFETCH(QString, error);
+    QFETCH(QString, reason);
+    if (failure == QStringLiteral("read-only folder") && ::geteuid() == 0)
+        QSKIP("Root writes into a read-only folder; the other rows fail for root too");
     const TestFolder folder;
     folder.write(QStringLiteral("a.htm"), "<title>A</title>");
     folder.write(QStringLiteral("b.htm"), "<title>B</title>");
     const QByteArray indexPath = encodeFileName(folder.path(indexName));
-    if (failure == QStringLiteral("index folder")) {
-        folder.makeFolder(indexName);
-        folder.write(indexName + QStringLiteral("/keep"), "kept");
-    } else {
-        folder.write(indexName, "old index");
-    }
+    folder.write(indexName, oldIndex);
     if (failure == QStringLiteral("unreadable page"))
         folder.makeFolder(QStringLiteral("x.html"));
     if (failure == QStringLiteral("read-only index"))
         QVERIFY(::chmod(indexPath.constData(), 0444) == 0);
     const QMap<QByteArray, QByteArray> before = snapshot(folder.path());
+    if (!reason.isEmpty())
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(
+                QStringLiteral("Writing %1 failed: %2").arg(folder.path(indexName), reason)));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 
     IndexRun run;
     if (failure == QStringLiteral("read-only folder")) {
-        if (::geteuid() == 0)
-            QSKIP("Root writes into a read-only folder; the other rows fail for root too");
         const QByteArray path = encodeFileName(folder.path());
         QVERIFY(::chmod(path.constData(), 0555) == 0);
         run = writeIndex(folder.path(), IndexLinkText::PageTitle);
@@ -261,6 +269,39 @@ void TestFolderIndexPosix::keepsTheOldIndexWhenItFails()
     QCOMPARE(run.error, error.arg(folder.path()));
     QCOMPARE(run.log, QStringList());
     QCOMPARE(snapshot(folder.path()), before);
+}
+
+// A page saved as index.html while the pages are read is not replaced either.
+void TestFolderIndexPosix::checksAgainOnceThePagesAreRead()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("12345.htm"), "<title>T</title>");
+    folder.write(indexName, oldIndex);
+    const QByteArray page = aSavedPage;
+    const FolderIndexOutcome outcome = WriteFolderIndex(
+        FolderIndexInput{folder.path(), QStringLiteral("9"), date, IndexLinkText::PageTitle},
+        [](const QString&) { QFAIL("nothing is logged"); },
+        [&](qsizetype, qsizetype) {
+            folder.write(QStringLiteral("~index.html"), page);
+            return ::rename(encodeFileName(folder.path(QStringLiteral("~index.html"))).constData(),
+                            encodeFileName(folder.path(indexName)).constData()) == 0;
+        });
+    QCOMPARE(outcome, FolderIndexOutcome::NotAnIndex);
+    QCOMPARE(folder.contents(indexName), page);
+}
+
+void TestFolderIndexPosix::failsForAFolderThatIsNotThere()
+{
+    const TestFolder folder;
+    const QString missing = folder.path(QStringLiteral("missing"));
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable(QStringLiteral("Writing %1/index.html failed: %2")
+                                     .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))));
+    const IndexRun run = writeIndex(missing, IndexLinkText::BaseName);
+    QCOMPARE(run.error,
+             QStringLiteral("Cannot create file ") + missing + QStringLiteral("/index.html"));
+    QCOMPARE(run.log, QStringList());
+    QVERIFY(snapshot(folder.path()).isEmpty());
 }
 
 void TestFolderIndexPosix::replacesALinkNotItsTarget_data()
@@ -281,7 +322,7 @@ void TestFolderIndexPosix::replacesALinkNotItsTarget()
     parent.write(QStringLiteral("pages/target.txt"), "inside");
     parent.write(QStringLiteral("pages/12345.htm"), "<title>T</title>");
     QVERIFY(::symlink(target.constData(),
-                      encodeFileName(composePath(folder, indexName)).constData()) == 0);
+                      encodeFileName(folder + QStringLiteral("/index.html")).constData()) == 0);
     QVERIFY(FolderIndexExists(folder));
 
     const IndexRun run = writeIndex(folder, IndexLinkText::PageTitle);
@@ -290,9 +331,11 @@ void TestFolderIndexPosix::replacesALinkNotItsTarget()
     QCOMPARE(parent.contents(QStringLiteral("pages/target.txt")), QByteArray("inside"));
     QVERIFY(!parent.exists(QStringLiteral("pages/nothing-there.txt")));
     struct stat status {};
-    QVERIFY(::lstat(encodeFileName(composePath(folder, indexName)).constData(), &status) == 0);
+    QVERIFY(::lstat(encodeFileName(folder + QStringLiteral("/index.html")).constData(), &status) ==
+            0);
     QVERIFY(S_ISREG(status.st_mode));
-    QCOMPARE(TestFolder::read(composePath(folder, indexName)), heading9 + entry("12345.htm", "T"));
+    QCOMPARE(TestFolder::read(folder + QStringLiteral("/index.html")),
+             heading9 + entry("12345.htm", "T"));
 }
 
 void TestFolderIndexPosix::tellsWhetherAnIndexExists_data()
@@ -321,7 +364,7 @@ void TestFolderIndexPosix::tellsWhetherAnIndexExists()
     else if (kind != QStringLiteral("nothing"))
         folder.write(kind, "page");
     QCOMPARE(FolderIndexExists(folder.path()), exists);
-    QCOMPARE(FolderIndexPath(folder.path()), folder.path(indexName));
+    QCOMPARE(FolderIndexPath(folder.path()), folder.path() + QStringLiteral("/index.html"));
 }
 
 QTEST_APPLESS_MAIN(TestFolderIndexPosix)

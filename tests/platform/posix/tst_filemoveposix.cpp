@@ -2,6 +2,7 @@
 #include "TestFolder.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
+#include "platform/posix/UniqueFd.h"
 #include "posix/FileStatusOf.h"
 
 #include <QDir>
@@ -9,10 +10,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-// The move across file systems, onto a scratch one mounted for each test.
+// The move across file systems, onto another writable one: its owner, modes,
+// times, attributes and holes, and what it refuses to move.
 
 namespace {
 
@@ -33,6 +37,8 @@ private slots:
     void keepsTheOwnerOrDropsSetIdBits_data();
     void keepsTheOwnerOrDropsSetIdBits();
     void refusesALinkAcrossFileSystems();
+    void keepsUserAttributesAcrossFileSystems();
+    void keepsHolesAcrossFileSystems();
 };
 
 void TestFileMovePosix::initTestCase()
@@ -42,9 +48,10 @@ void TestFileMovePosix::initTestCase()
 
 void TestFileMovePosix::movesAFileAcrossFileSystems()
 {
-    SKIP_UNLESS_MOUNTS_WORK();
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
-    const ScratchFolder destination;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
     source.write(QStringLiteral("a.htm"), page);
     const QString from = source.path(QStringLiteral("a.htm"));
     QVERIFY(::chmod(encodeFileName(from).constData(), 0640) == 0);
@@ -66,9 +73,10 @@ void TestFileMovePosix::movesAFileAcrossFileSystems()
 
 void TestFileMovePosix::refusesAcrossFileSystemsWhenTheTargetExists()
 {
-    SKIP_UNLESS_MOUNTS_WORK();
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
-    const ScratchFolder destination;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
     source.write(QStringLiteral("a.htm"), page);
     destination.write(QStringLiteral("1.htm"), theirs);
     QVERIFY(
@@ -82,9 +90,10 @@ void TestFileMovePosix::refusesAcrossFileSystemsWhenTheTargetExists()
 
 void TestFileMovePosix::refusesAFolderAcrossFileSystems()
 {
-    SKIP_UNLESS_MOUNTS_WORK();
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
-    const ScratchFolder destination;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
     source.makeFolder(QStringLiteral("pics.html"));
     QVERIFY(
         moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
@@ -95,9 +104,10 @@ void TestFileMovePosix::refusesAFolderAcrossFileSystems()
 // A fifo reads as empty: across file systems it would become an empty file.
 void TestFileMovePosix::refusesAFifoAcrossFileSystems()
 {
-    SKIP_UNLESS_MOUNTS_WORK();
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
-    const ScratchFolder destination;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
     const QString from = source.path(QStringLiteral("pipe.htm"));
     QVERIFY(::mkfifo(encodeFileName(from).constData(), 0644) == 0);
     QVERIFY(moveFile(from, destination.path(QStringLiteral("p.htm"))));
@@ -144,9 +154,10 @@ void TestFileMovePosix::keepsTheOwnerOrDropsSetIdBits()
 // bytes under the link's name.
 void TestFileMovePosix::refusesALinkAcrossFileSystems()
 {
-    SKIP_UNLESS_MOUNTS_WORK();
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     const TestFolder source;
-    const ScratchFolder destination;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
     source.write(QStringLiteral("a.htm"), page);
     QVERIFY(::symlink("a.htm",
                       encodeFileName(source.path(QStringLiteral("link.htm"))).constData()) == 0);
@@ -162,6 +173,70 @@ void TestFileMovePosix::refusesALinkAcrossFileSystems()
     QVERIFY(QDir(destination.path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                 .isEmpty());
+}
+
+// Browsers note a saved page's address in one; the system's own stay behind.
+void TestFileMovePosix::keepsUserAttributesAcrossFileSystems()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const TestFolder source;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
+    source.write(QStringLiteral("a.htm"), page);
+    const QByteArray from = encodeFileName(source.path(QStringLiteral("a.htm")));
+    const QByteArray address("https://forum.example/7");
+    const QByteArray big(3000, 'x'); // longer than a first guess at its size might be
+    if (::setxattr(from.constData(), "user.xdg.origin.url", address.constData(),
+                   size_t(address.size()), 0) != 0 ||
+        ::setxattr(from.constData(), "user.big", big.constData(), size_t(big.size()), 0) != 0)
+        QSKIP(qPrintable(QStringLiteral("no user attributes here: ") + systemMessage()));
+
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    QVERIFY(!moveFile(source.path(QStringLiteral("a.htm")), to));
+    const QByteArray target = encodeFileName(to);
+    QByteArray value(4096, '\0');
+    const auto attribute = [&](const char* name) {
+        const ssize_t size =
+            ::getxattr(target.constData(), name, value.data(), size_t(value.size()));
+        return size < 0 ? QByteArray("<none>") : value.left(size);
+    };
+    QCOMPARE(attribute("user.xdg.origin.url"), address);
+    QCOMPARE(attribute("user.big"), big);
+    QCOMPARE(TestFolder::read(to), page);
+}
+
+// A page with a few bytes of text in a large hole is moved as such, not as
+// the zeros the hole reads as.
+void TestFileMovePosix::keepsHolesAcrossFileSystems()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const TestFolder source;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
+    const QString from = source.path(QStringLiteral("a.htm"));
+    constexpr off_t length = off_t(256) << 20;
+    constexpr off_t middle = off_t(100) << 20;
+    {
+        const UniqueFd file(::open(encodeFileName(from).constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        QVERIFY(file.isOpen());
+        QCOMPARE(::pwrite(file.get(), page.constData(), size_t(page.size()), 0), page.size());
+        QCOMPARE(::pwrite(file.get(), page.constData(), size_t(page.size()), middle), page.size());
+        QVERIFY(::ftruncate(file.get(), length) == 0);
+    }
+    if (statusOf(from).st_blocks * 512 >= length / 2)
+        QSKIP("the temporary folder's file system keeps no holes");
+
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    QVERIFY(!moveFile(from, to));
+    const struct stat moved = statusOf(to);
+    QCOMPARE(moved.st_size, length);
+    QVERIFY2(moved.st_blocks * 512 < (off_t(4) << 20),
+             qPrintable(QString::number(moved.st_blocks * 512) + QStringLiteral(" bytes on disk")));
+    QByteArray expected(length, '\0');
+    expected.replace(0, page.size(), page);
+    expected.replace(middle, page.size(), page);
+    QVERIFY(TestFolder::read(to) == expected);
 }
 
 QTEST_APPLESS_MAIN(TestFileMovePosix)

@@ -1,0 +1,49 @@
+#include "FileComparison.h"
+
+#include "platform/PageFile.h"
+#include "platform/PlatformError.h"
+
+#include <QByteArrayView>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype blockSize = 64 * 1024;
+using Block = std::array<char, blockSize>;
+
+// Fills the block as far as the file goes; short only at the file's end.
+qsizetype readBlock(PageFile& file, Block& block)
+{
+    qsizetype filled = 0;
+    while (filled < blockSize) {
+        const qsizetype read = file.read(block.data() + filled, blockSize - filled);
+        if (read == 0)
+            break;
+        filled += read;
+    }
+    return filled;
+}
+
+} // namespace
+
+std::optional<bool> holdTheSameBytes(const QString& first, const QString& second)
+{
+    try {
+        PageFile one(first);
+        PageFile other(second);
+        const auto blocks = std::make_unique<std::array<Block, 2>>();
+        for (;;) {
+            const qsizetype count = readBlock(one, (*blocks)[0]);
+            const qsizetype otherCount = readBlock(other, (*blocks)[1]);
+            if (QByteArrayView((*blocks)[0].data(), count) !=
+                QByteArrayView((*blocks)[1].data(), otherCount))
+                return false;
+            if (count < blockSize)
+                return true;
+        }
+    } catch (const PlatformError&) {
+        return std::nullopt;
+    }
+}

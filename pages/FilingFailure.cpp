@@ -1,0 +1,63 @@
+#include "FilingFailure.h"
+
+#include "NameForLog.h"
+#include "TargetName.h"
+#include "platform/MoveSteps.h"
+
+namespace {
+
+QString alreadyThere(FilingStep step, const QString& name, ExistingTarget existing)
+{
+    QString reason = (step == FilingStep::Rename ? QStringLiteral("в каталоге уже есть ")
+                                                 : QStringLiteral("в архиве уже есть ")) +
+                     NameForLog(name);
+    switch (existing) {
+    case ExistingTarget::SameBytes:
+        return reason + QStringLiteral(", тот же файл");
+    case ExistingTarget::OtherBytes:
+        return reason + QStringLiteral(", другой файл");
+    case ExistingTarget::NotCompared:
+        break;
+    }
+    return reason;
+}
+
+} // namespace
+
+QString FilingFailureReason(FilingStep step, const QString& name, std::error_code error,
+                            ExistingTarget existing)
+{
+    if (error == std::errc::file_exists)
+        return alreadyThere(step, name, existing);
+    // The page was read from the source folder a moment ago: what is missing
+    // on a rename there is the page, on a move most likely the destination.
+    if (error == std::errc::no_such_file_or_directory)
+        return step == FilingStep::Rename ? QStringLiteral("страницы уже нет в каталоге")
+                                          : QStringLiteral("нет такого каталога");
+    if (error == std::errc::not_a_directory)
+        return QStringLiteral("нет такого каталога");
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return QStringLiteral("нет прав на запись");
+    if (error == std::errc::read_only_file_system)
+        return QStringLiteral("диск только для чтения");
+    if (error == std::errc::no_space_on_device)
+        return QStringLiteral("диск заполнен");
+    if (error == std::errc::filename_too_long)
+        return QStringLiteral("слишком длинное имя");
+    if (error == std::errc::cross_device_link)
+        return QStringLiteral("каталог не переносится на другой диск");
+    if (error == MoveError::SourceChanged)
+        return QStringLiteral("страница изменилась во время переноса");
+    if (error == MoveError::NotTheFileCopied)
+        return QStringLiteral("страницу подменили во время переноса");
+    if (error == MoveError::CopyLengthDiffers)
+        return QStringLiteral("копия вышла не той длины");
+    if (error == TargetNameError::NoName)
+        return QStringLiteral("нет цифрового имени");
+    if (error == TargetNameError::NotAFileName)
+        return QStringLiteral("имя «") + NameForLog(name) +
+               QStringLiteral("» не годится для файла");
+    if (error == TargetNameError::KeptForTheIndex)
+        return QStringLiteral("имя ") + name + QStringLiteral(" оставлено для индекса каталога");
+    return QString::fromLocal8Bit(error.message());
+}

@@ -1,0 +1,38 @@
+#include "PageFiling.h"
+
+#include "Trim.h"
+#include "platform/Cp1251.h"
+#include "platform/FileStatus.h"
+
+#include <QFileInfo>
+
+namespace {
+
+std::optional<QByteArray> forumMarkerOf(const QString& forumNumber)
+{
+    const std::optional<QByteArray> number = encodeCp1251Exactly(forumNumber);
+    if (!number)
+        return std::nullopt;
+    return "/cgi-bin/forum/forum" + *number + ".cgi";
+}
+
+PageMove moveOf(const PageFilingChoice& choice)
+{
+    const QString destination = Trim(choice.destinationFolder);
+    if (!choice.moveToFolder || destination.isEmpty())
+        return PageMove::None;
+    if (destination == Trim(choice.sourceFolder) ||
+        namesSameFile(choice.destinationFolder, choice.sourceFolder))
+        return PageMove::IntoTheSource;
+    if (!QFileInfo(choice.destinationFolder).isDir())
+        return PageMove::IntoAMissingFolder;
+    return PageMove::IntoTheDestination;
+}
+
+} // namespace
+
+PageFiling PlanPageFiling(const PageFilingChoice& choice)
+{
+    return {choice.sourceFolder, forumMarkerOf(choice.forumNumber), choice.renameToDigitalName,
+            moveOf(choice),      choice.destinationFolder,          choice.bodyCapacity};
+}

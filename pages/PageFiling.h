@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What the window's controls say about filing pages, read when an operation
+// starts.
+struct PageFilingChoice {
+    QString sourceFolder; // as typed; paths are built from it untrimmed
+    QString forumNumber;  // as typed; a blank in it is part of the marker
+    bool renameToDigitalName = false;
+    bool moveToFolder = false;
+    QString destinationFolder;                 // as typed
+    qsizetype bodyCapacity = 64 * 1024 * 1024; // the largest page text the body box takes
+};
+
+// Where the pages of one operation go after any rename.
+enum class PageMove {
+    None,               // not chosen, or a blank destination: nothing is done or logged
+    IntoTheSource,      // the destination is the source folder: "cannot rename : dir1 = dir2"
+    IntoTheDestination, // moved to the destination folder under the digital name
+    IntoAMissingFolder, // the destination names no folder: nothing may be filed
+};
+
+// What is the same for every page of one operation, worked out once.
+struct PageFiling {
+    QString sourceFolder;
+    // Empty when the forum number holds a character the code page lacks,
+    // so that no page can hold it.
+    std::optional<QByteArray> forumMarker;
+    bool renames = false;
+    PageMove move = PageMove::None;
+    QString destinationFolder; // as typed
+    qsizetype bodyCapacity = 0;
+};
+
+// The destination counts as the source also in another spelling ("S/",
+// "S/./") or through a link, where a move would only rename the page in its
+// folder; folder texts that differ only in case are different folders.
+[[nodiscard]] PageFiling PlanPageFiling(const PageFilingChoice& choice);

@@ -1,0 +1,8 @@
+#include "StartFolder.h"
+
+#include <QDir>
+
+QString startFolderText()
+{
+    return QDir::homePath();
+}

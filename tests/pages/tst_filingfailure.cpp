@@ -1,0 +1,144 @@
+#include "pages/FilingFailure.h"
+#include "pages/TargetName.h"
+#include "platform/MoveSteps.h"
+
+#include <QTest>
+
+#include <cerrno>
+
+Q_DECLARE_METATYPE(std::error_code)
+Q_DECLARE_METATYPE(FilingStep)
+Q_DECLARE_METATYPE(ExistingTarget)
+
+class TestFilingFailure : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saysWhyInRussian_data();
+    void saysWhyInRussian();
+    void checksTheTargetName_data();
+    void checksTheTargetName();
+};
+
+void TestFilingFailure::saysWhyInRussian_data()
+{
+    QTest::addColumn<FilingStep>("step");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::error_code>("error");
+    QTest::addColumn<ExistingTarget>("existing");
+    QTest::addColumn<QString>("reason");
+
+    using enum FilingStep;
+    using enum ExistingTarget;
+    const auto system = [](std::errc error) {
+        return std::make_error_code(error);
+    };
+    const QString name = QStringLiteral("101.htm");
+    QTest::newRow("a copy of the page in the archive")
+        << Move << name << system(std::errc::file_exists) << SameBytes
+        << QStringLiteral("в архиве уже есть 101.htm, тот же файл");
+    QTest::newRow("another page in the archive")
+        << Move << name << system(std::errc::file_exists) << OtherBytes
+        << QStringLiteral("в архиве уже есть 101.htm, другой файл");
+    QTest::newRow("something in the archive that was not compared")
+        << Move << name << system(std::errc::file_exists) << NotCompared
+        << QStringLiteral("в архиве уже есть 101.htm");
+    QTest::newRow("a copy of the page in its own folder")
+        << Rename << name << system(std::errc::file_exists) << SameBytes
+        << QStringLiteral("в каталоге уже есть 101.htm, тот же файл");
+    QTest::newRow("another page in its own folder")
+        << Rename << name << system(std::errc::file_exists) << OtherBytes
+        << QStringLiteral("в каталоге уже есть 101.htm, другой файл");
+    QTest::newRow("a huge name that is there already is shortened")
+        << Move << QString(300, QLatin1Char('7')) << system(std::errc::file_exists) << OtherBytes
+        << QStringLiteral("в архиве уже есть ") + QString(200, QLatin1Char('7')) +
+               QStringLiteral("… (символов: 300), другой файл");
+    QTest::newRow("the system's own code compares as the generic one")
+        << Move << name << std::error_code(EEXIST, std::system_category()) << SameBytes
+        << QStringLiteral("в архиве уже есть 101.htm, тот же файл");
+    QTest::newRow("no destination folder")
+        << Move << name << system(std::errc::no_such_file_or_directory) << NotCompared
+        << QStringLiteral("нет такого каталога");
+    QTest::newRow("a file where a folder should be")
+        << Move << name << system(std::errc::not_a_directory) << NotCompared
+        << QStringLiteral("нет такого каталога");
+    QTest::newRow("the page is gone from its folder")
+        << Rename << name << system(std::errc::no_such_file_or_directory) << NotCompared
+        << QStringLiteral("страницы уже нет в каталоге");
+    QTest::newRow("no write permission") << Move << name << system(std::errc::permission_denied)
+                                         << NotCompared << QStringLiteral("нет прав на запись");
+    QTest::newRow("not permitted") << Rename << name << system(std::errc::operation_not_permitted)
+                                   << NotCompared << QStringLiteral("нет прав на запись");
+    QTest::newRow("a read-only disk") << Move << name << system(std::errc::read_only_file_system)
+                                      << NotCompared << QStringLiteral("диск только для чтения");
+    QTest::newRow("a full disk") << Move << name << system(std::errc::no_space_on_device)
+                                 << NotCompared << QStringLiteral("диск заполнен");
+    QTest::newRow("a name too long") << Rename << name << system(std::errc::filename_too_long)
+                                     << NotCompared << QStringLiteral("слишком длинное имя");
+    QTest::newRow("a folder to another disk")
+        << Move << name << system(std::errc::cross_device_link) << NotCompared
+        << QStringLiteral("каталог не переносится на другой диск");
+    QTest::newRow("the page changed meanwhile")
+        << Move << name << make_error_code(MoveError::SourceChanged) << NotCompared
+        << QStringLiteral("страница изменилась во время переноса");
+    QTest::newRow("the page was replaced meanwhile")
+        << Move << name << make_error_code(MoveError::NotTheFileCopied) << NotCompared
+        << QStringLiteral("страницу подменили во время переноса");
+    QTest::newRow("a short copy") << Move << name << make_error_code(MoveError::CopyLengthDiffers)
+                                  << NotCompared << QStringLiteral("копия вышла не той длины");
+    QTest::newRow("no digital name")
+        << Move << QString() << make_error_code(TargetNameError::NoName) << NotCompared
+        << QStringLiteral("нет цифрового имени");
+    QTest::newRow("a name that leaves the folder")
+        << Rename << QStringLiteral("../x.htm") << make_error_code(TargetNameError::NotAFileName)
+        << NotCompared << QStringLiteral("имя «../x.htm» не годится для файла");
+    QTest::newRow("the index's name")
+        << Move << QStringLiteral("INDEX.HTML") << make_error_code(TargetNameError::KeptForTheIndex)
+        << NotCompared << QStringLiteral("имя INDEX.HTML оставлено для индекса каталога");
+    QTest::newRow("any other reason is the system's")
+        << Move << name << system(std::errc::io_error) << NotCompared
+        << QString::fromLocal8Bit(std::make_error_code(std::errc::io_error).message());
+}
+
+void TestFilingFailure::saysWhyInRussian()
+{
+    QFETCH(FilingStep, step);
+    QFETCH(QString, name);
+    QFETCH(std::error_code, error);
+    QFETCH(ExistingTarget, existing);
+    QFETCH(QString, reason);
+    QCOMPARE(FilingFailureReason(step, name, error, existing), reason);
+}
+
+void TestFilingFailure::checksTheTargetName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<std::error_code>("error");
+    const std::error_code none;
+    const std::error_code notAFileName = TargetNameError::NotAFileName;
+    const std::error_code index = TargetNameError::KeptForTheIndex;
+    QTest::newRow("a page number") << QStringLiteral("12345.htm") << none;
+    QTest::newRow("a Cyrillic name") << QStringLiteral("тема.htm") << none;
+    QTest::newRow("dots inside") << QStringLiteral("..x.htm") << none;
+    QTest::newRow("index.htm is not the index") << QStringLiteral("index.htm") << none;
+    QTest::newRow("empty: the folder itself")
+        << QString() << std::error_code(TargetNameError::NoName);
+    QTest::newRow("the folder") << QStringLiteral(".") << notAFileName;
+    QTest::newRow("the parent") << QStringLiteral("..") << notAFileName;
+    QTest::newRow("a path") << QStringLiteral("a/b.htm") << notAFileName;
+    QTest::newRow("a Windows path") << QStringLiteral("a\\b.htm") << notAFileName;
+    QTest::newRow("a 0 character") << QStringLiteral("a") + QChar(u'\0') << notAFileName;
+    QTest::newRow("the index") << QStringLiteral("index.html") << index;
+    QTest::newRow("the index in capitals") << QStringLiteral("INDEX.HTML") << index;
+    QTest::newRow("the index in mixed case") << QStringLiteral("Index.Html") << index;
+}
+
+void TestFilingFailure::checksTheTargetName()
+{
+    QFETCH(QString, name);
+    QFETCH(std::error_code, error);
+    QCOMPARE(checkTargetName(name), error);
+}
+
+QTEST_APPLESS_MAIN(TestFilingFailure)
+#include "tst_filingfailure.moc"
