@@ -3,7 +3,9 @@
 # purpose: "run" is building and running the program, "test" adds the tools
 # of the test suite (compilers for the fuzzers, the benchmark library, a
 # virtual X server, its input and window tools, Qt's private headers for a
-# widget test, the desktop's validators).
+# widget test, the desktop's validators), "windows" adds to "run" what making
+# and testing the Windows program needs (MinGW-w64, the tools that fetch and
+# unpack Qt's source, Wine, the icon's converters, zip, the virtual X server).
 # Without root and without sudo it installs nothing and names what to install.
 set -euo pipefail
 
@@ -23,14 +25,26 @@ test_packages=(
     e2fsprogs # a move test makes an ext4, whose inode numbers pass on at once
 )
 
+windows_packages=(
+    g++-mingw-w64-x86-64-posix
+    dpkg-dev perl          # unpack Qt's source package; Qt's header tool
+    wine wine64            # runs the tests and the program
+    locales                # the Russian locale Wine takes its own from
+    librsvg2-bin icoutils  # the icon file, drawn from the SVG
+    fonts-dejavu-core      # the fonts of the offscreen tests under Wine
+    zip unzip
+    xvfb xauth xdotool x11-utils openbox
+)
+
 usage() {
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|windows" >&2
     exit 2
 }
 [ $# -eq 1 ] || usage
 case $1 in
 run) packages=("${run_packages[@]}") ;;
 test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+windows) packages=("${run_packages[@]}" "${windows_packages[@]}") ;;
 *) usage ;;
 esac
 

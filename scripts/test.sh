@@ -2,8 +2,10 @@
 # Sets up what is missing, then builds and runs the whole test suite: once
 # with warnings as errors, once with the address and undefined-behaviour
 # sanitizers, and checks the formatting; a small benchmark run checks the
-# benchmark itself; last it runs the fuzz targets briefly. Every test runs;
-# "ctest -L <label>" runs one kind (root, race, window, faults, ...).
+# benchmark itself; then it runs the fuzz targets briefly, and last it makes
+# the Windows program and runs its tests under Wine (PAGES_WINDOWS=0 leaves
+# that out). Every test runs; "ctest -L <label>" runs one kind (root, race,
+# window, faults, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,3 +55,11 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== fuzzing, about a minute per target"
 scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+
+# The Windows program: Qt for Windows is built once per machine, then the
+# program and its tests, run under Wine, the zip and its real window.
+# PAGES_WINDOWS=0 leaves this part out.
+if [ "${PAGES_WINDOWS:-1}" != 0 ]; then
+    echo "== Windows build, under Wine"
+    scripts/windows.sh build/windows
+fi

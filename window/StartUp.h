@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ProgramIcon.h"
 #include "platform/Cp1251.h"
 
 #include <memory>
@@ -11,7 +12,6 @@ class TForm1;
 // The program's desktop file, version, window icon and Qt's translations for
 // the system's locale, set on the application before any window opens.
 inline constexpr char desktopFileName[] = "ru.veltrani.pages";
-inline constexpr char windowIconResource[] = ":/icons/veltrani-pages.svg";
 void presentProgram(QCoreApplication& application);
 
 // Opens the main window when the program can work here; otherwise says why

@@ -70,6 +70,16 @@ done
 named qt6-base-dev && fail "test, no root, no sudo: names an installed package"
 [ -s "$work/calls" ] && fail "test, no root, no sudo: called $(cat "$work/calls")"
 
+run 1000 "qt6-base-dev" "$install_deps" windows
+[ "$status" -ne 0 ] || fail "windows, no root, no sudo: succeeded"
+for package in g++-mingw-w64-x86-64-posix wine icoutils qt6-translations-l10n; do
+    named "$package" || fail "windows, no root, no sudo: does not name $package"
+done
+for package in qt6-base-dev libbenchmark-dev clang; do
+    named "$package" && fail "windows, no root, no sudo: names $package"
+done
+[ -s "$work/calls" ] && fail "windows, no root, no sudo: called $(cat "$work/calls")"
+
 # start.sh stops there too, before it builds.
 run 1000 "" "$work/tree/scripts/start.sh"
 [ "$status" -ne 0 ] || fail "start.sh, no root, no sudo: succeeded"

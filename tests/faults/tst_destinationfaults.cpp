@@ -2,6 +2,7 @@
 #include "FilingBatch.h"
 #include "ScratchMount.h"
 #include "TestFolder.h"
+#include "posix/FileStatusOf.h"
 
 #include <QDir>
 #include <QTest>

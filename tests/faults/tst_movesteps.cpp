@@ -6,6 +6,7 @@
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 #include "platform/posix/UniqueFd.h"
+#include "posix/FileStatusOf.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,13 +1,15 @@
+#include "SpecialFiles.h"
 #include "TestFolder.h"
 #include "folders/FileListFill.h"
 #include "folders/MissingFolder.h"
+#include "platform/FileNames.h"
 #include "platform/FileSearch.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <cerrno>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -44,16 +46,16 @@ void TestFileListFill::refusesWithoutItsInputs_data()
     const QString noForum = QStringLiteral("Для начала работы введите номер форума");
     const QString noFolder = noFolderText;
     const QString nine = QStringLiteral("9");
-    QTest::newRow("no forum number") << QString() << QStringLiteral("/tmp") << noForum;
-    QTest::newRow("blank forum number")
-        << QStringLiteral(" \t") << QStringLiteral("/tmp") << noForum;
+    QTest::newRow("no forum number") << QString() << QDir::tempPath() << noForum;
+    QTest::newRow("blank forum number") << QStringLiteral(" \t") << QDir::tempPath() << noForum;
     QTest::newRow("the forum number is checked first") << QString() << QString() << noForum;
     QTest::newRow("no folder") << nine << QString() << noFolder;
     QTest::newRow("blank folder") << nine << QStringLiteral("  ") << noFolder;
     QTest::newRow("line breaks and control characters")
         << nine << QStringLiteral("\r\n\t\x01 ") << noFolder;
-    QTest::newRow("a folder") << nine << QStringLiteral("/tmp") << QString();
-    QTest::newRow("a folder among blanks") << nine << QStringLiteral(" /tmp ") << QString();
+    QTest::newRow("a folder") << nine << QDir::tempPath() << QString();
+    QTest::newRow("a folder among blanks")
+        << nine << QLatin1Char(' ') + QDir::tempPath() + QLatin1Char(' ') << QString();
     QTest::newRow("a no-break space is a name") << nine << QStringLiteral("\u00a0") << QString();
 }
 
@@ -69,7 +71,7 @@ void TestFileListFill::refusesWithoutItsInputs()
     QCOMPARE(writtenAsText(fill.refusal), refusal);
     if (refusal.isEmpty()) {
         QCOMPARE(log.size(), 1); // the folder's count
-        QVERIFY2(log.front().startsWith(folder + QStringLiteral("/*.htm? - нашли ")),
+        QVERIFY2(log.front().startsWith(composePath(folder, QStringLiteral("*.htm? - нашли "))),
                  qPrintable(log.front()));
     } else {
         QVERIFY(fill.names.isEmpty());
@@ -102,7 +104,7 @@ void TestFileListFill::listsThePageFilesAndCountsThem()
     QStringList expected = pages + QStringList{QStringLiteral("pics.html")};
     expected.sort();
     QCOMPARE(names, expected);
-    QCOMPARE(log, QStringList{typed + QStringLiteral("/*.htm? - нашли 7")});
+    QCOMPARE(log, QStringList{composePath(typed, QStringLiteral("*.htm? - нашли 7"))});
 }
 
 void TestFileListFill::listsNothingFromAFolderWithoutPages()
@@ -115,7 +117,7 @@ void TestFileListFill::listsNothingFromAFolderWithoutPages()
             FillFileList(QStringLiteral("9"), typed, [&](const QString& line) { log << line; });
         QVERIFY(!fill.refusal);
         QVERIFY(fill.names.isEmpty());
-        QCOMPARE(log, QStringList{typed + QStringLiteral("/*.htm? - нашли 0")});
+        QCOMPARE(log, QStringList{composePath(typed, QStringLiteral("*.htm? - нашли 0"))});
     }
 }
 
@@ -165,7 +167,7 @@ void TestFileListFill::listsNothingFromAFolderThatBreaksOff()
         FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
     QVERIFY(!fill.refusal);
     QCOMPARE(fill.names, QStringList());
-    QCOMPARE(log, QStringList{folder.path() + QStringLiteral("/*.htm? - нашли 0")});
+    QCOMPARE(log, QStringList{composePath(folder.path(), QStringLiteral("*.htm? - нашли 0"))});
 }
 
 void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere_data()
@@ -197,10 +199,13 @@ void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere()
     const TestFolder source, target;
     target.write(QStringLiteral("file.htm"), "page");
     target.makeFolder(QStringLiteral("inner"));
-    QVERIFY(::symlink("inner", encodeFileName(target.path(QStringLiteral("link"))).constData()) ==
-            0);
-    QVERIFY(::symlink("gone",
-                      encodeFileName(target.path(QStringLiteral("dangling"))).constData()) == 0);
+    // The links, where the system makes them; a row about one skips without it.
+    const QString noLink =
+        makeSymbolicLink(QStringLiteral("inner"), target.path(QStringLiteral("link"))) +
+        makeSymbolicLink(QStringLiteral("gone"), target.path(QStringLiteral("dangling")));
+    if (!noLink.isEmpty() && (destination.endsWith(QStringLiteral("/link")) ||
+                              destination.endsWith(QStringLiteral("/dangling"))))
+        QSKIP(qPrintable(noLink));
     PageFilingChoice choice;
     choice.sourceFolder = source.path();
     choice.forumNumber = QStringLiteral("9");

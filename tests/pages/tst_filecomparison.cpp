@@ -1,9 +1,8 @@
+#include "SpecialFiles.h"
 #include "TestFolder.h"
 #include "pages/FileComparison.h"
 
 #include <QTest>
-
-#include <unistd.h>
 
 class TestFileComparison : public QObject {
     Q_OBJECT
@@ -43,10 +42,12 @@ void TestFileComparison::comparesEveryByte()
     folder.write(QStringLiteral("a.htm"), first);
     if (second == "<folder>")
         folder.makeFolder(QStringLiteral("b.htm"));
-    else if (second == "<link>")
-        QVERIFY(::symlink("a.htm",
-                          encodeFileName(folder.path(QStringLiteral("b.htm"))).constData()) == 0);
-    else
+    else if (second == "<link>") {
+        const QString noLink =
+            makeSymbolicLink(QStringLiteral("a.htm"), folder.path(QStringLiteral("b.htm")));
+        if (!noLink.isEmpty())
+            QSKIP(qPrintable(noLink));
+    } else
         folder.write(QStringLiteral("b.htm"), second);
     QCOMPARE(holdTheSameBytes(folder.path(QStringLiteral("a.htm")),
                               folder.path(QStringLiteral("b.htm"))),

@@ -1,12 +1,11 @@
+#include "SpecialFiles.h"
 #include "TestFolder.h"
 #include "pages/PageAnalysis.h"
 #include "platform/PlatformError.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -237,7 +236,11 @@ void TestPageAnalysis::filesThePage()
     const TestFolder source, target;
     source.write(QStringLiteral("a.htm"), contents);
     source.makeFolder(QStringLiteral("sub"));
-    QVERIFY(::symlink(".", encodeFileName(source.path(QStringLiteral("self"))).constData()) == 0);
+    // A link in the folder is left alone, where the system makes one.
+    const QString noLink =
+        makeSymbolicLink(QStringLiteral("."), source.path(QStringLiteral("self")));
+    if (!noLink.isEmpty() && destination.contains(QStringLiteral("/self")))
+        QSKIP(qPrintable(noLink));
     for (const QString& file : existing) {
         const TestFolder& folder = file.startsWith(QStringLiteral("src/")) ? source : target;
         if (file.endsWith(QLatin1Char('/')))
@@ -324,8 +327,10 @@ void TestPageAnalysis::refusesAPageThatCannotBeLoaded()
     const TestFolder source, target;
     source.write(QStringLiteral("a.htm"), page);
     source.makeFolder(QStringLiteral("pics.html"));
-    QVERIFY(::symlink("a.htm",
-                      encodeFileName(source.path(QStringLiteral("link.htm"))).constData()) == 0);
+    const QString noLink =
+        makeSymbolicLink(QStringLiteral("a.htm"), source.path(QStringLiteral("link.htm")));
+    if (!noLink.isEmpty() && name == QStringLiteral("link.htm"))
+        QSKIP(qPrintable(noLink));
     PageFilingChoice choice{source.path(), QStringLiteral("9"), true, true, target.path()};
     choice.bodyCapacity = capacity;
     QStringList lines;
@@ -338,9 +343,11 @@ void TestPageAnalysis::refusesAPageThatCannotBeLoaded()
     const QString path = source.path(name);
     QCOMPARE(raised, QString(error).replace(QStringLiteral("<path>"), path));
     QCOMPARE(lines, (QStringList{QStringLiteral("---------------------------"), path}));
-    QCOMPARE(layout(source, target),
-             (QStringList{QStringLiteral("src/a.htm*"), QStringLiteral("src/link.htm*")}));
-    QVERIFY(S_ISLNK(statusOf(source.path(QStringLiteral("link.htm"))).st_mode));
+    QStringList files{QStringLiteral("src/a.htm*")};
+    if (noLink.isEmpty())
+        files << QStringLiteral("src/link.htm*");
+    QCOMPARE(layout(source, target), files);
+    QCOMPARE(QFileInfo(source.path(QStringLiteral("link.htm"))).isSymLink(), noLink.isEmpty());
 }
 
 void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder_data()
@@ -382,20 +389,29 @@ void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder()
 void TestPageAnalysis::filesPagesWithAwkwardNames_data()
 {
     QTest::addColumn<QByteArray>("fileName"); // the file system's bytes
-    QTest::newRow("blanks") << QByteArray("my saved page.htm");
-    QTest::newRow("quotes and marks") << QByteArray("it's \"#%&?.html");
-    QTest::newRow("Cyrillic") << QByteArray("\xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0.htm");
-    QTest::newRow("not UTF-8") << QByteArray("\xd2\xe5\xec\xe0\xff.htm");
-    QTest::newRow("leading dot") << QByteArray(".hidden.htm");
+    QTest::addColumn<bool>("onWindows");      // whether Windows can name such a file
+    QTest::newRow("blanks") << QByteArray("my saved page.htm") << true;
+    QTest::newRow("quotes and marks") << QByteArray("it's \"#%&?.html") << false;
+    QTest::newRow("Cyrillic") << QByteArray("\xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0.htm") << true;
+    QTest::newRow("not UTF-8") << QByteArray("\xd2\xe5\xec\xe0\xff.htm") << false;
+    QTest::newRow("leading dot") << QByteArray(".hidden.htm") << true;
 }
 
 void TestPageAnalysis::filesPagesWithAwkwardNames()
 {
     QFETCH(QByteArray, fileName);
+    QFETCH(bool, onWindows);
     const TestFolder source, target;
     // The name as the list shows it, read back from the folder.
     const QString itemName = decodeFileName(fileName);
-    source.write(itemName, page);
+    try {
+        source.write(itemName, page);
+    } catch (const TestSetupError& error) {
+        // A name Windows refuses is one no browser there saves a page under.
+        if (onWindows)
+            throw;
+        QSKIP(error.what());
+    }
     const PageFiling filing =
         PlanPageFiling({source.path(), QStringLiteral("9"), true, true, target.path()});
     QStringList lines;

@@ -8,6 +8,7 @@
 #include "platform/PlatformError.h"
 
 #include <QFile>
+#include <QSysInfo>
 #include <QTest>
 
 #include <limits>
@@ -36,9 +37,12 @@ QByteArray wholePageTitle(const QString& path, const QByteArray& fallback)
     return encodeCp1251WithReferences(QString::fromUtf8(title));
 }
 
-// The bytes this process has read so far, all files together.
+// The bytes this process has read so far, all files together, where Linux
+// counts them. Under Wine the file opens too, but counts for Wine itself.
 std::optional<qint64> bytesReadSoFar()
 {
+    if (QSysInfo::kernelType() != QStringLiteral("linux"))
+        return std::nullopt;
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -1,7 +1,6 @@
+#include "SystemCodePage.h"
 #include "platform/Cp1251.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTest>
 
 class TestCp1251 : public QObject {
@@ -13,7 +12,7 @@ private slots:
     void encodesWithReferences();
     void exactEncodingRefusesMissingCharacters();
     void decodesTheCodePage();
-    void agreesWithQtsOwnConverters();
+    void agreesWithTheSystemsConverters();
 };
 
 void TestCp1251::upperCasesExactlyTheCodePagesSmallLetters()
@@ -79,16 +78,15 @@ void TestCp1251::decodesTheCodePage()
     QCOMPARE(decodeCp1251(""), QString());
 }
 
-// The conversions are tables made from Qt's converters once; every byte and
-// every character of the basic plane must convert as a converter made for it
-// alone converts it.
-void TestCp1251::agreesWithQtsOwnConverters()
+// The conversions are tables made from the system's converters once; every
+// byte and every character of the basic plane must convert as a converter
+// made for it alone converts it.
+void TestCp1251::agreesWithTheSystemsConverters()
 {
     QVERIFY(cp1251Available());
     for (int code = 0; code < 256; ++code) {
         const char byte = static_cast<char>(code);
-        QStringDecoder decoder("windows-1251");
-        const QString expected = decoder.decode(QByteArrayView(&byte, 1));
+        const QString expected = systemDecodes(QByteArrayView(&byte, 1));
         QVERIFY2(decodeCp1251(QByteArrayView(&byte, 1)) == expected,
                  qPrintable(QStringLiteral("byte %1").arg(code, 2, 16)));
     }
@@ -97,10 +95,7 @@ void TestCp1251::agreesWithQtsOwnConverters()
         const QChar character(static_cast<char16_t>(unit));
         if (character.isSurrogate())
             continue;
-        QStringEncoder encoder("windows-1251");
-        const QByteArray byQt = encoder.encode(QStringView(&character, 1));
-        const std::optional<QByteArray> expected =
-            encoder.hasError() ? std::nullopt : std::optional(byQt);
+        const std::optional<QByteArray> expected = systemEncodes(QStringView(&character, 1));
         encodable += expected.has_value();
         QVERIFY2(encodeCp1251Exactly(QStringView(&character, 1)) == expected,
                  qPrintable(QStringLiteral("U+%1").arg(unit, 4, 16, QLatin1Char('0'))));

@@ -1,5 +1,6 @@
 #include "platform/FileNames.h"
 
+#include <QDir>
 #include <QTest>
 
 class TestFileNames : public QObject {
@@ -44,11 +45,15 @@ void TestFileNames::validNamesReadAsQtReadsThem()
 
 void TestFileNames::composesWithOneSeparator()
 {
+    const QString separator = QDir::separator();
     QCOMPARE(composePath(QStringLiteral("/home/u"), QStringLiteral("a.htm")),
-             QStringLiteral("/home/u/a.htm"));
-    QCOMPARE(composePath(QStringLiteral("/home/u/"), QStringLiteral("a.htm")),
-             QStringLiteral("/home/u//a.htm"));
-    QCOMPARE(composePath(QStringLiteral(" /x "), QString()), QStringLiteral(" /x /"));
+             QStringLiteral("/home/u") + separator + QStringLiteral("a.htm"));
+    QCOMPARE(composePath(QStringLiteral("C:"), QStringLiteral("a.htm")),
+             QStringLiteral("C:") + separator + QStringLiteral("a.htm"));
+    const QString folderWithSeparator = QStringLiteral("/home/u") + separator;
+    QCOMPARE(composePath(folderWithSeparator, QStringLiteral("a.htm")),
+             folderWithSeparator + separator + QStringLiteral("a.htm"));
+    QCOMPARE(composePath(QStringLiteral(" /x "), QString()), QStringLiteral(" /x ") + separator);
 }
 
 QTEST_APPLESS_MAIN(TestFileNames)

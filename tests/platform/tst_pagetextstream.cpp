@@ -1,11 +1,10 @@
 #include "ErrorOf.h"
+#include "SpecialFiles.h"
 #include "TestFolder.h"
 #include "platform/PageTextStream.h"
 #include "platform/PlatformError.h"
 
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -112,15 +111,17 @@ void TestPageTextStream::refusesWhatCannotBeOpened()
     QFETCH(QString, name);
     const TestFolder folder;
     folder.makeFolder(QStringLiteral("pics.html"));
-    QVERIFY(::mkfifo(encodeFileName(folder.path(QStringLiteral("pipe.htm"))).constData(), 0644) ==
-            0);
     folder.write(QStringLiteral("a.htm"), "<html>a page</html>");
-    QVERIFY(::symlink("a.htm",
-                      encodeFileName(folder.path(QStringLiteral("link.htm"))).constData()) == 0);
-    QVERIFY(::symlink("gone.htm",
-                      encodeFileName(folder.path(QStringLiteral("dangling.htm"))).constData()) ==
-            0);
     const QString path = folder.path(name);
+    QString whyNot;
+    if (name == QLatin1String("pipe.htm"))
+        whyNot = makeFifo(path);
+    else if (name == QLatin1String("link.htm"))
+        whyNot = makeSymbolicLink(QStringLiteral("a.htm"), path);
+    else if (name == QLatin1String("dangling.htm"))
+        whyNot = makeSymbolicLink(QStringLiteral("gone.htm"), path);
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
     QCOMPARE(errorOf([&] { (void)readPageText(path, noLimit); }),
              QStringLiteral("Cannot open file ") + path);
 }

@@ -2,6 +2,7 @@
 
 #include "TestFolder.h"
 #include "platform/FileNames.h"
+#include "posix/FileStatusOf.h"
 
 #include <QByteArray>
 #include <QString>

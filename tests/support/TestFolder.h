@@ -10,11 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <ftw.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // A test's set-up that did not work. It ends the test program at once, so
 // that nothing goes on with a half-made folder.
@@ -28,22 +24,24 @@ inline QString systemMessage()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The status of a path itself (a link is not followed); zeroed when it is not there.
-inline struct stat statusOf(const QString& path)
-{
-    struct stat status {};
-    ::lstat(encodeFileName(path).constData(), &status);
-    return status;
-}
-
-inline bool sameFileSystem(const QString& first, const QString& second)
-{
-    return statusOf(first).st_dev == statusOf(second).st_dev;
-}
+// The file operations test folders are made of, on names that hold anything
+// the system's file names can. The system's side is in posix/, where a name
+// is bytes that Qt cannot always name, or in qt/, Qt's own calls, which reach
+// every name on Windows. Each throws TestSetupError when it fails.
+namespace testfiles {
+void writeFile(const QString& path, const QByteArray& bytes);
+void makeFolder(const QString& path);
+// Whether anything stands at a path; a symbolic link is not followed.
+bool exists(const QString& path);
+// The file's bytes, or "<missing>" when it cannot be read.
+QByteArray read(const QString& path);
+// Removes a folder with everything in it; links are removed, not followed.
+void removeTree(const QString& path);
+} // namespace testfiles
 
 // A fresh folder for one test. It is removed afterwards unless the test
 // failed; then it stays and its path is printed. It removes itself, since Qt
-// cannot remove names that are not UTF-8. A folder that cannot be made throws
+// cannot remove names that are not UTF-8 on Linux. A folder that cannot be made throws
 // TestSetupError, and so does every set-up step that fails.
 class TestFolder {
 public:
@@ -66,10 +64,7 @@ public:
             qWarning("Test folder kept: %s", qPrintable(m_folder.path()));
             return;
         }
-        const auto removeEntry = [](const char* path, const struct stat*, int, FTW*) {
-            return ::remove(path) == 0 ? 0 : -1;
-        };
-        ::nftw(encodeFileName(m_folder.path()).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        testfiles::removeTree(m_folder.path());
     }
 
     // Never empty: a path built on an empty folder would name a file in "/".
@@ -85,46 +80,13 @@ public:
     // are not valid UTF-8 can be made too.
     void write(const QString& name, const QByteArray& bytes) const
     {
-        const int fd = ::open(encodeFileName(path(name)).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw TestSetupError(QStringLiteral("cannot create ") + path(name) +
-                                 QStringLiteral(": ") + systemMessage());
-        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-        const QString why = systemMessage();
-        ::close(fd);
-        if (!written)
-            throw TestSetupError(QStringLiteral("cannot write ") + path(name) +
-                                 QStringLiteral(": ") + why);
+        testfiles::writeFile(path(name), bytes);
     }
-
-    void makeFolder(const QString& name) const
-    {
-        if (::mkdir(encodeFileName(path(name)).constData(), 0755) != 0)
-            throw TestSetupError(QStringLiteral("cannot make the folder ") + path(name) +
-                                 QStringLiteral(": ") + systemMessage());
-    }
-
-    bool exists(const QString& name) const
-    {
-        struct stat status {};
-        return ::lstat(encodeFileName(path(name)).constData(), &status) == 0;
-    }
+    void makeFolder(const QString& name) const { testfiles::makeFolder(path(name)); }
+    bool exists(const QString& name) const { return testfiles::exists(path(name)); }
 
     // The file's bytes, or "<missing>" when it cannot be read.
-    static QByteArray read(const QString& fullPath)
-    {
-        const int fd = ::open(encodeFileName(fullPath).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return QByteArrayLiteral("<missing>");
-        QByteArray bytes;
-        char buffer[65536];
-        ssize_t count = 0;
-        while ((count = ::read(fd, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, count);
-        ::close(fd);
-        return bytes;
-    }
+    static QByteArray read(const QString& fullPath) { return testfiles::read(fullPath); }
     QByteArray contents(const QString& name) const { return read(path(name)); }
 
 private:

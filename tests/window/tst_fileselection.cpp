@@ -24,7 +24,7 @@ struct ListedPages {
         window.click("Button1");
         items = window.items();
     }
-    QString pathOf(int row) const { return source.path() + QLatin1Char('/') + items[row]; }
+    QString pathOf(int row) const { return composePath(source.path(), items[row]); }
 };
 
 QPoint centreOf(const FileListBox* list, int row)

@@ -302,7 +302,8 @@ void TestLongWork::noOtherHandlerStartsWhileTheBatchRuns()
     for (int row = 0; row < listed.count; ++row)
         expected << listed.pathOf(row);
     QCOMPARE(analysedPaths(window), expected);
-    QCOMPARE(window.logLines().count(listed.source.path() + QStringLiteral("/*.htm? - нашли 20")),
+    QCOMPARE(window.logLines().count(
+                 composePath(listed.source.path(), QStringLiteral("*.htm? - нашли 20"))),
              1);
     QVERIFY(!listed.source.exists(QStringLiteral("index.html")));
 }

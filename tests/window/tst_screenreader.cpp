@@ -59,13 +59,13 @@ void TestScreenReader::browseButtonsAreNamedByTheirFolders()
 void TestScreenReader::theStatusBarsSummaryIsHeard_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("summary"); // "%1" stands for the pages' folder
+    QTest::addColumn<QString>("summary"); // "%1" stands for the index in the pages' folder
     QTest::newRow("a fill") << QStringLiteral("Button1") << QStringLiteral("Найдено файлов: 2");
     QTest::newRow("a batch") << QStringLiteral("Button2")
                              << QStringLiteral("Проанализировано: 2, переименовано: 0, "
                                                "перемещено: 0, ошибок: 0");
     QTest::newRow("an index") << QStringLiteral("Button3")
-                              << QStringLiteral("Создан индекс %1/index.html, файлов: 2");
+                              << QStringLiteral("Создан индекс %1, файлов: 2");
 }
 
 void TestScreenReader::theStatusBarsSummaryIsHeard()
@@ -82,8 +82,9 @@ void TestScreenReader::theStatusBarsSummaryIsHeard()
 
     window.click("Button1");
     window.click(button.toLatin1().constData());
-    const QString expected =
-        summary.contains(QLatin1String("%1")) ? summary.arg(pages.path()) : summary;
+    const QString expected = summary.contains(QLatin1String("%1"))
+                                 ? summary.arg(pages.path(QStringLiteral("index.html")))
+                                 : summary;
     QCOMPARE(window.status(), expected);
     QCOMPARE(childNames(bar, QAccessible::StaticText), QStringList{expected});
     // What is heard is what is seen: the bar's own text is not painted as well.

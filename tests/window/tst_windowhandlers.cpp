@@ -130,8 +130,10 @@ private slots:
 
 void TestWindowHandlers::initTestCase()
 {
-    // The index's date is written in the C locale's short format.
-    QCOMPARE(QLocale::system().name(), QStringLiteral("C"));
+    // The index's date is written in the system locale's short format: the
+    // C locale's where there is one, en_US under Wine.
+    QVERIFY(QLocale::system().name() == QStringLiteral("C") ||
+            QLocale::system().name() == QStringLiteral("en_US"));
 }
 
 void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
@@ -142,7 +144,7 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     const QStringList items = fill(window, saved);
     QCOMPARE(sorted(items), sorted(saved.pages.keys() << QStringLiteral("pictures.html")));
     QCOMPARE(window.logLines(),
-             QStringList{saved.source.path() + QStringLiteral("/*.htm? - нашли 5")});
+             QStringList{composePath(saved.source.path(), QStringLiteral("*.htm? - нашли 5"))});
     QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 5"));
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
@@ -152,7 +154,8 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     window.setFolders(empty.path(), saved.destination.path());
     window.click("Button1");
     QCOMPARE(window.items(), QStringList());
-    QCOMPARE(window.logLines().last(), empty.path() + QStringLiteral("/*.htm? - нашли 0"));
+    QCOMPARE(window.logLines().last(),
+             composePath(empty.path(), QStringLiteral("*.htm? - нашли 0")));
     QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 0"));
 }
 
@@ -229,13 +232,13 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
     window.click("Button2");
 
     // One analysis per item, in list order, each logging its steps.
-    QStringList expectedLog{saved.source.path() + QStringLiteral("/*.htm? - нашли 4")};
+    QStringList expectedLog{composePath(saved.source.path(), QStringLiteral("*.htm? - нашли 4"))};
     QStringList expectedItems;
     QStringList expectedSource{QStringLiteral("notes.txt")};
     QStringList expectedDestination;
     for (const QString& item : items) {
         const QString name = saved.digitalNames[item];
-        expectedLog << WindowUnderTest::separator << saved.source.path() + QLatin1Char('/') + item
+        expectedLog << WindowUnderTest::separator << composePath(saved.source.path(), item)
                     << QStringLiteral("Номер страницы ") + name;
         if (!saved.ofTheForum(item)) {
             expectedLog << QStringLiteral("Не найден текст темы с форума на Вельтрани");
@@ -293,7 +296,7 @@ void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
     };
 
     // The second page's file has gone since the list was filled.
-    const QString gonePath = saved.source.path() + QLatin1Char('/') + items[1];
+    const QString gonePath = composePath(saved.source.path(), items[1]);
     QVERIFY(QFile::remove(gonePath));
     const QString firstBody = shownBody(saved.pages[items[0]]);
     if (batch) {
@@ -332,8 +335,9 @@ void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
 
     // The window goes on taking events.
     window.click("Button1");
-    QCOMPARE(window.logLines().last(), saved.source.path() + QStringLiteral("/*.htm? - нашли ") +
-                                           QString::number(filesIn(saved.source).size() - 1));
+    QCOMPARE(window.logLines().last(),
+             composePath(saved.source.path(), QStringLiteral("*.htm? - нашли ")) +
+                 QString::number(filesIn(saved.source).size() - 1));
 }
 
 void TestWindowHandlers::theBatchLeavesTheListAtWhereItStopped_data()
@@ -713,16 +717,20 @@ void TestWindowHandlers::indexButtons()
     const QByteArray index = indexed.contents(QStringLiteral("index.html"));
     const QByteArray heading = encodeCp1251WithReferences(
         QStringLiteral("<h2>Форум 7 на Вельтрани. Сохраненные сообщения</h2><font size=-1>"
-                       "Обновлено 9 Mar 2031</font><br>\r\n"));
+                       "Обновлено ") +
+        QLocale::system().toString(QDate(2031, 3, 9), QLocale::ShortFormat) +
+        QStringLiteral("</font><br>\r\n"));
     const QByteArray link =
         "<a href=\"12345.htm\">" +
         (byTitles ? encodeCp1251WithReferences(QStringLiteral("Тема")) : QByteArray("12345")) +
         "</a><br>\r\n";
     QCOMPARE(index, heading + link);
     QCOMPARE(window.logLines(),
-             QStringList{indexed.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
-    QCOMPARE(window.status(), QStringLiteral("Создан индекс ") + indexed.path() +
-                                  QStringLiteral("/index.html, файлов: 1"));
+             QStringList{composePath(indexed.path(),
+                                     QStringLiteral("index.html - создан индекс 1 файлов"))});
+    QCOMPARE(window.status(), QStringLiteral("Создан индекс ") +
+                                  composePath(indexed.path(), QStringLiteral("index.html")) +
+                                  QStringLiteral(", файлов: 1"));
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
@@ -756,9 +764,9 @@ void TestWindowHandlers::indexAsksBeforeReplacing()
     const QByteArray index = source.contents(QStringLiteral("index.html"));
     if (answer) {
         QVERIFY(index.endsWith("<a href=\"12345.htm\">12345</a><br>\r\n"));
-        QCOMPARE(
-            window.logLines(),
-            QStringList{source.path() + QStringLiteral("/index.html - создан индекс 1 файлов")});
+        QCOMPARE(window.logLines(),
+                 QStringList{composePath(source.path(),
+                                         QStringLiteral("index.html - создан индекс 1 файлов"))});
     } else {
         QCOMPARE(index, oldIndex);
         QCOMPARE(window.log(), QString());
@@ -823,9 +831,9 @@ void TestWindowHandlers::indexOfAPageThatCannotBeReadGivesTheErrorReport()
     window.click("Button4");
     QCOMPARE(window.dialogs().shown.size(), size_t(1));
     QCOMPARE(window.dialogs().shown.front().kind, Kind::ErrorReport);
-    QCOMPARE(window.dialogs().shown.front().text, QStringLiteral("Cannot open file ") +
-                                                      destination.path() +
-                                                      QStringLiteral("/pictures.html."));
+    QCOMPARE(window.dialogs().shown.front().text,
+             QStringLiteral("Cannot open file ") +
+                 destination.path(QStringLiteral("pictures.html")) + QStringLiteral("."));
     QCOMPARE(window.log(), QString());
     QCOMPARE(window.status(), QStringLiteral("Индекс не создан"));
     QVERIFY(!destination.exists(QStringLiteral("index.html")));

@@ -1,0 +1,820 @@
+#include "ErrorOf.h"
+#include "SpecialFiles.h"
+#include "TestFolder.h"
+#include "platform/FileMove.h"
+#include "platform/FileNames.h"
+#include "platform/FileReplace.h"
+#include "platform/FileSearch.h"
+#include "platform/FileStatus.h"
+#include "platform/MoveSteps.h"
+#include "platform/PageTextStream.h"
+#include "platform/windows/AttributeRule.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+#include <windows.h>
+
+// What only Windows has: the attribute word, sharing modes, drive letters,
+// UTF-16 names and long paths.
+
+namespace {
+
+constexpr qsizetype noLimit = std::numeric_limits<qsizetype>::max();
+const QString pageMask = QStringLiteral("*.htm?");
+const QByteArray page("<html>page\r\n</html>");
+const QByteArray theirs("someone else's file");
+
+std::wstring wide(const QString& path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// A file held open as another program would hold it; empty when it cannot be.
+Handle holdOpen(const QString& path, DWORD access, DWORD sharing)
+{
+    const HANDLE handle = ::CreateFileW(wide(path).c_str(), access, sharing, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+DWORD attributesOf(const QString& path)
+{
+    return ::GetFileAttributesW(wide(path).c_str());
+}
+
+FILETIME lastWriteOf(const QString& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+quint64 ticks(const FILETIME& time)
+{
+    return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+DWORD volumeOf(const QString& path)
+{
+    const Handle handle = holdOpen(path, FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!handle || !::GetFileInformationByHandle(handle.get(), &information))
+        return 0;
+    return information.dwVolumeSerialNumber;
+}
+
+// A folder on another volume than the test folders: PAGES_SECOND_VOLUME names
+// one; under Wine, drive Z: is the Linux root, and /dev/shm a tmpfs there.
+QString secondVolume()
+{
+    const QString named = qEnvironmentVariable("PAGES_SECOND_VOLUME");
+    const QString candidate = named.isEmpty() ? QStringLiteral("Z:/dev/shm") : named;
+    if (!QFileInfo(candidate).isDir())
+        return {};
+    const TestFolder probe;
+    return volumeOf(candidate) != volumeOf(probe.path()) ? candidate : QString();
+}
+
+#define SECOND_VOLUME_OR_SKIP(name)                                                                \
+    const QString name = secondVolume();                                                           \
+    if (name.isEmpty())                                                                            \
+        QSKIP("no folder on a second volume: set PAGES_SECOND_VOLUME");
+
+// Everything in a folder, hidden and system entries too.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool runsUnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+QStringList sortedFinds(const QString& folder)
+{
+    std::optional<QStringList> found = findFiles(folder, pageMask);
+    if (!found)
+        return {QStringLiteral("<broke off>")};
+    found->sort();
+    return *found;
+}
+
+} // namespace
+
+class TestWindowsFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void judgesTheAttributeWord_data();
+    void judgesTheAttributeWord();
+    void scansByTheAttributeWord_data();
+    void scansByTheAttributeWord();
+    void leavesOutLinks();
+    void matchesTheMaskAsTheSystemDoes();
+    void matchesTheMaskOnShortNames();
+    void listsNeitherDotNorDotDot();
+    void refusesAPageAnotherProcessHolds_data();
+    void refusesAPageAnotherProcessHolds();
+    void refusesADeviceName_data();
+    void refusesADeviceName();
+    void tellsWhatStandsAtAPath();
+    void movesReportReasonsAsPosixDoes_data();
+    void movesReportReasonsAsPosixDoes();
+    void renamesToAnotherCase();
+    void movesTheLongestNameAcrossVolumes();
+    void movesAPageAcrossVolumes();
+    void neverReplacesAcrossVolumes();
+    void refusesAFolderAcrossVolumes();
+    void refusesALinkAcrossVolumes();
+    void refusesAPageHeldForWriting();
+    void refusesAReadOnlyPageBeforeCopying();
+    void aFailedStepLeavesThePageWhole_data();
+    void aFailedStepLeavesThePageWhole();
+    void aPageChangedMeanwhileStaysWithItsCopy();
+    void aPageWrittenThroughAViewStays();
+    void anotherProgramsFileIsNeverTaken_data();
+    void anotherProgramsFileIsNeverTaken();
+    void handlesNamesOutsideTheCodePage();
+    void handlesLongPaths();
+    void roundTripsEveryUtf16Name();
+    void replacesTheIndexWhole();
+};
+
+// Every attribute word the system can report, judged as the scan judges it.
+// Wine keeps few attributes, so this covers the words it cannot make.
+void TestWindowsFiles::judgesTheAttributeWord_data()
+{
+    QTest::addColumn<DWORD>("attributes");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("archive") << DWORD(FILE_ATTRIBUTE_ARCHIVE) << true;
+    QTest::newRow("read-only hidden system archive") << DWORD(0x27) << true;
+    QTest::newRow("folder") << DWORD(FILE_ATTRIBUTE_DIRECTORY) << true;
+    QTest::newRow("hidden system folder") << DWORD(0x16) << true;
+    QTest::newRow("volume label") << DWORD(0x08) << true;
+    QTest::newRow("nothing at all") << DWORD(0) << true;
+    QTest::newRow("normal") << DWORD(FILE_ATTRIBUTE_NORMAL) << false;
+    QTest::newRow("temporary") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY) << false;
+    QTest::newRow("sparse") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SPARSE_FILE) << false;
+    QTest::newRow("reparse point")
+        << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT) << false;
+    QTest::newRow("folder link") << DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)
+                                 << false;
+    QTest::newRow("compressed") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_COMPRESSED)
+                                << false;
+    QTest::newRow("offline") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_OFFLINE) << false;
+    QTest::newRow("not content-indexed")
+        << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED) << false;
+    QTest::newRow("encrypted") << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_ENCRYPTED) << false;
+    QTest::newRow("cloud file, recalled on open")
+        << DWORD(FILE_ATTRIBUTE_ARCHIVE | 0x40000) << false;
+    QTest::newRow("the highest bit") << DWORD(FILE_ATTRIBUTE_ARCHIVE | 0x80000000u) << false;
+}
+
+void TestWindowsFiles::judgesTheAttributeWord()
+{
+    QFETCH(DWORD, attributes);
+    QFETCH(bool, listed);
+    QCOMPARE(isListedAttributeWord(attributes), listed);
+}
+
+void TestWindowsFiles::scansByTheAttributeWord_data()
+{
+    QTest::addColumn<DWORD>("attributes"); // set on "p.htm", or on the folder "p.html"
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("a fresh page: archive") << DWORD(FILE_ATTRIBUTE_ARCHIVE) << false << true;
+    QTest::newRow("read-only, hidden, system, archive")
+        << DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                 FILE_ATTRIBUTE_ARCHIVE)
+        << false << true;
+    QTest::newRow("no attribute: normal") << DWORD(FILE_ATTRIBUTE_NORMAL) << false << false;
+    QTest::newRow("temporary") << DWORD(FILE_ATTRIBUTE_TEMPORARY) << false << false;
+    QTest::newRow("archive and temporary")
+        << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY) << false << false;
+    QTest::newRow("not content-indexed")
+        << DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED) << false << false;
+    QTest::newRow("a folder") << DWORD(FILE_ATTRIBUTE_DIRECTORY) << true << true;
+    QTest::newRow("a hidden folder")
+        << DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN) << true << true;
+}
+
+// A link is a reparse point, outside the allowed attributes, even when it
+// leads to a page.
+void TestWindowsFiles::leavesOutLinks()
+{
+    const TestFolder pages;
+    pages.write(QStringLiteral("a.htm"), page);
+    const QString link = pages.path(QStringLiteral("link.htm"));
+    if (const QString whyNot = makeSymbolicLink(QStringLiteral("a.htm"), link); !whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    QVERIFY(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+    QCOMPARE(sortedFinds(pages.path()), QStringList{QStringLiteral("a.htm")});
+    QVERIFY(pathExists(link));
+    QVERIFY(!isReadOnlyFile(link));
+    QCOMPARE(errorOf([&] { (void)readPageText(link, noLimit); }),
+             QStringLiteral("Cannot open file ") + link);
+    // The index's draft replaces the link, and the page it led to stays.
+    QCOMPARE(replaceFile(pages.path(), QStringLiteral("link.htm"), theirs), std::error_code());
+    QCOMPARE(pages.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(pages.contents(QStringLiteral("link.htm")), theirs);
+    QVERIFY(!(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+void TestWindowsFiles::scansByTheAttributeWord()
+{
+    QFETCH(DWORD, attributes);
+    QFETCH(bool, folder);
+    QFETCH(bool, found);
+    const TestFolder pages;
+    pages.write(QStringLiteral("a.htm"), page);
+    const QString name = folder ? QStringLiteral("p.html") : QStringLiteral("p.htm");
+    if (folder)
+        pages.makeFolder(name);
+    else
+        pages.write(name, page);
+    const DWORD settable = attributes & ~DWORD(FILE_ATTRIBUTE_DIRECTORY);
+    QVERIFY(::SetFileAttributesW(wide(pages.path(name)).c_str(),
+                                 settable == 0 ? FILE_ATTRIBUTE_NORMAL : settable));
+    if (attributesOf(pages.path(name)) != attributes)
+        QSKIP(qPrintable(QStringLiteral("the system keeps %1 as %2")
+                             .arg(attributes)
+                             .arg(attributesOf(pages.path(name)))));
+
+    const QStringList expected =
+        found ? QStringList{QStringLiteral("a.htm"), name} : QStringList{QStringLiteral("a.htm")};
+    QCOMPARE(sortedFinds(pages.path()), expected);
+    ::SetFileAttributesW(wide(pages.path(name)).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+void TestWindowsFiles::matchesTheMaskAsTheSystemDoes()
+{
+    const TestFolder folder;
+    const QStringList pages{QStringLiteral(".htm"), QStringLiteral("12345.htm"),
+                            QStringLiteral("b.html"), QStringLiteral("C.HTM"),
+                            QStringLiteral("x.y.htm")};
+    for (const QString& name : pages)
+        folder.write(name, page);
+    folder.write(QStringLiteral("notes.txt"), page);
+    folder.write(QStringLiteral("a.htm.bak"), page);
+    folder.write(QStringLiteral("e.ht"), page);
+    QStringList expected = pages;
+    expected.sort();
+    QCOMPARE(sortedFinds(folder.path()), expected);
+}
+
+// The system's search matches a name's 8.3 alias too, where the volume keeps
+// one: "d.htmls" is found as "D~1.HTM" would be.
+void TestWindowsFiles::matchesTheMaskOnShortNames()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("d.htmls"), page);
+    folder.write(QStringLiteral("e.txt"), page);
+    wchar_t alias[MAX_PATH] = {};
+    const DWORD length =
+        ::GetShortPathNameW(wide(folder.path(QStringLiteral("d.htmls"))).c_str(), alias, MAX_PATH);
+    const QString shortName = QString::fromWCharArray(alias, length).section(QLatin1Char('\\'), -1);
+    if (length == 0 || shortName == QLatin1String("d.htmls"))
+        QSKIP("the volume keeps no 8.3 names");
+    QVERIFY2(matchesWildcard(shortName, pageMask), qPrintable(shortName));
+    QCOMPARE(sortedFinds(folder.path()), QStringList{QStringLiteral("d.htmls")});
+}
+
+void TestWindowsFiles::listsNeitherDotNorDotDot()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a"), page);
+    folder.makeFolder(QStringLiteral("b"));
+    std::optional<QStringList> found = findFiles(folder.path(), u"*");
+    QVERIFY(found);
+    found->sort();
+    QCOMPARE(*found, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void TestWindowsFiles::refusesAPageAnotherProcessHolds_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("sharing");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("read, sharing nothing")
+        << QStringLiteral("read") << QStringLiteral("none") << false;
+    QTest::newRow("written, sharing everything")
+        << QStringLiteral("write") << QStringLiteral("all") << false;
+    QTest::newRow("read, sharing reading")
+        << QStringLiteral("read") << QStringLiteral("read") << true;
+    QTest::newRow("being renamed, sharing everything")
+        << QStringLiteral("delete") << QStringLiteral("all") << true;
+}
+
+// A page that another program holds without sharing, or still writes, is
+// not read; readers and renamers do not stand in the way.
+void TestWindowsFiles::refusesAPageAnotherProcessHolds()
+{
+    QFETCH(QString, access);
+    QFETCH(QString, sharing);
+    QFETCH(bool, readable);
+    const TestFolder folder;
+    folder.write(QStringLiteral("p.htm"), page);
+    const QString path = folder.path(QStringLiteral("p.htm"));
+    QProcess holder;
+    holder.start(QStringLiteral(HOLD_FILE_PROGRAM),
+                 {QDir::toNativeSeparators(path), access, sharing});
+    QVERIFY2(holder.waitForReadyRead(20000), qPrintable(holder.errorString()));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    QCOMPARE(errorOf([&] { QCOMPARE(readPageText(path, noLimit), page); }),
+             readable ? QStringLiteral("<no error>") : QStringLiteral("Cannot open file ") + path);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(20000));
+    QCOMPARE(holder.exitCode(), 0);
+    QCOMPARE(readPageText(path, noLimit), page);
+}
+
+void TestWindowsFiles::refusesADeviceName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("NUL") << QStringLiteral("NUL");
+    QTest::newRow("con") << QStringLiteral("con");
+}
+
+// A DOS device name reaches the device in every folder; it is no page.
+void TestWindowsFiles::refusesADeviceName()
+{
+    QFETCH(QString, name);
+    const TestFolder folder;
+    const QString path = folder.path(name);
+    QCOMPARE(errorOf([&] { (void)readPageText(path, noLimit); }),
+             QStringLiteral("Cannot open file ") + path);
+}
+
+void TestWindowsFiles::tellsWhatStandsAtAPath()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), page);
+    folder.write(QStringLiteral("ro.htm"), page);
+    folder.makeFolder(QStringLiteral("pics"));
+    QVERIFY(::SetFileAttributesW(wide(folder.path(QStringLiteral("ro.htm"))).c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+    QVERIFY(::SetFileAttributesW(wide(folder.path(QStringLiteral("pics"))).c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+
+    QVERIFY(pathExists(folder.path(QStringLiteral("a.htm"))));
+    QVERIFY(pathExists(folder.path(QStringLiteral("pics"))));
+    QVERIFY(!pathExists(folder.path(QStringLiteral("gone.htm"))));
+    {
+        const Handle held = holdOpen(folder.path(QStringLiteral("a.htm")), GENERIC_READ, 0);
+        QVERIFY(pathExists(folder.path(QStringLiteral("a.htm"))));
+    }
+    QVERIFY(isReadOnlyFile(folder.path(QStringLiteral("ro.htm"))));
+    QVERIFY(!isReadOnlyFile(folder.path(QStringLiteral("a.htm"))));
+    QVERIFY(!isReadOnlyFile(folder.path(QStringLiteral("pics"))));
+    // Names differ in case only, or in the separator: one file.
+    QVERIFY(
+        namesSameFile(folder.path(QStringLiteral("a.htm")), folder.path(QStringLiteral("A.HTM"))));
+    QVERIFY(namesSameFile(folder.path(QStringLiteral("pics")),
+                          QDir::toNativeSeparators(folder.path(QStringLiteral("pics")))));
+    QVERIFY(!namesSameFile(folder.path(QStringLiteral("a.htm")),
+                           folder.path(QStringLiteral("ro.htm"))));
+    QVERIFY(!namesSameFile(folder.path(QStringLiteral("a.htm")),
+                           folder.path(QStringLiteral("gone.htm"))));
+    ::SetFileAttributesW(wide(folder.path(QStringLiteral("ro.htm"))).c_str(),
+                         FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW(wide(folder.path(QStringLiteral("pics"))).c_str(),
+                         FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void TestWindowsFiles::movesReportReasonsAsPosixDoes_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<std::errc>("reason");
+    QTest::newRow("a file stands there") << QStringLiteral("t.htm") << std::errc::file_exists;
+    QTest::newRow("a file stands there in other case")
+        << QStringLiteral("T.HTM") << std::errc::file_exists;
+    QTest::newRow("an empty folder stands there")
+        << QStringLiteral("empty") << std::errc::file_exists;
+    QTest::newRow("the folder is missing")
+        << QStringLiteral("nowhere/t.htm") << std::errc::no_such_file_or_directory;
+}
+
+// The window turns these reasons into its log's words by std::errc.
+void TestWindowsFiles::movesReportReasonsAsPosixDoes()
+{
+    QFETCH(QString, target);
+    QFETCH(std::errc, reason);
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), page);
+    folder.write(QStringLiteral("t.htm"), theirs);
+    folder.makeFolder(QStringLiteral("empty"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Moving ")));
+    const std::error_code error =
+        moveFile(folder.path(QStringLiteral("a.htm")), folder.path(target));
+    QVERIFY2(error == reason, error.message().c_str());
+    QCOMPARE(folder.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(folder.contents(QStringLiteral("t.htm")), theirs);
+}
+
+// Names differ in case only: the same file, whose name takes the new case.
+void TestWindowsFiles::renamesToAnotherCase()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), page);
+    QCOMPARE(moveFile(folder.path(QStringLiteral("a.htm")), folder.path(QStringLiteral("A.HTM"))),
+             std::error_code());
+    QCOMPARE(folder.contents(QStringLiteral("A.HTM")), page);
+    if (runsUnderWine())
+        QEXPECT_FAIL("", "Wine finds the old name for the new one and keeps its case", Continue);
+    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("A.HTM")});
+}
+
+// The hidden working names keep within the system's length of a name.
+void TestWindowsFiles::movesTheLongestNameAcrossVolumes()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".htm");
+    source.write(name, page);
+    QCOMPARE(moveFile(source.path(name), destination.path(name)), std::error_code());
+    QCOMPARE(entriesOf(source.path()), QStringList());
+    QCOMPARE(entriesOf(destination.path()), QStringList{name});
+}
+
+void TestWindowsFiles::movesAPageAcrossVolumes()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    const Handle file = holdOpen(from, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    const FILETIME written{0x12345678, 0x01d00000};
+    QVERIFY(file && ::SetFileTime(file.get(), nullptr, nullptr, &written));
+    const_cast<Handle&>(file).reset();
+    QVERIFY(
+        ::SetFileAttributesW(wide(from).c_str(), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+
+    const QString to = destination.path(QStringLiteral("12345.htm"));
+    QCOMPARE(moveFile(from, to), std::error_code());
+    QCOMPARE(entriesOf(source.path()), QStringList());
+    QCOMPARE(entriesOf(destination.path()), QStringList{QStringLiteral("12345.htm")});
+    QCOMPARE(destination.contents(QStringLiteral("12345.htm")), page);
+    QCOMPARE(ticks(lastWriteOf(to)), ticks(written));
+    QCOMPARE(attributesOf(to), DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN));
+}
+
+void TestWindowsFiles::neverReplacesAcrossVolumes()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    destination.write(QStringLiteral("1.htm"), theirs);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed: cannot")));
+    const std::error_code error =
+        moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm")));
+    QVERIFY(error == std::errc::file_exists);
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), theirs);
+    QCOMPARE(entriesOf(source.path()), QStringList{QStringLiteral("a.htm")});
+    QCOMPARE(entriesOf(destination.path()), QStringList{QStringLiteral("1.htm")});
+}
+
+void TestWindowsFiles::refusesAFolderAcrossVolumes()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.makeFolder(QStringLiteral("pics.html"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("open the source")));
+    const std::error_code error =
+        moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p")));
+    QVERIFY(error == std::errc::cross_device_link);
+    QVERIFY(pathExists(source.path(QStringLiteral("pics.html"))));
+    QCOMPARE(entriesOf(destination.path()), QStringList());
+}
+
+// A link stands for another file; across volumes its file's bytes would
+// arrive under the link's name.
+void TestWindowsFiles::refusesALinkAcrossVolumes()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString link = source.path(QStringLiteral("link.htm"));
+    if (const QString whyNot = makeSymbolicLink(QStringLiteral("a.htm"), link); !whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("open the source")));
+    QVERIFY(moveFile(link, destination.path(QStringLiteral("1.htm"))) ==
+            std::errc::invalid_argument);
+    QVERIFY(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(entriesOf(destination.path()), QStringList());
+}
+
+// A page still being saved is not moved half-written.
+void TestWindowsFiles::refusesAPageHeldForWriting()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const Handle writer = holdOpen(source.path(QStringLiteral("a.htm")), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    QVERIFY(writer);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("open the source")));
+    QVERIFY(
+        moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm"))));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(entriesOf(destination.path()), QStringList());
+}
+
+// The system deletes no read-only file: nothing is copied that could not
+// then leave its old place.
+void TestWindowsFiles::refusesAReadOnlyPageBeforeCopying()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    QVERIFY(::SetFileAttributesW(wide(from).c_str(), FILE_ATTRIBUTE_READONLY));
+    QList<MoveStep> steps;
+    const MoveStepFaults recorder([&steps](MoveStep step, const NewNamePaths&) {
+        steps.append(step);
+        return std::error_code();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("can be deleted")));
+    const std::error_code error = moveFile(from, destination.path(QStringLiteral("1.htm")));
+    QVERIFY(error == std::errc::permission_denied);
+    QVERIFY(!steps.contains(MoveStep::CreateCopy));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(entriesOf(destination.path()), QStringList());
+    ::SetFileAttributesW(wide(from).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+void TestWindowsFiles::aFailedStepLeavesThePageWhole_data()
+{
+    QTest::addColumn<MoveStep>("failing");
+    QTest::addColumn<MoveStep>("alsoFailing"); // an undoing step, or the same again
+    QTest::addColumn<bool>("copyStays");
+    QTest::addColumn<bool>("sourceStranded"); // under its hidden claim name
+    const MoveStep steps[] = {MoveStep::OpenSource,
+                              MoveStep::CheckSourceFolder,
+                              MoveStep::CreateCopy,
+                              MoveStep::WriteCopy,
+                              MoveStep::KeepModeAndTimes,
+                              MoveStep::SyncCopy,
+                              MoveStep::CheckCopy,
+                              MoveStep::CloseCopy,
+                              MoveStep::Publish,
+                              MoveStep::SyncTarget,
+                              MoveStep::CheckSourceUnchanged,
+                              MoveStep::ClaimSource,
+                              MoveStep::CheckClaim,
+                              MoveStep::DeleteClaim};
+    for (const MoveStep step : steps)
+        QTest::newRow(describe(step)) << step << step << false << false;
+    QTest::newRow("delete, then put back")
+        << MoveStep::DeleteClaim << MoveStep::PutBackSource << true << true;
+    QTest::newRow("sync the target, then withdraw")
+        << MoveStep::SyncTarget << MoveStep::WithdrawCopy << true << false;
+}
+
+// Whatever step fails, the page stands whole under its own name, or, where
+// undoing failed too, in both places; never nowhere.
+void TestWindowsFiles::aFailedStepLeavesThePageWhole()
+{
+    QFETCH(MoveStep, failing);
+    QFETCH(MoveStep, alsoFailing);
+    QFETCH(bool, copyStays);
+    QFETCH(bool, sourceStranded);
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    const QByteArray large(3 << 20, 'p'); // several blocks
+    source.write(QStringLiteral("a.htm"), large);
+    const std::error_code injected = std::make_error_code(std::errc::io_error);
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        return step == failing || step == alsoFailing ? injected : std::error_code();
+    });
+    // The failure is told last, after what undoing left behind.
+    if (alsoFailing != failing)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stays")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed: cannot")));
+
+    const std::error_code error =
+        moveFile(source.path(QStringLiteral("a.htm")), destination.path(QStringLiteral("1.htm")));
+    QCOMPARE(error, injected);
+    const QStringList left = entriesOf(source.path());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().startsWith(QLatin1String(".moving-a.htm-")), sourceStranded);
+    QCOMPARE(TestFolder::read(source.path(left.first())), large);
+    QCOMPARE(entriesOf(destination.path()),
+             copyStays ? QStringList{QStringLiteral("1.htm")} : QStringList());
+    if (copyStays)
+        QCOMPARE(destination.contents(QStringLiteral("1.htm")), large);
+}
+
+// Another program changed the page after it was copied: the copy may be the
+// only one of the bytes moved, so it stays, and so does the page.
+void TestWindowsFiles::aPageChangedMeanwhileStaysWithItsCopy()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step != MoveStep::CheckSourceUnchanged)
+            return std::error_code();
+        // Times can be set without write sharing, as a backup tool sets them.
+        const Handle other = holdOpen(from, FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        const FILETIME later{0x1000, 0x01e00000};
+        if (!other || !::SetFileTime(other.get(), nullptr, nullptr, &later))
+            return std::make_error_code(std::errc::operation_not_permitted);
+        return std::error_code();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stays beside")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("failed: cannot check that the source")));
+    const std::error_code error = moveFile(from, destination.path(QStringLiteral("1.htm")));
+    QVERIFY(error == MoveError::SourceChanged);
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
+}
+
+// A writable view of a file outlives the handle it was made from, and Windows
+// then lets the move open the file without write sharing; the bytes written
+// through the view meanwhile must keep the page where it is. Wine counts the
+// view as a writer and refuses the move at once.
+void TestWindowsFiles::aPageWrittenThroughAViewStays()
+{
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    char* view = nullptr;
+    {
+        const Handle file = holdOpen(from, GENERIC_READ | GENERIC_WRITE, 0);
+        QVERIFY(file);
+        const Handle mapping(
+            ::CreateFileMappingW(file.get(), nullptr, PAGE_READWRITE, 0, 0, nullptr));
+        QVERIFY(mapping);
+        view = static_cast<char*>(::MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
+        QVERIFY(view);
+    }
+    const auto unmap = qScopeGuard([view] { ::UnmapViewOfFile(view); });
+    bool written = false;
+    const MoveStepFaults faults([view, &written](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::CheckSourceUnchanged) {
+            written = true;
+            view[1] = 'H';
+            ::FlushViewOfFile(view, 0);
+        }
+        return std::error_code();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("failed: cannot")));
+    QVERIFY(moveFile(from, destination.path(QStringLiteral("1.htm"))));
+    QByteArray changed = page;
+    if (written)
+        changed[1] = 'H';
+    const QStringList left = entriesOf(source.path());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(TestFolder::read(source.path(left.first())), changed);
+    // The copy holds the only bytes of the page as it was: it stays.
+    QCOMPARE(entriesOf(destination.path()),
+             written ? QStringList{QStringLiteral("1.htm")} : QStringList());
+    if (written)
+        QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
+}
+
+void TestWindowsFiles::anotherProgramsFileIsNeverTaken_data()
+{
+    QTest::addColumn<MoveStep>("step");  // at which another program puts its file at the target
+    QTest::addColumn<bool>("copyAside"); // and moves the copy already there aside
+    QTest::addColumn<QString>("failed"); // the step the move reports
+    QTest::newRow("made just before the copy is put in place")
+        << MoveStep::Publish << false << QStringLiteral("put the copy in place");
+    QTest::newRow("put in the copy's place before it is withdrawn")
+        << MoveStep::WithdrawCopy << true << QStringLiteral("sync the target folder");
+}
+
+// Another program makes its own file at the target while the move runs: the
+// move neither replaces it nor deletes it when it undoes.
+void TestWindowsFiles::anotherProgramsFileIsNeverTaken()
+{
+    QFETCH(MoveStep, step);
+    QFETCH(bool, copyAside);
+    QFETCH(QString, failed);
+    SECOND_VOLUME_OR_SKIP(volume);
+    const TestFolder source, destination(volume);
+    source.write(QStringLiteral("a.htm"), page);
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    const QString aside = destination.path(QStringLiteral("aside.htm"));
+    const std::error_code injected = std::make_error_code(std::errc::io_error);
+    const MoveStepFaults faults([&](MoveStep at, const NewNamePaths&) {
+        if (at == MoveStep::SyncTarget && copyAside)
+            return injected; // so that the move undoes
+        if (at != step)
+            return std::error_code();
+        if (copyAside && !::MoveFileExW(wide(to).c_str(), wide(aside).c_str(), 0))
+            return std::make_error_code(std::errc::operation_not_permitted);
+        testfiles::writeFile(to, theirs);
+        return std::error_code();
+    });
+    if (copyAside)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("withdraw the copy")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("failed: cannot ") + failed));
+    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), to));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), theirs);
+    QCOMPARE(entriesOf(destination.path()),
+             copyAside ? (QStringList{QStringLiteral("1.htm"), QStringLiteral("aside.htm")})
+                       : QStringList{QStringLiteral("1.htm")});
+}
+
+void TestWindowsFiles::handlesNamesOutsideTheCodePage()
+{
+    const QString name = QString::fromUtf8("页面 \xf0\x9f\x98\x80 ёж.htm");
+    const TestFolder folder;
+    folder.write(name, page);
+    QCOMPARE(sortedFinds(folder.path()), QStringList{name});
+    QCOMPARE(readPageText(folder.path(name), noLimit), page);
+    QCOMPARE(moveFile(folder.path(name), folder.path(QStringLiteral("1.htm"))), std::error_code());
+    QCOMPARE(moveFile(folder.path(QStringLiteral("1.htm")), folder.path(name)), std::error_code());
+    QCOMPARE(folder.contents(name), page);
+    const QString volume = secondVolume();
+    if (volume.isEmpty())
+        QSKIP("no folder on a second volume: set PAGES_SECOND_VOLUME");
+    const TestFolder destination(volume);
+    QCOMPARE(moveFile(folder.path(name), destination.path(name)), std::error_code());
+    QCOMPARE(destination.contents(name), page);
+    QCOMPARE(entriesOf(folder.path()), QStringList());
+}
+
+void TestWindowsFiles::handlesLongPaths()
+{
+    const TestFolder folder;
+    QString deep = folder.path();
+    for (int level = 0; deep.size() < 400; ++level) {
+        const QString part = QString(60, QLatin1Char('d')) + QString::number(level);
+        QVERIFY(QDir(deep).mkdir(part));
+        deep = composePath(deep, part);
+    }
+    const QString path = composePath(deep, QStringLiteral("a.htm"));
+    QVERIFY(path.size() > MAX_PATH);
+    testfiles::writeFile(path, page);
+
+    QCOMPARE(sortedFinds(deep), QStringList{QStringLiteral("a.htm")});
+    QCOMPARE(readPageText(path, noLimit), page);
+    QVERIFY(pathExists(path));
+    QVERIFY(namesSameFile(path, path));
+    QCOMPARE(moveFile(path, composePath(deep, QStringLiteral("1.htm"))), std::error_code());
+    QCOMPARE(replaceFile(deep, QStringLiteral("index.html"), page), std::error_code());
+    QCOMPARE(sortedFinds(deep),
+             (QStringList{QStringLiteral("1.htm"), QStringLiteral("index.html")}));
+    QCOMPARE(testfiles::read(composePath(deep, QStringLiteral("index.html"))), page);
+}
+
+void TestWindowsFiles::roundTripsEveryUtf16Name()
+{
+    const QString names[] = {
+        QString::fromUtf8("тема.htm"),
+        QString::fromUcs4(U"\U0001F600.htm"),
+        QString(QChar(0xD800)) + QStringLiteral(".htm"), // a lone surrogate, as NTFS allows
+        QStringLiteral("a") + QChar(0xDFFF),
+        QString(QChar(0xDC80)) + QChar(0xDCFF),
+    };
+    for (const QString& name : names)
+        QCOMPARE(decodeFileName(encodeFileName(name)), name);
+    // A link's bytes are what a browser reads a percent-encoded name as.
+    QCOMPARE(encodeFileName(QString::fromUtf8("тема.htm")), QByteArray("тема.htm"));
+}
+
+void TestWindowsFiles::replacesTheIndexWhole()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("index.html"), theirs);
+    QCOMPARE(replaceFile(folder.path(), QStringLiteral("index.html"), page), std::error_code());
+    QCOMPARE(folder.contents(QStringLiteral("index.html")), page);
+    // One held without delete sharing cannot be replaced; it stays as it was.
+    {
+        const Handle reader =
+            holdOpen(folder.path(QStringLiteral("index.html")), GENERIC_READ, FILE_SHARE_READ);
+        QVERIFY(reader);
+        QVERIFY(replaceFile(folder.path(), QStringLiteral("index.html"), theirs));
+    }
+    QCOMPARE(folder.contents(QStringLiteral("index.html")), page);
+    QVERIFY(replaceFile(folder.path(QStringLiteral("missing")), QStringLiteral("index.html"),
+                        page) == std::errc::no_such_file_or_directory);
+    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("index.html")});
+}
+
+QTEST_APPLESS_MAIN(TestWindowsFiles)
+#include "tst_windowsfiles.moc"
