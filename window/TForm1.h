@@ -78,6 +78,7 @@ private:
 
     QWidget* makeComponent(const ComponentDesign& design, int index);
     void createComponents();
+    void widenForCaptions();
     void setUpParticularComponents();
     QSize designedClientSize() const;
     void placeWindow();

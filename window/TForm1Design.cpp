@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -44,6 +45,22 @@ QSizeF designScaleFor(const QFontMetrics& metrics)
 {
     return {std::max(1.0, metrics.horizontalAdvance(label1Caption) / double(designedLabel1Width)),
             std::max(1.0, metrics.height() / double(designedTextHeight))};
+}
+
+// The width a control's caption needs: a button's text with the style's
+// margins, a check box's box and text, a label's text; 0 for other controls
+// and for labels as wide as their page.
+int captionWidthNeeded(const QWidget* control, const QRect& designed)
+{
+    const QFontMetrics metrics(control->font());
+    if (const auto* const button = qobject_cast<const QPushButton*>(control))
+        return metrics.horizontalAdvance(button->text()) +
+               2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    if (qobject_cast<const QCheckBox*>(control))
+        return control->sizeHint().width();
+    if (const auto* const label = qobject_cast<const QLabel*>(control))
+        return designed.isEmpty() ? 0 : metrics.horizontalAdvance(label->text());
+    return 0;
 }
 
 // Scales edges rather than sizes, so that controls that touch in the design
@@ -258,6 +275,7 @@ void TForm1::createComponents()
     for (int index = 0; index < componentCount; ++index)
         m_components[static_cast<size_t>(index)] =
             makeComponent(design()[static_cast<size_t>(index)], index);
+    widenForCaptions();
     m_pageLayout = new DesignLayout(TabSheet1, *this, designedClientSize(),
                                     scaledRect({0, 0, 490, 468}, m_designScale).size());
     for (int index = 0; index < componentCount; ++index) {
@@ -328,6 +346,30 @@ void TForm1::chainFocusByTabOrder()
 
 // The designed outer size less the classic frame, 4 pixels a side and a
 // 23-pixel caption; the window manager adds its own frame around it.
+// Label1's caption alone does not tell every font's and style's widths: where
+// a caption needs more room than the scale gives its control, the whole
+// window widens by that much, so that no caption is cut.
+void TForm1::widenForCaptions()
+{
+    double widthScale = m_designScale.width();
+    for (int index = 0; index < componentCount; ++index) {
+        const QRect designed = design()[static_cast<size_t>(index)].rect;
+        const int needed = captionWidthNeeded(m_components[static_cast<size_t>(index)], designed);
+        // Both edges are rounded, so a scaled width can come out a pixel short.
+        if (needed > scaledRect(designed, m_designScale).width())
+            widthScale = std::max(widthScale, (needed + 1.0) / designed.width());
+    }
+    if (widthScale <= m_designScale.width())
+        return;
+    m_designScale.setWidth(widthScale);
+    for (int index = 0; index < componentCount; ++index) {
+        const QRect designed = design()[static_cast<size_t>(index)].rect;
+        if (!designed.isEmpty())
+            m_components[static_cast<size_t>(index)]->setGeometry(
+                scaledRect(designed, m_designScale));
+    }
+}
+
 QSize TForm1::designedClientSize() const
 {
     return scaledRect({0, 0, 498, 519}, m_designScale).size();

@@ -131,6 +131,11 @@ public:
             // that stands. A change of case only is a rename.
             if (nameOf(m_from) == nameOf(m_to) && namesSameFile(m_from, m_to))
                 return windowsError(ERROR_ALREADY_EXISTS);
+            // No Windows file system takes a name of more than 255 UTF-16
+            // units; said here, since the system (and Wine) may call such a
+            // name one that is not found.
+            if (nameOf(m_to).size() > 255)
+                return windowsError(ERROR_FILENAME_EXCED_RANGE);
             return renameNoReplace(m_from, m_to);
         });
         if (!renamed)

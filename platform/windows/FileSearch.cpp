@@ -27,7 +27,7 @@ public:
     explicit SearchEntries(const QString& pattern)
     {
         const HANDLE search =
-            ::FindFirstFileExW(widePath(pattern).c_str(), FindExInfoStandard, &m_entry,
+            ::FindFirstFileExW(widePath(pattern).c_str(), FindExInfoBasic, &m_entry,
                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (search != INVALID_HANDLE_VALUE)
             m_search.reset(search);
@@ -57,11 +57,14 @@ private:
     int m_delivered = 0;
 };
 
-// The system's own mask rule, as FindFirstFileW applies it: a name matches
-// when its long name or its 8.3 alias (where the volume keeps one) does, and
-// a "?" before a dot or at the end also stands for no character. Wine's
-// search takes such a "?" for exactly one character and so misses "a.htm" for
-// "*.htm?"; the folder is therefore listed whole and the mask applied here.
+// The mask is matched against the long name only, with the rule the system
+// applies to "?" before a dot or at the end (it also stands for no
+// character); Wine's search takes such a "?" for exactly one character and so
+// misses "a.htm" for "*.htm?", so the folder is listed whole and the mask
+// applied here. The system's search would also match a name's 8.3 alias,
+// which lets in not only "f.htmls" but the program's own working files
+// (".moving-a.htm-Zq81Lp", ".index.html-draft-1f0c93ab"), whose aliases end
+// in ".HTM": they would then be analysed and moved as pages.
 bool isFound(const WIN32_FIND_DATAW& entry, const WildcardMask& mask)
 {
     const QStringView name(entry.cFileName);
@@ -69,8 +72,7 @@ bool isFound(const WIN32_FIND_DATAW& entry, const WildcardMask& mask)
         return false;
     if (!isListedAttributeWord(entry.dwFileAttributes))
         return false;
-    const QStringView alias(entry.cAlternateFileName);
-    return mask.matches(name) || (!alias.isEmpty() && mask.matches(alias));
+    return mask.matches(name);
 }
 
 } // namespace

@@ -140,10 +140,9 @@ void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves()
     QStringList pages = fill.names;
     pages.sort();
     QCOMPARE(pages, (QStringList{QStringLiteral(".movingon.htm"), QStringLiteral("a.htm")}));
-    QCOMPARE(log, (QStringList{folder.path() + QStringLiteral("/*.htm? - нашли 2"),
-                               folder.path() +
-                                   QStringLiteral("/.moving-* - файлы прерванного "
-                                                  "перемещения: ") +
+    QCOMPARE(log, (QStringList{folder.path(QStringLiteral("*.htm? - нашли 2")),
+                               folder.path(QStringLiteral(".moving-* - файлы прерванного "
+                                                          "перемещения: ")) +
                                    left.join(QStringLiteral(", "))}));
 }
 

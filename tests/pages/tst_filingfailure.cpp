@@ -1,10 +1,10 @@
 #include "pages/FilingFailure.h"
 #include "pages/TargetName.h"
+#include "TestFolder.h"
+#include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 
 #include <QTest>
-
-#include <cerrno>
 
 Q_DECLARE_METATYPE(std::error_code)
 Q_DECLARE_METATYPE(FilingStep)
@@ -34,6 +34,14 @@ void TestFilingFailure::saysWhyInRussian_data()
         return std::make_error_code(error);
     };
     const QString name = QStringLiteral("101.htm");
+    // What this system's own move says of a target that stands already: a
+    // code of the system's category, not the generic one.
+    const std::error_code systemExists = [] {
+        const TestFolder folder;
+        folder.write(QStringLiteral("a.htm"), "page");
+        folder.write(QStringLiteral("101.htm"), "page");
+        return moveFile(folder.path(QStringLiteral("a.htm")), folder.path(QStringLiteral("101.htm")));
+    }();
     QTest::newRow("a copy of the page in the archive")
         << Move << name << system(std::errc::file_exists) << SameBytes
         << QStringLiteral("в архиве уже есть 101.htm, тот же файл");
@@ -54,7 +62,7 @@ void TestFilingFailure::saysWhyInRussian_data()
         << QStringLiteral("в архиве уже есть ") + QString(200, QLatin1Char('7')) +
                QStringLiteral("… (символов: 300), другой файл");
     QTest::newRow("the system's own code compares as the generic one")
-        << Move << name << std::error_code(EEXIST, std::system_category()) << SameBytes
+        << Move << name << systemExists << SameBytes
         << QStringLiteral("в архиве уже есть 101.htm, тот же файл");
     QTest::newRow("no destination folder")
         << Move << name << system(std::errc::no_such_file_or_directory) << NotCompared

@@ -86,14 +86,17 @@ void TestMainWindow::isTheGlobalForm1WhileItLives()
 void TestMainWindow::windowHasItsDesignedPlaceAndSize()
 {
     const WindowUnderTest window;
+    // The window grows as Label1 does, 498 x 519 for its 119 x 13; Label1's
+    // edges are rounded, so its size says the scale to within a pixel.
     const auto* const label1 = window.find<QLabel>("Label1");
-    const QSize designed(qRound(498 * label1->width() / 119.0),
-                         qRound(519 * label1->height() / 13.0));
     QCOMPARE(window.form().pos(), QPoint(508, 108));
-    QVERIFY2(
-        std::abs(window.form().width() - designed.width()) <= 1 &&
-            std::abs(window.form().height() - designed.height()) <= 1,
-        qPrintable(QStringLiteral("%1x%2").arg(window.form().width()).arg(window.form().height())));
+    QVERIFY2(std::abs(window.form().width() * 119.0 / 498 - label1->width()) <= 1.5 &&
+                 std::abs(window.form().height() * 13.0 / 519 - label1->height()) <= 1.5,
+             qPrintable(QStringLiteral("%1x%2 for Label1's %3x%4")
+                            .arg(window.form().width())
+                            .arg(window.form().height())
+                            .arg(label1->width())
+                            .arg(label1->height())));
 }
 
 void TestMainWindow::captionsFitTheirControls_data()

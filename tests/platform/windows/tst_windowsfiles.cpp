@@ -125,7 +125,7 @@ private slots:
     void scansByTheAttributeWord();
     void leavesOutLinks();
     void matchesTheMaskAsTheSystemDoes();
-    void matchesTheMaskOnShortNames();
+    void matchesTheMaskOnLongNamesOnly();
     void listsNeitherDotNorDotDot();
     void refusesAPageAnotherProcessHolds_data();
     void refusesAPageAnotherProcessHolds();
@@ -276,13 +276,14 @@ void TestWindowsFiles::matchesTheMaskAsTheSystemDoes()
     QCOMPARE(sortedFinds(folder.path()), expected);
 }
 
-// The system's search matches a name's 8.3 alias too, where the volume keeps
-// one: "d.htmls" is found as "D~1.HTM" would be.
-void TestWindowsFiles::matchesTheMaskOnShortNames()
+// A name's 8.3 alias is not matched, where the volume keeps one: neither
+// "d.htmls" nor a working file of a move, whose aliases end in ".HTM", is a page.
+void TestWindowsFiles::matchesTheMaskOnLongNamesOnly()
 {
     const TestFolder folder;
     folder.write(QStringLiteral("d.htmls"), page);
-    folder.write(QStringLiteral("e.txt"), page);
+    folder.write(QStringLiteral(".moving-b.htm-Zq81Lp"), page);
+    folder.write(QStringLiteral("e.htm"), page);
     wchar_t alias[MAX_PATH] = {};
     const DWORD length =
         ::GetShortPathNameW(wide(folder.path(QStringLiteral("d.htmls"))).c_str(), alias, MAX_PATH);
@@ -290,7 +291,7 @@ void TestWindowsFiles::matchesTheMaskOnShortNames()
     if (length == 0 || shortName == QLatin1String("d.htmls"))
         QSKIP("the volume keeps no 8.3 names");
     QVERIFY2(matchesWildcard(shortName, pageMask), qPrintable(shortName));
-    QCOMPARE(sortedFinds(folder.path()), QStringList{QStringLiteral("d.htmls")});
+    QCOMPARE(sortedFinds(folder.path()), QStringList{QStringLiteral("e.htm")});
 }
 
 void TestWindowsFiles::listsNeitherDotNorDotDot()

@@ -1,0 +1,6 @@
+#include "StartFolder.h"
+
+QString startFolderText()
+{
+    return QStringLiteral("C:");
+}
