@@ -27,14 +27,13 @@ QByteArray headingLine(const FolderIndexInput& input)
                                       input.dateText + QStringLiteral("</font><br>"));
 }
 
-QByteArray entryLine(const QString& name, IndexLinkText linkText, const QString& folder)
+QByteArray entryLine(const QString& name, IndexLinkText linkText, const PageFolder& folder)
 {
     const QByteArray base = IndexBaseName(name);
     // The base name already has its "<" written as a reference, so a page
     // without a title keeps it as it is.
-    const QByteArray text = linkText == IndexLinkText::PageTitle
-                                ? IndexTitleHtml(PageTitle(composePath(folder, name), base))
-                                : base;
+    const QByteArray text =
+        linkText == IndexLinkText::PageTitle ? IndexTitleHtml(PageTitle(folder, name, base)) : base;
     return "<a href=\"" + IndexHref(name) + "\">" + text + "</a><br>";
 }
 
@@ -114,8 +113,9 @@ FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink
     const QByteArray lineEnd = QByteArrayLiteral("\r\n");
     QByteArray index = headingLine(input) + lineEnd;
     const QStringList names = indexedNames(input.folder);
+    const PageFolder folder(input.folder);
     for (qsizetype done = 0; done < names.size(); ++done) {
-        index += entryLine(names[done], input.linkText, input.folder) + lineEnd;
+        index += entryLine(names[done], input.linkText, folder) + lineEnd;
         if (progress && !progress(done + 1, names.size()))
             return FolderIndexOutcome::Stopped;
     }
