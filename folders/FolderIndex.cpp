@@ -27,14 +27,20 @@ QByteArray headingLine(const FolderIndexInput& input)
                                       input.dateText + QStringLiteral("</font><br>"));
 }
 
-QByteArray entryLine(const QString& name, IndexLinkText linkText, const PageFolder& folder)
+// Appended in place: a page's line is one of many, and each temporary of
+// its own would cost a block of memory per page.
+void appendEntryLine(QByteArray& index, const QString& name, IndexLinkText linkText,
+                     const PageFolder& folder)
 {
     const QByteArray base = IndexBaseName(name);
+    index += "<a href=\"";
+    index += IndexHref(name);
+    index += "\">";
     // The base name already has its "<" written as a reference, so a page
     // without a title keeps it as it is.
-    const QByteArray text =
+    index +=
         linkText == IndexLinkText::PageTitle ? IndexTitleHtml(PageTitle(folder, name, base)) : base;
-    return "<a href=\"" + IndexHref(name) + "\">" + text + "</a><br>";
+    index += "</a><br>\r\n";
 }
 
 // Every page file of the folder but the index itself, which is still there
@@ -115,7 +121,7 @@ FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink
     const QStringList names = indexedNames(input.folder);
     const PageFolder folder(input.folder);
     for (qsizetype done = 0; done < names.size(); ++done) {
-        index += entryLine(names[done], input.linkText, folder) + lineEnd;
+        appendEntryLine(index, names[done], input.linkText, folder);
         if (progress && !progress(done + 1, names.size()))
             return FolderIndexOutcome::Stopped;
     }
