@@ -27,15 +27,20 @@ QByteArray headingLine(const FolderIndexInput& input)
                                       input.dateText + QStringLiteral("</font><br>"));
 }
 
-QByteArray entryLine(const QString& name, IndexLinkText linkText, const QString& folder)
+// Appended in place: a page's line is one of many, and each temporary of
+// its own would cost a block of memory per page.
+void appendEntryLine(QByteArray& index, const QString& name, IndexLinkText linkText,
+                     const PageFolder& folder)
 {
     const QByteArray base = IndexBaseName(name);
+    index += "<a href=\"";
+    index += IndexHref(name);
+    index += "\">";
     // The base name already has its "<" written as a reference, so a page
     // without a title keeps it as it is.
-    const QByteArray text = linkText == IndexLinkText::PageTitle
-                                ? IndexTitleHtml(PageTitle(composePath(folder, name), base))
-                                : base;
-    return "<a href=\"" + IndexHref(name) + "\">" + text + "</a><br>";
+    index +=
+        linkText == IndexLinkText::PageTitle ? IndexTitleHtml(PageTitle(folder, name, base)) : base;
+    index += "</a><br>\r\n";
 }
 
 // Every page file of the folder but the index itself, which is still there
@@ -114,8 +119,9 @@ FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink
     const QByteArray lineEnd = QByteArrayLiteral("\r\n");
     QByteArray index = headingLine(input) + lineEnd;
     const QStringList names = indexedNames(input.folder);
+    const PageFolder folder(input.folder);
     for (qsizetype done = 0; done < names.size(); ++done) {
-        index += entryLine(names[done], input.linkText, input.folder) + lineEnd;
+        appendEntryLine(index, names[done], input.linkText, folder);
         if (progress && !progress(done + 1, names.size()))
             return FolderIndexOutcome::Stopped;
     }

@@ -120,7 +120,11 @@ QByteArray linkTitle(const QByteArray& inner, const QByteArray& Base)
 // Reads a page in small pieces, for the title and its charset alike.
 class PageReading {
 public:
-    PageReading(const QString& path, qsizetype capacity) : m_page(path, 8 * 1024), m_title(capacity)
+    PageReading(const QString& path, qsizetype capacity)
+        : m_page(path, pieceSize, readSize), m_title(capacity)
+    {}
+    PageReading(const PageFolder& folder, const QString& name, qsizetype capacity)
+        : m_page(folder, name, pieceSize, readSize), m_title(capacity)
     {}
 
     // False once the page has ended.
@@ -140,6 +144,11 @@ public:
     const CharsetPrescan& charset() const { return m_charset; }
 
 private:
+    // A page's title and charset are mostly within its first kibibyte: the
+    // rest of a read is not made into text unless they are not found there.
+    static constexpr qsizetype pieceSize = 1024;
+    static constexpr qsizetype readSize = 8 * 1024;
+
     PageTextStream m_page;
     QByteArray m_piece;
     bool m_more = true;
@@ -149,9 +158,10 @@ private:
 
 } // namespace
 
-QByteArray PageTitle(const QString& Path, const QByteArray& Base, qsizetype capacity)
+namespace {
+
+QByteArray titleOf(PageReading& page, const QByteArray& Base)
 {
-    PageReading page(Path, capacity);
     while (!page.title().settled() && page.readPiece()) {
     }
     const std::optional<QByteArray> inner = page.title().inner();
@@ -166,4 +176,19 @@ QByteArray PageTitle(const QString& Path, const QByteArray& Base, qsizetype capa
     return *page.charset().charset() == PageCharset::Utf8
                ? encodeCp1251WithReferences(QString::fromUtf8(title))
                : title;
+}
+
+} // namespace
+
+QByteArray PageTitle(const QString& Path, const QByteArray& Base, qsizetype capacity)
+{
+    PageReading page(Path, capacity);
+    return titleOf(page, Base);
+}
+
+QByteArray PageTitle(const PageFolder& Folder, const QString& Name, const QByteArray& Base,
+                     qsizetype capacity)
+{
+    PageReading page(Folder, Name, capacity);
+    return titleOf(page, Base);
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class PageFolder;
+
 // The link text the index gives a page: the text of its first complete
 // <title> element, trimmed and without line breaks, as the page has it in
 // Windows-1251; a page whose top declares UTF-8 (see CharsetPrescan) has it
@@ -17,3 +19,6 @@
 // for a page that cannot be read.
 [[nodiscard]] QByteArray PageTitle(const QString& Path, const QByteArray& Base,
                                    qsizetype capacity = 64 * 1024 * 1024);
+// The same for the page of that name in a folder held for the operation.
+[[nodiscard]] QByteArray PageTitle(const PageFolder& Folder, const QString& Name,
+                                   const QByteArray& Base, qsizetype capacity = 64 * 1024 * 1024);

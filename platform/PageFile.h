@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class PageFolder;
+
 // A page file open for reading: a regular file reached without following a
 // symbolic link, since the file list never holds one and a page replaced by
 // one since is not the page listed. Opening raises "Cannot open file" for a
@@ -12,6 +14,8 @@
 class PageFile {
 public:
     explicit PageFile(const QString& path);
+    // The page of that name in the folder, as the path composePath gives.
+    PageFile(const PageFolder& folder, const QString& name);
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
     ~PageFile();
@@ -23,4 +27,24 @@ public:
 private:
     QString m_path;
     std::intptr_t m_handle; // the system's own handle of the open file
+};
+
+// A folder held open for one operation, so that each of its pages is opened
+// by name: the folder's path is encoded and looked up once, not for every
+// page. Holding it never raises: the pages of a folder that cannot be held
+// raise "Cannot open file" when they are opened.
+class PageFolder {
+public:
+    explicit PageFolder(const QString& folder);
+    PageFolder(const PageFolder&) = delete;
+    PageFolder& operator=(const PageFolder&) = delete;
+    ~PageFolder();
+
+    [[nodiscard]] const QString& path() const { return m_path; }
+
+private:
+    friend class PageFile;
+
+    QString m_path;
+    std::intptr_t m_handle; // the system's own handle of the folder, if it could be held
 };

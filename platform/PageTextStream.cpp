@@ -5,29 +5,55 @@
 #include <algorithm>
 #include <cstring>
 
-PageTextStream::PageTextStream(const QString& path, qsizetype pieceSize)
-    : m_file(path), m_pieceSize(pieceSize),
-      m_largeBuffer(pieceSize > defaultPieceSize
-                        ? std::make_unique_for_overwrite<char[]>(static_cast<size_t>(pieceSize))
-                        : nullptr)
+namespace {
+
+std::unique_ptr<char[]> largeBuffer(qsizetype readSize)
+{
+    return readSize > PageTextStream::defaultPieceSize
+               ? std::make_unique_for_overwrite<char[]>(static_cast<size_t>(readSize))
+               : nullptr;
+}
+
+qsizetype readSizeOf(qsizetype pieceSize, qsizetype readSize)
 {
     Q_ASSERT(pieceSize >= 1);
+    Q_ASSERT(readSize == 0 || readSize >= pieceSize);
+    return std::max(pieceSize, readSize);
 }
+
+} // namespace
+
+PageTextStream::PageTextStream(const QString& path, qsizetype pieceSize, qsizetype readSize)
+    : m_file(path), m_pieceSize(pieceSize), m_readSize(readSizeOf(pieceSize, readSize)),
+      m_largeBuffer(largeBuffer(m_readSize))
+{}
+
+PageTextStream::PageTextStream(const PageFolder& folder, const QString& name, qsizetype pieceSize,
+                               qsizetype readSize)
+    : m_file(folder, name), m_pieceSize(pieceSize), m_readSize(readSizeOf(pieceSize, readSize)),
+      m_largeBuffer(largeBuffer(m_readSize))
+{}
 
 bool PageTextStream::readPiece(QByteArray& text)
 {
     if (m_ended)
         return false;
-    char* const buffer = this->buffer();
-    qsizetype count = m_file.read(buffer, m_pieceSize);
-    const void* zero = std::memchr(buffer, 0, static_cast<size_t>(count));
+    if (m_unread == 0) {
+        m_next = 0;
+        m_unread = m_file.read(buffer(), m_readSize);
+    }
+    const char* const bytes = buffer() + m_next;
+    qsizetype count = std::min(m_unread, m_pieceSize);
+    const void* zero = std::memchr(bytes, 0, static_cast<size_t>(count));
     if (zero != nullptr)
-        count = static_cast<const char*>(zero) - buffer;
+        count = static_cast<const char*>(zero) - bytes;
+    m_next += count;
+    m_unread -= count;
     if (count == 0 || zero != nullptr) {
         m_ended = true;
         m_file.close();
     }
-    normalise(buffer, count, text);
+    normalise(bytes, count, text);
     return count > 0 || !m_ended;
 }
 

@@ -16,10 +16,16 @@ class PageTextStream {
 public:
     static constexpr qsizetype defaultPieceSize = 64 * 1024;
 
-    // Each piece is pieceSize bytes of the file (at least 1). A reader that
+    // Each piece is pieceSize bytes of the file (at least 1), cut from reads
+    // of readSize bytes (at least pieceSize; 0 for pieceSize). A reader that
     // stops early does best with small pieces; one that reads everything,
-    // with large ones.
-    explicit PageTextStream(const QString& path, qsizetype pieceSize = defaultPieceSize);
+    // with large ones. Small pieces from larger reads keep the system calls
+    // few for a reader that stops early but cannot tell where.
+    explicit PageTextStream(const QString& path, qsizetype pieceSize = defaultPieceSize,
+                            qsizetype readSize = 0);
+    // The page of that name in a folder held for the operation.
+    PageTextStream(const PageFolder& folder, const QString& name,
+                   qsizetype pieceSize = defaultPieceSize, qsizetype readSize = 0);
 
     // Appends the next piece of page text to text; false once the text has ended.
     [[nodiscard]] bool readPiece(QByteArray& text);
@@ -30,11 +36,14 @@ private:
 
     PageFile m_file;
     qsizetype m_pieceSize;
-    // Pieces up to the default size are read into the object itself: a heap
+    qsizetype m_readSize;
+    // Reads up to the default size are made into the object itself: a heap
     // block for every page makes the heap grow and shrink for every page of a
     // batch. Larger ones get a block of their size.
     std::array<char, defaultPieceSize> m_inlineBuffer;
     std::unique_ptr<char[]> m_largeBuffer;
+    qsizetype m_next = 0;   // where the bytes read and not yet handed out begin
+    qsizetype m_unread = 0; // how many there are
     bool m_afterCarriageReturn = false;
     bool m_ended = false;
 };

@@ -1,5 +1,7 @@
 #include "FileNames.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
@@ -41,6 +43,11 @@ qsizetype validSequenceLength(QByteArrayView bytes, char32_t& code)
 
 QString decodeFileName(QByteArrayView bytes)
 {
+    // Nearly every name is valid UTF-8, which Qt converts far faster than
+    // the walk below; only a name with a stray byte needs its escapes. Qt
+    // drops a leading byte order mark, which is part of the name here.
+    if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
     QString name;
     name.reserve(bytes.size());
     while (!bytes.isEmpty()) {
@@ -51,7 +58,13 @@ QString decodeFileName(QByteArrayView bytes)
             bytes = bytes.sliced(1);
             continue;
         }
-        name += QString::fromUcs4(&code, 1);
+        // Unit by unit: Qt's conversions drop a byte order mark at the start.
+        if (QChar::requiresSurrogates(code)) {
+            name += QChar(QChar::highSurrogate(code));
+            name += QChar(QChar::lowSurrogate(code));
+        } else {
+            name += QChar(char16_t(code));
+        }
         bytes = bytes.sliced(length);
     }
     return name;
@@ -59,6 +72,12 @@ QString decodeFileName(QByteArrayView bytes)
 
 QByteArray encodeFileName(QStringView name)
 {
+    // Without a unit in the escapes' range there is no stray byte to put back.
+    const auto escapesNone = std::none_of(name.begin(), name.end(), [](QChar unit) {
+        return unit.unicode() >= escapeBase + 0x80 && unit.unicode() <= escapeBase + 0xFF;
+    });
+    if (escapesNone)
+        return name.toUtf8();
     QByteArray bytes;
     bytes.reserve(name.size());
     qsizetype runStart = 0;

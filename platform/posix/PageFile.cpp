@@ -13,11 +13,11 @@ namespace {
 
 constexpr std::intptr_t closed = -1;
 
-int openRegularFile(const QString& path)
+// Non-blocking, so that a fifo cannot hang the opening; it is refused below.
+constexpr int pageFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+
+int regularOrRaise(int fd, const QString& path)
 {
-    // Non-blocking, so that a fifo cannot hang the opening; it is refused below.
-    const int fd =
-        ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     struct stat status {};
     if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
         return fd;
@@ -26,9 +26,27 @@ int openRegularFile(const QString& path)
     throw PlatformError::cannotOpenFile(path);
 }
 
+int openRegularFile(const QString& path)
+{
+    return regularOrRaise(::open(encodeFileName(path).constData(), pageFlags), path);
+}
+
+int openFolder(const QString& folder)
+{
+    return ::open(encodeFileName(composePath(folder, QString())).constData(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 } // namespace
 
 PageFile::PageFile(const QString& path) : m_path(path), m_handle(openRegularFile(path)) {}
+
+PageFile::PageFile(const PageFolder& folder, const QString& name)
+    : m_path(composePath(folder.path(), name)),
+      m_handle(regularOrRaise(
+          ::openat(static_cast<int>(folder.m_handle), encodeFileName(name).constData(), pageFlags),
+          m_path))
+{}
 
 PageFile::~PageFile()
 {
@@ -50,4 +68,12 @@ void PageFile::close()
 {
     if (m_handle != closed)
         ::close(static_cast<int>(std::exchange(m_handle, closed)));
+}
+
+PageFolder::PageFolder(const QString& folder) : m_path(folder), m_handle(openFolder(folder)) {}
+
+PageFolder::~PageFolder()
+{
+    if (m_handle != closed)
+        ::close(static_cast<int>(m_handle));
 }

@@ -16,7 +16,8 @@ private slots:
     void takesTheBaseName();
     void trimsControlCharactersOnly_data();
     void trimsControlCharactersOnly();
-    void searchesCyrillicWithoutCase();
+    void searchesWithoutCase_data();
+    void searchesWithoutCase();
 };
 
 void TestTextCutting::cutsBeforeADelimiter_data()
@@ -145,14 +146,38 @@ void TestTextCutting::trimsControlCharactersOnly()
     QCOMPARE(Trim(QString::fromLatin1(text)), QString::fromLatin1(trimmed));
 }
 
-void TestTextCutting::searchesCyrillicWithoutCase()
+void TestTextCutting::searchesWithoutCase_data()
 {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("found");
     // "тема" in small letters found in "ТЕМА", and ё matches Ё.
-    QCOMPARE(indexOfIgnoringCase("x \xd2\xc5\xcc\xc0", "\xf2\xe5\xec\xe0"), 2);
-    QCOMPARE(indexOfIgnoringCase("\xa8", "\xb8"), 0);
-    QCOMPARE(indexOfIgnoringCase("abc", ""), -1);
-    QCOMPARE(indexOfIgnoringCase("abcabc", "ABC", 1), 3);
-    QCOMPARE(indexOfIgnoringCase("abc", "abc", 4), -1);
+    QTest::newRow("cyrillic") << QByteArray("x \xd2\xc5\xcc\xc0") << QByteArray("\xf2\xe5\xec\xe0")
+                              << qsizetype(0) << qsizetype(2);
+    QTest::newRow("yo") << QByteArray("\xa8") << QByteArray("\xb8") << qsizetype(0) << qsizetype(0);
+    QTest::newRow("empty needle") << QByteArray("abc") << QByteArray() << qsizetype(0)
+                                  << qsizetype(-1);
+    QTest::newRow("from a later start")
+        << QByteArray("abcabc") << QByteArray("ABC") << qsizetype(1) << qsizetype(3);
+    QTest::newRow("from beyond the text")
+        << QByteArray("abc") << QByteArray("abc") << qsizetype(4) << qsizetype(-1);
+    // Skips as long as the needle, at the edge of what a byte holds.
+    for (const qsizetype length : {255, 256, 1000}) {
+        const QByteArray needle = "b" + QByteArray(length - 1, 'a');
+        QTest::addRow("needle of %lld", qlonglong(length))
+            << QByteArray(300, 'x') + needle.toUpper() + "x" << needle << qsizetype(0)
+            << qsizetype(300);
+    }
+}
+
+void TestTextCutting::searchesWithoutCase()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, needle);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, found);
+    QCOMPARE(indexOfIgnoringCase(text, needle, from), found);
 }
 
 QTEST_APPLESS_MAIN(TestTextCutting)

@@ -9,7 +9,10 @@ class TestFileNames : public QObject {
 private slots:
     void roundTripsEveryName_data();
     void roundTripsEveryName();
-    void validNamesReadAsQtReadsThem();
+    void readsEachByteAsItsCharacterOrEscape_data();
+    void readsEachByteAsItsCharacterOrEscape();
+    void writesEachEscapeAsItsByte_data();
+    void writesEachEscapeAsItsByte();
     void composesWithOneSeparator();
 };
 
@@ -26,6 +29,11 @@ void TestFileNames::roundTripsEveryName_data()
     QTest::newRow("emoji") << QByteArray("\xf0\x9f\x98\x80.htm");
     QTest::newRow("emoji then stray byte") << QByteArray("\xf0\x9f\x98\x80\xff");
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf"
+                                                   "12.htm");
+    QTest::newRow("an escape's own UTF-8") << QByteArray("\xed\xb2\x80.htm");
+    QTest::newRow("low half in the escapes' range") << QByteArray("\xf0\x90\x82\x80.htm");
+    QTest::newRow("stray byte after a valid name") << QByteArray("\xd1\x82.htm\x80");
 }
 
 void TestFileNames::roundTripsEveryName()
@@ -34,13 +42,62 @@ void TestFileNames::roundTripsEveryName()
     QCOMPARE(encodeFileName(decodeFileName(bytes)), bytes);
 }
 
-void TestFileNames::validNamesReadAsQtReadsThem()
+namespace {
+
+QString units(std::initializer_list<char16_t> list)
 {
-    const QByteArray name("\xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0 \xf0\x9f\x98\x80.html");
-    QCOMPARE(decodeFileName(name), QString::fromUtf8(name));
+    QString text;
+    for (const char16_t unit : list)
+        text += QChar(unit);
+    return text;
+}
+
+} // namespace
+
+void TestFileNames::readsEachByteAsItsCharacterOrEscape_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    const QByteArray valid("\xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0 \xf0\x9f\x98\x80.html");
+    QTest::newRow("valid as Qt reads it") << valid << QString::fromUtf8(valid);
+    QTest::newRow("byte order mark kept") << QByteArray("\xef\xbb\xbf") << units({0xFEFF});
     // One invalid byte takes one character and leaves its neighbours readable.
-    QCOMPARE(decodeFileName("a\xffz").size(), 3);
-    QCOMPARE(decodeFileName("a\xffz").at(2), QLatin1Char('z'));
+    QTest::newRow("stray byte") << QByteArray("a\xffz") << units({'a', 0xDCFF, 'z'});
+    QTest::newRow("an escape's own UTF-8")
+        << QByteArray("\xed\xb2\x80") << units({0xDCED, 0xDCB2, 0xDC80});
+    QTest::newRow("valid, then a stray byte")
+        << QByteArray("\xd1\x8f\x80") << units({0x044F, 0xDC80});
+}
+
+void TestFileNames::readsEachByteAsItsCharacterOrEscape()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QCOMPARE(decodeFileName(bytes), name);
+}
+
+void TestFileNames::writesEachEscapeAsItsByte_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("no escape") << QStringLiteral("тема.htm")
+                               << QByteArray("\xd1\x82\xd0\xb5\xd0\xbc\xd0\xb0.htm");
+    QTest::newRow("escape alone") << units({0xDC80}) << QByteArray("\x80");
+    QTest::newRow("escape among characters")
+        << units({'a', 0xDCFF, 0x044F}) << QByteArray("a\xff\xd1\x8f");
+    QTest::newRow("pair whose low half looks like an escape")
+        << units({0xD800, 0xDC80}) << QByteArray("\xf0\x90\x82\x80");
+    QTest::newRow("escape after a pair")
+        << units({0xD83D, 0xDE00, 0xDCC0}) << QByteArray("\xf0\x9f\x98\x80\xc0");
+    QTest::newRow("just outside the escapes")
+        << units({0xDC7F}) << QString(units({0xDC7F})).toUtf8();
+}
+
+void TestFileNames::writesEachEscapeAsItsByte()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(encodeFileName(name), bytes);
 }
 
 void TestFileNames::composesWithOneSeparator()

@@ -54,6 +54,13 @@ void TestPageTextStream::readsPageText()
     folder.write(QStringLiteral("p.htm"), file);
     QCOMPARE(readPageText(folder.path(QStringLiteral("p.htm")), noLimit), text);
     QCOMPARE(folder.contents(QStringLiteral("p.htm")), file); // reading never writes
+    // By name in a held folder, in pieces smaller than its reads.
+    const PageFolder held(folder.path());
+    PageTextStream stream(held, QStringLiteral("p.htm"), 2, 3);
+    QByteArray byName;
+    while (stream.readPiece(byName)) {
+    }
+    QCOMPARE(byName, text);
 }
 
 void TestPageTextStream::joinsALineBreakSplitBetweenPieces()
@@ -71,21 +78,28 @@ void TestPageTextStream::joinsALineBreakSplitBetweenPieces()
 void TestPageTextStream::readsPiecesOfTheSizeAskedFor_data()
 {
     QTest::addColumn<qsizetype>("pieceSize");
-    QTest::newRow("one byte") << qsizetype(1);
-    QTest::newRow("a small piece") << qsizetype(1000);
-    QTest::newRow("the default") << PageTextStream::defaultPieceSize;
-    QTest::newRow("larger than the default") << 3 * PageTextStream::defaultPieceSize;
+    QTest::addColumn<qsizetype>("readSize");
+    QTest::newRow("one byte") << qsizetype(1) << qsizetype(0);
+    QTest::newRow("a small piece") << qsizetype(1000) << qsizetype(0);
+    QTest::newRow("the default") << PageTextStream::defaultPieceSize << qsizetype(0);
+    QTest::newRow("larger than the default")
+        << 3 * PageTextStream::defaultPieceSize << qsizetype(0);
+    QTest::newRow("pieces of one read") << qsizetype(1000) << qsizetype(3000);
+    QTest::newRow("a read that is no whole number of pieces") << qsizetype(1000) << qsizetype(2500);
+    QTest::newRow("reads larger than the default")
+        << qsizetype(1000) << 2 * PageTextStream::defaultPieceSize;
 }
 
 void TestPageTextStream::readsPiecesOfTheSizeAskedFor()
 {
     QFETCH(qsizetype, pieceSize);
+    QFETCH(qsizetype, readSize);
     const TestFolder folder;
     QByteArray file;
-    for (int line = 0; file.size() < 2 * pieceSize + 10; ++line)
+    for (int line = 0; file.size() < 2 * std::max(pieceSize, readSize) + 10; ++line)
         file += "line " + QByteArray::number(line) + "\r\n";
     folder.write(QStringLiteral("p.htm"), file);
-    PageTextStream stream(folder.path(QStringLiteral("p.htm")), pieceSize);
+    PageTextStream stream(folder.path(QStringLiteral("p.htm")), pieceSize, readSize);
     QByteArray text;
     QVERIFY(stream.readPiece(text));
     QCOMPARE(text, file.left(pieceSize));
@@ -124,6 +138,14 @@ void TestPageTextStream::refusesWhatCannotBeOpened()
         QSKIP(qPrintable(whyNot));
     QCOMPARE(errorOf([&] { (void)readPageText(path, noLimit); }),
              QStringLiteral("Cannot open file ") + path);
+    const PageFolder held(folder.path());
+    QCOMPARE(errorOf([&] { const PageTextStream byName(held, name); }),
+             QStringLiteral("Cannot open file ") + path);
+    // A folder that cannot be held still names the page in the message.
+    const QString missing = folder.path(QStringLiteral("gone"));
+    const PageFolder gone(missing);
+    QCOMPARE(errorOf([&] { const PageTextStream inGone(gone, name); }),
+             QStringLiteral("Cannot open file ") + missing + QLatin1Char('/') + name);
 }
 
 void TestPageTextStream::enforcesTheCapacity_data()
