@@ -1,5 +1,6 @@
 #include "PageFile.h"
 
+#include "FileNames.h"
 #include "PlatformError.h"
 #include "WindowsFiles.h"
 
@@ -41,6 +42,15 @@ std::intptr_t openRegularFile(const QString& path)
 } // namespace
 
 PageFile::PageFile(const QString& path) : m_path(path), m_handle(openRegularFile(path)) {}
+
+// Each page is opened by its whole path: Win32 opens files by path only.
+PageFile::PageFile(const PageFolder& folder, const QString& name)
+    : PageFile(composePath(folder.path(), name))
+{}
+
+PageFolder::PageFolder(const QString& folder) : m_path(folder), m_handle(closed) {}
+
+PageFolder::~PageFolder() = default;
 
 PageFile::~PageFile()
 {

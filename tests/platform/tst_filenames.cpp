@@ -13,6 +13,7 @@ private slots:
     void readsEachByteAsItsCharacterOrEscape();
     void writesEachEscapeAsItsByte_data();
     void writesEachEscapeAsItsByte();
+    void writesUnitsBesideTheEscapesAsCharacters();
     void composesWithOneSeparator();
 };
 
@@ -89,8 +90,18 @@ void TestFileNames::writesEachEscapeAsItsByte_data()
         << units({0xD800, 0xDC80}) << QByteArray("\xf0\x90\x82\x80");
     QTest::newRow("escape after a pair")
         << units({0xD83D, 0xDE00, 0xDCC0}) << QByteArray("\xf0\x9f\x98\x80\xc0");
-    QTest::newRow("just outside the escapes")
-        << units({0xDC7F}) << QString(units({0xDC7F})).toUtf8();
+}
+
+// A lone surrogate beside the escapes' range is a character of its own, not
+// a byte: how it is written is the system's affair, as long as it is not
+// taken for the byte it would stand for.
+void TestFileNames::writesUnitsBesideTheEscapesAsCharacters()
+{
+    for (const char16_t unit : {char16_t(0xDC7F), char16_t(0xDD00)}) {
+        const QByteArray bytes = encodeFileName(units({unit}));
+        QVERIFY2(!bytes.isEmpty() && bytes != QByteArray(1, char(unit & 0xFF)),
+                 bytes.toHex().constData());
+    }
 }
 
 void TestFileNames::writesEachEscapeAsItsByte()

@@ -145,7 +145,7 @@ void TestPageTextStream::refusesWhatCannotBeOpened()
     const QString missing = folder.path(QStringLiteral("gone"));
     const PageFolder gone(missing);
     QCOMPARE(errorOf([&] { const PageTextStream inGone(gone, name); }),
-             QStringLiteral("Cannot open file ") + missing + QLatin1Char('/') + name);
+             QStringLiteral("Cannot open file ") + composePath(missing, name));
 }
 
 void TestPageTextStream::enforcesTheCapacity_data()
