@@ -1,6 +1,6 @@
+#include "TestFolder.h"
 #include "pages/FilingFailure.h"
 #include "pages/TargetName.h"
-#include "TestFolder.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 
@@ -40,7 +40,8 @@ void TestFilingFailure::saysWhyInRussian_data()
         const TestFolder folder;
         folder.write(QStringLiteral("a.htm"), "page");
         folder.write(QStringLiteral("101.htm"), "page");
-        return moveFile(folder.path(QStringLiteral("a.htm")), folder.path(QStringLiteral("101.htm")));
+        return moveFile(folder.path(QStringLiteral("a.htm")),
+                        folder.path(QStringLiteral("101.htm")));
     }();
     QTest::newRow("a copy of the page in the archive")
         << Move << name << system(std::errc::file_exists) << SameBytes
