@@ -719,13 +719,18 @@ void runBodyBox(const Options& options)
     const Show setPlainText = [](QPlainTextEdit& shownIn, const QString& text) {
         shownIn.setPlainText(text);
     };
-    const auto shown = [&box](const Show& show, const QString& text) {
-        return [&box, show, &text] {
+    // A run longer than the longest paragraph is shown broken into several,
+    // so only the characters between the line breaks are compared.
+    const auto charactersOf = [](const QString& text) {
+        return text.size() - text.count(QLatin1Char('\r')) - text.count(QLatin1Char('\n'));
+    };
+    const auto shown = [&box, &charactersOf](const Show& show, const QString& text) {
+        return [&box, &charactersOf, show, &text] {
             box.clear();
             box.repaint();
             show(box, text);
             box.repaint();
-            if (box.toPlainText().size() != text.size() - text.count(QLatin1Char('\r')))
+            if (charactersOf(box.toPlainText()) != charactersOf(text))
                 fail("the body box lost text");
         };
     };
