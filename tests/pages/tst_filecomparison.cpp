@@ -1,4 +1,4 @@
-#include "SpecialFiles.h"
+#include "LinksAndFifos.h"
 #include "TestFolder.h"
 #include "pages/FileComparison.h"
 

@@ -1,4 +1,4 @@
-#include "SpecialFiles.h"
+#include "LinksAndFifos.h"
 #include "TestFolder.h"
 #include "pages/PageAnalysis.h"
 #include "platform/PlatformError.h"

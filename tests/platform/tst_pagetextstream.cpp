@@ -1,5 +1,5 @@
 #include "ErrorOf.h"
-#include "SpecialFiles.h"
+#include "LinksAndFifos.h"
 #include "TestFolder.h"
 #include "platform/PageTextStream.h"
 #include "platform/PlatformError.h"

@@ -1,5 +1,5 @@
 #include "ErrorOf.h"
-#include "SpecialFiles.h"
+#include "LinksAndFifos.h"
 #include "TestFolder.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"

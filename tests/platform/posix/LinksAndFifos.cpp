@@ -1,4 +1,4 @@
-#include "SpecialFiles.h"
+#include "LinksAndFifos.h"
 
 #include "platform/FileNames.h"
 
