@@ -1,42 +1,19 @@
 #include "FileNames.h"
 
+#include "Utf8Sequence.h"
+
 #include <algorithm>
 
 namespace {
 
 constexpr char16_t escapeBase = 0xDC00;
 
-// The length of the valid UTF-8 sequence at the start of bytes, or 0.
+// The length of the valid UTF-8 sequence at the start of bytes, or 0: a
+// surrogate's bytes are no UTF-8 here, so that they come back as escapes.
 qsizetype validSequenceLength(QByteArrayView bytes, char32_t& code)
 {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    qsizetype length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length)
-        return 0;
-    for (qsizetype at = 1; at < length; ++at) {
-        const auto next = static_cast<unsigned char>(bytes[at]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (code < minimum || code > 0x10FFFF || surrogate)
-        return 0;
-    return length;
+    const qsizetype length = utf8SequenceAt(bytes, code);
+    return code >= 0xD800 && code <= 0xDFFF ? 0 : length;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "FileNames.h"
 
+#include "Utf8Sequence.h"
+
 // Names are UTF-16 here and stay so on their way to the system. Their bytes,
 // which an index link percent-encodes for a browser, are UTF-8. A lone
 // surrogate, which NTFS allows in a name, becomes the three bytes UTF-8 would
@@ -19,33 +21,8 @@ bool isEscapedByte(char16_t unit)
 // surrogate's three bytes are taken too, unless they spell an escaped byte.
 qsizetype sequenceLength(QByteArrayView bytes, char32_t& code)
 {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    qsizetype length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length)
-        return 0;
-    for (qsizetype at = 1; at < length; ++at) {
-        const auto next = static_cast<unsigned char>(bytes[at]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || isEscapedByte(char16_t(code)))
-        return 0;
-    return length;
+    const qsizetype length = utf8SequenceAt(bytes, code);
+    return length > 0 && code < 0x10000 && isEscapedByte(char16_t(code)) ? 0 : length;
 }
 
 void appendUtf8(QByteArray& bytes, char32_t code)

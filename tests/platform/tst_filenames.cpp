@@ -68,6 +68,9 @@ void TestFileNames::readsEachByteAsItsCharacterOrEscape_data()
         << QByteArray("\xed\xb2\x80") << units({0xDCED, 0xDCB2, 0xDC80});
     QTest::newRow("valid, then a stray byte")
         << QByteArray("\xd1\x8f\x80") << units({0x044F, 0xDC80});
+    // Beyond the basic plane, a character whose low unit lies among the escapes.
+    QTest::newRow("a pair whose low unit looks like an escape, then a stray byte")
+        << QByteArray("\xf0\x9d\xb2\x80\xff") << units({0xD837, 0xDC80, 0xDCFF});
 }
 
 void TestFileNames::readsEachByteAsItsCharacterOrEscape()
