@@ -581,23 +581,6 @@ private:
         return true;
     }
 
-    static std::error_code writeEverything(int fd, QByteArrayView bytes, off_t at)
-    {
-        while (!bytes.isEmpty()) {
-            const ssize_t written =
-                ::pwrite(fd, bytes.data(), static_cast<size_t>(bytes.size()), at);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0)
-                return lastSystemError();
-            if (written == 0)
-                return std::make_error_code(std::errc::no_space_on_device);
-            bytes = bytes.sliced(written);
-            at += written;
-        }
-        return {};
-    }
-
     // An attribute the target's file system refuses is told and left out: a
     // page is worth moving without the address its browser noted.
     bool keepAttributes()

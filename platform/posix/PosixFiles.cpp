@@ -10,10 +10,15 @@ std::error_code lastSystemError()
     return {errno, std::system_category()};
 }
 
-std::error_code writeEverything(int fd, QByteArrayView bytes)
+namespace {
+
+// write(2) and pwrite(2) alike: write(data, count, done) writes from where
+// the bytes written so far end.
+std::error_code writeAll(QByteArrayView bytes, const auto& write)
 {
+    off_t done = 0;
     while (!bytes.isEmpty()) {
-        const ssize_t written = ::write(fd, bytes.data(), static_cast<size_t>(bytes.size()));
+        const ssize_t written = write(bytes.data(), static_cast<size_t>(bytes.size()), done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
@@ -21,8 +26,24 @@ std::error_code writeEverything(int fd, QByteArrayView bytes)
         if (written == 0)
             return std::make_error_code(std::errc::no_space_on_device);
         bytes = bytes.sliced(written);
+        done += written;
     }
     return {};
+}
+
+} // namespace
+
+std::error_code writeEverything(int fd, QByteArrayView bytes)
+{
+    return writeAll(
+        bytes, [fd](const char* data, size_t count, off_t) { return ::write(fd, data, count); });
+}
+
+std::error_code writeEverything(int fd, QByteArrayView bytes, off_t at)
+{
+    return writeAll(bytes, [fd, at](const char* data, size_t count, off_t done) {
+        return ::pwrite(fd, data, count, at + done);
+    });
 }
 
 namespace {

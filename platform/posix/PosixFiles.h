@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <sys/types.h>
 #include <system_error>
 
 // Small pieces of POSIX file handling that the file operations share.
@@ -10,8 +11,10 @@
 // errno as an error code.
 std::error_code lastSystemError();
 
-// Writes all of bytes, going on after short writes and interruptions.
-std::error_code writeEverything(int fd, QByteArrayView bytes);
+// Writes all of bytes, going on after short writes and interruptions: at the
+// file's offset, or from the offset `at` on without moving it.
+[[nodiscard]] std::error_code writeEverything(int fd, QByteArrayView bytes);
+[[nodiscard]] std::error_code writeEverything(int fd, QByteArrayView bytes, off_t at);
 
 // Makes a folder's entries durable.
 std::error_code syncFolderEntries(const QByteArray& folder);
