@@ -1,10 +1,9 @@
 #include "FileReplace.h"
 
+#include "DraftName.h"
 #include "FileNames.h"
 #include "PosixFiles.h"
 #include "UniqueFd.h"
-
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,19 +11,14 @@
 
 namespace {
 
-// The new file while it is written, removed unless it was put in place. A run
-// killed meanwhile leaves it behind under a name that says what it is, such as
-// ".index.html-draft-1f0c93ab"; no such name ends like a page file, so a scan
-// never lists one.
+// The new file while it is written, under a draft name, removed unless it was
+// put in place.
 class Draft {
 public:
     Draft(const QString& folder, const QString& name)
     {
         for (int attempt = 0; attempt < 100 && !m_file.isOpen(); ++attempt) {
-            const QString draftName =
-                QLatin1Char('.') + name + QStringLiteral("-draft-") +
-                QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                         QLatin1Char('0'));
+            const QString draftName = draftNameFor(name);
             m_path = encodeFileName(composePath(folder, draftName));
             // Made by hand rather than by mkstemp, whose files are 0600.
             const int fd = ::open(m_path.constData(),

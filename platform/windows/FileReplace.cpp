@@ -1,25 +1,19 @@
 #include "FileReplace.h"
 
+#include "DraftName.h"
 #include "FileNames.h"
 #include "WindowsFiles.h"
 
-#include <QRandomGenerator>
-
 namespace {
 
-// The new file while it is written, removed unless it was put in place. A run
-// killed meanwhile leaves it behind under a name that says what it is, such as
-// ".index.html-draft-1f0c93ab"; no such name ends like a page file, so a scan
-// never lists one.
+// The new file while it is written, under a draft name, removed unless it was
+// put in place.
 class Draft {
 public:
     Draft(const QString& folder, const QString& name)
     {
         for (int attempt = 0; attempt < 100 && !m_file.isOpen(); ++attempt) {
-            const QString draftName =
-                QLatin1Char('.') + name + QStringLiteral("-draft-") +
-                QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                         QLatin1Char('0'));
+            const QString draftName = draftNameFor(name);
             m_path = widePath(composePath(folder, draftName));
             // Nobody else opens it while it is written.
             m_file.reset(::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
