@@ -1,3 +1,4 @@
+#include "SortedFinds.h"
 #include "TestFolder.h"
 #include "platform/FileSearch.h"
 
@@ -5,24 +6,6 @@
 #include <QTest>
 
 #include <cerrno>
-
-namespace {
-
-const QString pageMask = QStringLiteral("*.htm?");
-
-// The names a search finds, sorted; a search that broke off fails the test.
-QStringList sortedFinds(const QString& folder, const QString& mask = pageMask)
-{
-    std::optional<QStringList> found = findFiles(folder, mask);
-    if (!found) {
-        QTest::qFail("the search broke off", __FILE__, __LINE__);
-        return {QStringLiteral("<broke off>")};
-    }
-    found->sort();
-    return *found;
-}
-
-} // namespace
 
 class TestFileSearch : public QObject {
     Q_OBJECT

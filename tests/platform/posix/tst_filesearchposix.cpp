@@ -1,3 +1,4 @@
+#include "SortedFinds.h"
 #include "TestFolder.h"
 #include "platform/FileSearch.h"
 
@@ -10,23 +11,6 @@
 // The search among what only POSIX systems have: fifos, sockets, symbolic
 // links, modes, names that are bytes, and a file system whose own order is
 // not NTFS's, so that the search puts names in it.
-
-namespace {
-
-const QString pageMask = QStringLiteral("*.htm?");
-
-QStringList sortedFinds(const QString& folder)
-{
-    std::optional<QStringList> found = findFiles(folder, pageMask);
-    if (!found) {
-        QTest::qFail("the search broke off", __FILE__, __LINE__);
-        return {QStringLiteral("<broke off>")};
-    }
-    found->sort();
-    return *found;
-}
-
-} // namespace
 
 class TestFileSearchPosix : public QObject {
     Q_OBJECT

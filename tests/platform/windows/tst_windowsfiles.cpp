@@ -1,5 +1,6 @@
 #include "ErrorOf.h"
 #include "LinksAndFifos.h"
+#include "SortedFinds.h"
 #include "TestFolder.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr qsizetype noLimit = std::numeric_limits<qsizetype>::max();
-const QString pageMask = QStringLiteral("*.htm?");
 const QByteArray page("<html>page\r\n</html>");
 const QByteArray theirs("someone else's file");
 
@@ -102,15 +102,6 @@ bool runsUnderWine()
 {
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
-QStringList sortedFinds(const QString& folder)
-{
-    std::optional<QStringList> found = findFiles(folder, pageMask);
-    if (!found)
-        return {QStringLiteral("<broke off>")};
-    found->sort();
-    return *found;
 }
 
 } // namespace
