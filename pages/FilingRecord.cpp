@@ -1,23 +1,22 @@
 #include "FilingRecord.h"
 
 #include "CompanionTree.h"
+#include "platform/ContentDigest.h"
 #include "platform/FolderTree.h"
 #include "platform/PageFile.h"
 #include "platform/PlatformError.h"
-
-#include <QCryptographicHash>
 
 #include <algorithm>
 #include <array>
 
 std::optional<QByteArray> fingerprintOf(const QString& path)
 {
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    ContentDigest hash;
     try {
         PageFile file(path);
         std::array<char, 64 * 1024> block{};
         while (const qsizetype count = file.read(block.data(), qsizetype(block.size())))
-            hash.addData(QByteArrayView(block.data(), count));
+            hash.add(QByteArrayView(block.data(), count));
     } catch (const PlatformError&) {
         return std::nullopt;
     }
@@ -28,11 +27,11 @@ namespace {
 
 // A field of the tree's fingerprint, with its length before it, so that no
 // two trees give the same stream.
-void addField(QCryptographicHash& hash, QByteArrayView field)
+void addField(ContentDigest& hash, QByteArrayView field)
 {
     const auto length = quint64(field.size());
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
-    hash.addData(field);
+    hash.add(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+    hash.add(field);
 }
 
 } // namespace
@@ -45,7 +44,7 @@ std::optional<QByteArray> treeFingerprintOf(const QString& folder)
     // By path, so that the order does not depend on the disk.
     std::sort(entries->begin(), entries->end(),
               [](const TreeEntry& one, const TreeEntry& other) { return one.path < other.path; });
-    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    ContentDigest hash;
     for (const TreeEntry& entry : *entries) {
         addField(hash, entry.path.toUtf8());
         const char kind = char('0' + int(entry.kind));

@@ -10,7 +10,7 @@
 // before, where it stands now, and what proves it is still the file filed.
 // Nothing of it is written anywhere.
 
-// A file or folder the filing put elsewhere, with a fingerprint (BLAKE2b-256)
+// A file or folder the filing put elsewhere, with a fingerprint (a ContentDigest)
 // taken right after. Only the bytes prove it is still the page filed: a size
 // and a modification time survive a rewrite within a tick of a coarse clock,
 // and any writer can set the time back. A folder's fingerprint is its tree's

@@ -16,14 +16,14 @@ QString messageOf(const std::error_code& error)
 void FingerprintMaker::add(qint64 at, QByteArrayView bytes)
 {
     if (at != m_next) // after a hole
-        m_hash.addData(QByteArrayView(reinterpret_cast<const char*>(&at), sizeof at));
-    m_hash.addData(bytes);
+        m_digest.add(QByteArrayView(reinterpret_cast<const char*>(&at), sizeof at));
+    m_digest.add(bytes);
     m_next = at + bytes.size();
 }
 
 Fingerprint FingerprintMaker::result(qint64 length) const
 {
-    return {m_hash.result(), length};
+    return {m_digest.result(), length};
 }
 
 void reportMoveLeftOver(const QString& from, const QString& to, MoveStep step,

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ContentDigest.h"
 #include "MoveSteps.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCryptographicHash>
 #include <QString>
 
 #include <chrono>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <system_error>
 
-// What a file's bytes come to: a BLAKE2b of its data, where each hole shows
+// What a file's bytes come to: a digest of its data, where each hole shows
 // as its end's offset, and its length. Equal fingerprints are equal bytes.
 struct Fingerprint {
     QByteArray hash;
@@ -27,7 +27,7 @@ public:
     [[nodiscard]] Fingerprint result(qint64 length) const;
 
 private:
-    QCryptographicHash m_hash{QCryptographicHash::Blake2b_256};
+    ContentDigest m_digest;
     qint64 m_next = 0;
 };
 
