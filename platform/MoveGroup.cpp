@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <chrono>
+
 struct MoveGroup::Move {
     Move(const QString& from, const QString& to)
         : calls(systemMoveCalls(from, to)), transaction(*calls, from, to),
@@ -32,14 +34,24 @@ bool MoveGroup::isFull() const
 
 std::vector<std::error_code> MoveGroup::commit()
 {
-    // Before each step of one move, the others' writers are looked for, so
-    // that none waits for the whole group; a move's own steps look for its
-    // own.
-    const auto eachMove = [this](void (MoveTransaction::*phase)()) {
+    // Between the steps of one move, the others' writers are looked for
+    // every few milliseconds, so that none waits for the whole group, yet a
+    // group of small pages does not look at every lease before every step; a
+    // move's own steps look for its own.
+    constexpr std::chrono::milliseconds lookEvery{5};
+    auto lastLook = std::chrono::steady_clock::now();
+    const auto letWritersIn = [&](const std::unique_ptr<Move>& current) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLook < lookEvery)
+            return;
+        lastLook = now;
+        for (const std::unique_ptr<Move>& other : m_moves)
+            if (other != current)
+                other->transaction.letWriterIn();
+    };
+    const auto eachMove = [&](void (MoveTransaction::*phase)()) {
         for (const std::unique_ptr<Move>& move : m_moves) {
-            for (const std::unique_ptr<Move>& other : m_moves)
-                if (other != move)
-                    other->transaction.letWriterIn();
+            letWritersIn(move);
             (move->transaction.*phase)();
         }
     };

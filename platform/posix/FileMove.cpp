@@ -352,12 +352,17 @@ public:
     {
         if (const std::error_code error = writeEverything(m_copy.get(), bytes, off_t(at)))
             return error;
+        m_copyEnd = std::max(m_copyEnd, at + bytes.size());
         ::sync_file_range(m_copy.get(), off_t(at), off_t(bytes.size()), SYNC_FILE_RANGE_WRITE);
         return {};
     }
 
+    // Only for a hole at the end: a truncation to the length the copy has
+    // would wait for its last page to reach the disk.
     std::error_code endCopy(qint64 length) override
     {
+        if (length == m_copyEnd)
+            return {};
         return unless(::ftruncate(m_copy.get(), off_t(length)) == 0);
     }
 
@@ -639,6 +644,7 @@ private:
     FileIdentity m_published; // the file put under the target name
     QByteArray m_heldTarget;  // its hidden name while it is withdrawn
     std::vector<char> m_buffer;
+    qint64 m_copyEnd = 0; // where the bytes written so far end
     bool m_ownerKept = false;
     CopiedAttributes m_attributes;
 };
