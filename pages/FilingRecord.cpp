@@ -76,9 +76,11 @@ std::optional<QByteArray> fingerprintAt(const FiledMove& move, const QString& pa
 }
 
 std::optional<FiledPage> recordFiledPage(const QString& originalPath, const QString& filedPath,
-                                         const std::vector<MovedFolder>& folders)
+                                         const std::vector<MovedFolder>& folders,
+                                         std::optional<QByteArray> pageFingerprint)
 {
-    std::optional<QByteArray> fingerprint = fingerprintOf(filedPath);
+    std::optional<QByteArray> fingerprint =
+        pageFingerprint ? std::move(pageFingerprint) : fingerprintOf(filedPath);
     if (!fingerprint)
         return std::nullopt;
     FiledPage page;

@@ -58,7 +58,10 @@ struct MovedFolder {
 // The record of a page filed from originalPath to filedPath with its
 // folders, every fingerprint taken now; empty when any of them cannot be
 // read, so that nothing unproven is ever put back, and no page without a
-// folder its links need.
+// folder its links need. A page's fingerprint taken as it was read before
+// its filing saves reading it again: should a writer have changed it since,
+// the page only stays where it was filed.
 [[nodiscard]] std::optional<FiledPage>
 recordFiledPage(const QString& originalPath, const QString& filedPath,
-                const std::vector<MovedFolder>& folders = {});
+                const std::vector<MovedFolder>& folders = {},
+                std::optional<QByteArray> pageFingerprint = std::nullopt);

@@ -124,7 +124,9 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     AddLog(page.path);
 
     PageAnalysis& analysis = page.analysis;
-    analysis.pageText = readPageText(page.path, filing.bodyCapacity);
+    PageTextAndDigest read = readPageTextAndDigest(page.path, filing.bodyCapacity);
+    analysis.pageText = std::move(read.text);
+    page.digest = std::move(read.digest);
     analysis.charset = prescanCharset(analysis.pageText);
     page.name = decodeDigitalName(FindDigitalName(analysis.pageText, analysis.charset, AddLog),
                                   analysis.charset);
@@ -203,7 +205,8 @@ PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved, const L
         }
     }
     if (page.path != page.listedPath)
-        analysis.filed = recordFiledPage(page.listedPath, page.path, page.foldersFiled);
+        analysis.filed =
+            recordFiledPage(page.listedPath, page.path, page.foldersFiled, page.digest);
     return std::move(analysis);
 }
 

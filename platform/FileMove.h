@@ -89,6 +89,10 @@ public:
     static constexpr qint64 mostBytes = qint64(64) << 20;
 
 private:
+    friend std::error_code moveFile(const QString& from, const QString& to);
+    // A move whose size is not looked at: no group of one is ever full.
+    void addUnsized(const QString& from, const QString& to);
+
     struct Move;
     std::vector<std::unique_ptr<Move>> m_moves;
     qint64 m_bytes = 0;

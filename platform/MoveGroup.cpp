@@ -23,8 +23,13 @@ MoveGroup::~MoveGroup() = default;
 
 void MoveGroup::add(const QString& from, const QString& to)
 {
-    m_moves.push_back(std::make_unique<Move>(from, to));
+    addUnsized(from, to);
     m_bytes += QFileInfo(from).size();
+}
+
+void MoveGroup::addUnsized(const QString& from, const QString& to)
+{
+    m_moves.push_back(std::make_unique<Move>(from, to));
 }
 
 bool MoveGroup::isFull() const
@@ -94,6 +99,6 @@ std::vector<std::error_code> MoveGroup::commit()
 std::error_code moveFile(const QString& from, const QString& to)
 {
     MoveGroup group;
-    group.add(from, to);
+    group.addUnsized(from, to);
     return group.commit().front();
 }

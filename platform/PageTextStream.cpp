@@ -41,6 +41,8 @@ bool PageTextStream::readPiece(QByteArray& text)
     if (m_unread == 0) {
         m_next = 0;
         m_unread = m_file.read(buffer(), m_readSize);
+        if (m_digest != nullptr)
+            m_digest->add(QByteArrayView(buffer(), m_unread));
     }
     const char* const bytes = buffer() + m_next;
     qsizetype count = std::min(m_unread, m_pieceSize);
@@ -51,6 +53,7 @@ bool PageTextStream::readPiece(QByteArray& text)
     m_unread -= count;
     if (count == 0 || zero != nullptr) {
         m_ended = true;
+        m_cutShort = zero != nullptr;
         m_file.close();
     }
     normalise(bytes, count, text);
@@ -98,9 +101,10 @@ void PageTextStream::normalise(const char* bytes, qsizetype count, QByteArray& t
     text.resize(out - text.constData());
 }
 
-QByteArray readPageText(const QString& path, qsizetype capacity)
+namespace {
+
+QByteArray readWholeText(PageTextStream& stream, qsizetype capacity)
 {
-    PageTextStream stream(path);
     QByteArray text;
     // A piece that ends the text adds nothing, so every piece is checked here.
     while (stream.readPiece(text)) {
@@ -108,4 +112,23 @@ QByteArray readPageText(const QString& path, qsizetype capacity)
             throw PlatformError::textExceedsMemoCapacity();
     }
     return text;
+}
+
+} // namespace
+
+QByteArray readPageText(const QString& path, qsizetype capacity)
+{
+    PageTextStream stream(path);
+    return readWholeText(stream, capacity);
+}
+
+PageTextAndDigest readPageTextAndDigest(const QString& path, qsizetype capacity)
+{
+    PageTextStream stream(path);
+    ContentDigest digest;
+    stream.digestInto(digest);
+    PageTextAndDigest read{readWholeText(stream, capacity), std::nullopt};
+    if (stream.endedAtTheFilesEnd())
+        read.digest = digest.result();
+    return read;
 }

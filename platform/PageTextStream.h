@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContentDigest.h"
 #include "PageFile.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 // Reads a page file as page text, piece by piece: the bytes up to the first
 // 0 byte, with every line break (CR LF, a lone CR, a lone LF) as CR LF.
@@ -30,6 +32,12 @@ public:
     // Appends the next piece of page text to text; false once the text has ended.
     [[nodiscard]] bool readPiece(QByteArray& text);
 
+    // From here on every byte read from the file goes into digest too.
+    void digestInto(ContentDigest& digest) { m_digest = &digest; }
+    // Whether the text has ended at the file's end, so that it was made of
+    // every byte of the file: no 0 byte ended it early.
+    [[nodiscard]] bool endedAtTheFilesEnd() const { return m_ended && !m_cutShort; }
+
 private:
     char* buffer() { return m_largeBuffer ? m_largeBuffer.get() : m_inlineBuffer.data(); }
     void normalise(const char* bytes, qsizetype count, QByteArray& text);
@@ -46,8 +54,18 @@ private:
     qsizetype m_unread = 0; // how many there are
     bool m_afterCarriageReturn = false;
     bool m_ended = false;
+    bool m_cutShort = false; // by a 0 byte
+    ContentDigest* m_digest = nullptr;
 };
 
 // The whole page text of a file. A text longer than capacity bytes raises
 // "Text exceeds memo capacity", without reading far beyond the capacity.
 [[nodiscard]] QByteArray readPageText(const QString& path, qsizetype capacity);
+
+// The whole page text, as readPageText, and the digest of the file's bytes
+// as they were read, where the text was made of all of them.
+struct PageTextAndDigest {
+    QByteArray text;
+    std::optional<QByteArray> digest;
+};
+[[nodiscard]] PageTextAndDigest readPageTextAndDigest(const QString& path, qsizetype capacity);

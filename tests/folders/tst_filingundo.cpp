@@ -75,11 +75,22 @@ void TestFilingUndo::putsEachKindOfFilingBack_data()
     QTest::addColumn<bool>("move");
     QTest::addColumn<bool>("archiveHoldsTheNumber"); // so that filing it fails
     QTest::addColumn<bool>("recorded");
-    QTest::newRow("renamed") << true << false << false << true;
-    QTest::newRow("moved under its saved name") << false << true << false << true;
-    QTest::newRow("renamed and moved") << true << true << false << true;
-    QTest::newRow("renamed, then refused by the archive") << true << true << true << true;
-    QTest::newRow("only analysed") << false << false << false << false;
+    QTest::addColumn<QByteArray>("page");
+    const QByteArray page = pageNamed("10551.htm");
+    QTest::newRow("renamed") << true << false << false << true << page;
+    QTest::newRow("moved under its saved name") << false << true << false << true << page;
+    QTest::newRow("renamed and moved") << true << true << false << true << page;
+    QTest::newRow("renamed, then refused by the archive") << true << true << true << true << page;
+    QTest::newRow("only analysed") << false << false << false << false << page;
+    // Their page text is not their bytes: the analysis reads line breaks as
+    // CR LF and ends the text at a 0 byte, and then reads no further than the
+    // block that holds it.
+    const QByteArray beyond = page + '\0' + QByteArray(256 * 1024, 'a');
+    QTest::newRow("lone line breaks, renamed and moved")
+        << true << true << false << true << QByteArray("\r\r\n\n" + page + "\r");
+    QTest::newRow("much after a 0 byte, renamed and moved")
+        << true << true << false << true << beyond;
+    QTest::newRow("much after a 0 byte, renamed") << true << false << false << true << beyond;
 }
 
 void TestFilingUndo::putsEachKindOfFilingBack()
@@ -88,9 +99,9 @@ void TestFilingUndo::putsEachKindOfFilingBack()
     QFETCH(bool, move);
     QFETCH(bool, archiveHoldsTheNumber);
     QFETCH(bool, recorded);
+    QFETCH(QByteArray, page);
     const TestFolder source;
     const TestFolder archive;
-    const QByteArray page = pageNamed("10551.htm");
     source.write(savedName, page);
     source.write(QStringLiteral("other.htm"), "not of the forum");
     if (archiveHoldsTheNumber)
