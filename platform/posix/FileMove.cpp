@@ -20,10 +20,10 @@
 #include <limits>
 #include <linux/magic.h>
 #include <memory>
+#include <span>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <vector>
 
 namespace {
 
@@ -112,7 +112,7 @@ QByteArray hiddenName(const QByteArray& name)
 
 // Reads a file's data block by block, leaving out its holes, and hands each
 // block with its offset to each(), which may stop the reading with an error.
-std::error_code forEachBlock(int fd, std::vector<char>& buffer, const EachBlock& each)
+std::error_code forEachBlock(int fd, std::span<char> buffer, const EachBlock& each)
 {
     off_t position = 0;
     for (;;) {
@@ -334,10 +334,13 @@ public:
     std::error_code readSource(const EachBlock& each, qint64& length) override
     {
         constexpr off_t largestBlock = 1 << 20;
-        if (m_buffer.empty())
-            m_buffer.resize(static_cast<size_t>(
-                std::clamp<off_t>(m_sourceStatus.st_size + 1, 1, largestBlock)));
-        if (const std::error_code error = forEachBlock(m_sourceFile.get(), m_buffer, each))
+        const auto size =
+            static_cast<size_t>(std::clamp<off_t>(m_sourceStatus.st_size + 1, 1, largestBlock));
+        // Made for each reading, not filled, and let go after it, so that the
+        // moves of a group take the same memory in turn.
+        const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+        if (const std::error_code error =
+                forEachBlock(m_sourceFile.get(), std::span(buffer.get(), size), each))
             return error;
         struct stat status {};
         if (::fstat(m_sourceFile.get(), &status) != 0)
@@ -643,7 +646,6 @@ private:
     UniqueFd m_copyHeld;
     FileIdentity m_published; // the file put under the target name
     QByteArray m_heldTarget;  // its hidden name while it is withdrawn
-    std::vector<char> m_buffer;
     qint64 m_copyEnd = 0; // where the bytes written so far end
     bool m_ownerKept = false;
     CopiedAttributes m_attributes;
