@@ -173,6 +173,9 @@ QStringList companionFolders(QStringView pageName, QByteArrayView pageText, Page
                              const QStringList& foldersBeside)
 {
     QStringList found;
+    // Most pages are saved alone: no folder beside them, no links to read.
+    if (foldersBeside.isEmpty())
+        return found;
     const auto take = [&found, &foldersBeside](QStringView wanted) {
         for (const QString& folder : foldersBeside) {
             if (!sameFileName(folder, wanted) || found.contains(folder))

@@ -5,16 +5,25 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 struct MoveGroup::Move {
     Move(const QString& from, const QString& to)
-        : calls(systemMoveCalls(from, to)), transaction(*calls, from, to),
-          targetFolder(QFileInfo(to).absolutePath())
+        : calls(systemMoveCalls(from, to)), transaction(*calls, from, to), to(to)
     {}
+
+    // Asked only where a sync is shared: a move within one file system has none.
+    const QString& targetFolder()
+    {
+        if (!folder)
+            folder = QFileInfo(to).absolutePath();
+        return *folder;
+    }
 
     std::unique_ptr<MoveCalls> calls;
     MoveTransaction transaction;
-    QString targetFolder;
+    const QString to;
+    std::optional<QString> folder;
 };
 
 MoveGroup::MoveGroup() = default;
@@ -71,12 +80,12 @@ std::vector<std::error_code> MoveGroup::commit()
                                       void (MoveTransaction::*synced)(const std::error_code&)) {
         QStringList done;
         for (auto move = m_moves.begin(); move != m_moves.end(); ++move) {
-            if (!((*move)->transaction.*ready)() || done.contains((*move)->targetFolder))
+            if (!((*move)->transaction.*ready)() || done.contains((*move)->targetFolder()))
                 continue;
-            done << (*move)->targetFolder;
+            done << (*move)->targetFolder();
             const std::error_code error = ((*move)->transaction.*sync)();
             for (auto same = move; same != m_moves.end(); ++same)
-                if ((*same)->targetFolder == (*move)->targetFolder)
+                if ((*same)->targetFolder() == (*move)->targetFolder())
                     ((*same)->transaction.*synced)(error);
         }
     };
