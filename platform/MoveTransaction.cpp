@@ -183,7 +183,10 @@ void MoveTransaction::reportLeftOver(MoveStep step, const std::error_code& error
 
 void MoveTransaction::reportFailure() const
 {
-    if (m_failure)
+    // A folder onto another file system is its caller's to move as a tree.
+    const bool folderAcross = m_failure && m_failure->step == MoveStep::OpenSource &&
+                              m_failure->error == std::errc::cross_device_link;
+    if (m_failure && !folderAcross)
         qCWarning(filesLog).noquote()
             << QStringLiteral("Moving %1 to %2 failed: cannot %3: %4")
                    .arg(m_from, m_to, QLatin1String(describe(m_failure->step)),

@@ -172,8 +172,10 @@ void TestFileMovePosix::refusesAFolderAcrossFileSystems()
     const FoldersOnTwoFileSystems folders;
     const TestFolder &source = folders.source, &destination = folders.destination;
     source.makeFolder(QStringLiteral("pics.html"));
-    QVERIFY(
-        moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p"))));
+    // The caller moves it as a tree then: no failure to warn of.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(moveFile(source.path(QStringLiteral("pics.html")),
+                     destination.path(QStringLiteral("p"))) == std::errc::cross_device_link);
     QVERIFY(source.exists(QStringLiteral("pics.html")));
     QVERIFY(!destination.exists(QStringLiteral("p")));
 }

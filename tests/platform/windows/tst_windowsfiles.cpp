@@ -540,7 +540,8 @@ void TestWindowsFiles::refusesAFolderAcrossVolumes()
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const TestFolder source, destination(volume);
     source.makeFolder(QStringLiteral("pics.html"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("open the source")));
+    // The caller moves it as a tree then: no failure to warn of.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     const std::error_code error =
         moveFile(source.path(QStringLiteral("pics.html")), destination.path(QStringLiteral("p")));
     QVERIFY(error == std::errc::cross_device_link);
