@@ -175,13 +175,13 @@ check_the_list_after_the_batch "$archive" "$source_folder"
 
 # --- Closing the window during long work stops it after the file at hand.
 # Pages moved onto another file system each take a copy and a sync, so that
-# a few thousand make a batch of some seconds.
+# tens of thousands make a batch of some seconds.
 long_batch_under=/dev/shm
 [ -d "$long_batch_under" ] && [ -w "$long_batch_under" ] || long_batch_under=$work
 long_batch=$(mktemp -d "$long_batch_under/real-window-pages-XXXXXX")
 trap 'status=$?; rm -rf "$long_batch"; finish "$status"' EXIT
 # On one file system the moves are renames, and far more pages are needed.
-many=6000
+many=30000
 [ "$(stat -c %d "$long_batch")" != "$(stat -c %d "$archive")" ] || many=60000
 for ((number = 5000; number < 5000 + many; ++number)); do
     printf '<html><title>Topic %s</title>\r\n<a href="/cgi-bin/forum/forum27.cgi?read=%s">x</a>\r\n<!---end---><!--- %s.htm --->\r\n</html>\r\n' \
@@ -219,23 +219,33 @@ program_ends() {
 
 # Every page is whole at its old place, under its old name, or in the
 # archive under its number; the work stopped part-way. Sets in_archive.
+# One md5sum per folder, not one per page: the batch has tens of thousands.
 pages_whole() {
-    in_archive=0
-    local sum name number
-    while read -r sum name; do
-        number=${name#page }
-        number=${number%.htm}
-        if [ -e "$long_batch/$name" ]; then
-            [ ! -e "$archive/$number.htm" ] || fail "$name is both in place and in the archive"
-            [ "$(md5sum <"$long_batch/$name" | cut -d' ' -f1)" = "$sum" ] || fail "$name changed"
-        else
-            [ "$(md5sum <"$archive/$number.htm" 2>/dev/null | cut -d' ' -f1)" = "$sum" ] ||
-                fail "$name is not whole in the archive"
-            in_archive=$((in_archive + 1))
-        fi
-    done <"$work/many.md5"
-    [ "$(find "$long_batch" -mindepth 1 | wc -l)" -eq $((many - in_archive)) ] ||
-        fail "the long batch's folder holds other files"
+    (cd "$long_batch" && find . -mindepth 1 -maxdepth 1 -printf '%f\0' | xargs -0r md5sum --) \
+        >"$work/left.md5"
+    (cd "$archive" && find . -maxdepth 1 -name '[0-9]*.htm' -printf '%f\0' | xargs -0r md5sum --) \
+        >"$work/filed.md5"
+    in_archive=$(awk '
+        function fail(why) { print "FAIL: " why; failed = 1; exit }
+        { sum = substr($0, 1, 32); name = substr($0, 35) }
+        FILENAME == ARGV[1] { saved[name] = sum; next }
+        FILENAME == ARGV[2] { if (!(name in saved)) fail("the long batch'"'"'s folder holds " name); left[name] = sum; next }
+        { filed[name] = sum }
+        END {
+            if (failed) exit
+            for (name in saved) {
+                number = substr(name, 6)
+                if (name in left) {
+                    if (number in filed) fail(name " is both in place and in the archive")
+                    if (left[name] != saved[name]) fail(name " changed")
+                } else {
+                    if (filed[number] != saved[name]) fail(name " is not whole in the archive")
+                    ++count
+                }
+            }
+            print count + 0
+        }' "$work/many.md5" "$work/left.md5" "$work/filed.md5")
+    case $in_archive in FAIL:*) fail "${in_archive#FAIL: }" ;; esac
 }
 
 if [ "$window_manager" = openbox ]; then
