@@ -119,17 +119,19 @@ std::optional<QString> folderOfLink(QByteArrayView link, PageCharset charset)
 
 const QStringList& companionSuffixes()
 {
-    // Browsers write "_files" (and some ".files"); the rest are the endings
-    // Windows' Explorer knows in its localised editions.
+    // Browsers write "_files" (and some ".files"); Office joins the word to
+    // the page's name by "_", "." or "-", and translates it in some editions
+    // ("_bestanden" in Dutch); the rest are the endings Windows' Explorer
+    // knows in its localised editions.
     static const QStringList suffixes{
-        QStringLiteral("_files"),     QStringLiteral(".files"),    QStringLiteral("-Dateien"),
-        QStringLiteral("_fichiers"),  QStringLiteral("_archivos"), QStringLiteral("-bestanden"),
-        QStringLiteral("_bestanden"), QStringLiteral("_arquivos"), QStringLiteral("_ficheiros"),
-        QStringLiteral("_file"),      QStringLiteral("_filer"),    QStringLiteral("-filer"),
-        QStringLiteral("_tiedostot"), QStringLiteral("_pliki"),    QStringLiteral("_soubory"),
-        QStringLiteral("_elemei"),    QStringLiteral("_datoteke"), QStringLiteral("_dosyalar"),
-        QStringLiteral("_bylos"),     QStringLiteral("_failid"),   QStringLiteral("_fails"),
-        QStringLiteral("_fajlovi"),   QStringLiteral("_fitxers"),
+        QStringLiteral("_files"),     QStringLiteral(".files"),     QStringLiteral("-files"),
+        QStringLiteral("-Dateien"),   QStringLiteral("_fichiers"),  QStringLiteral("_archivos"),
+        QStringLiteral("-bestanden"), QStringLiteral("_bestanden"), QStringLiteral("_arquivos"),
+        QStringLiteral("_ficheiros"), QStringLiteral("_file"),      QStringLiteral("_filer"),
+        QStringLiteral("-filer"),     QStringLiteral("_tiedostot"), QStringLiteral("_pliki"),
+        QStringLiteral("_soubory"),   QStringLiteral("_elemei"),    QStringLiteral("_datoteke"),
+        QStringLiteral("_dosyalar"),  QStringLiteral("_bylos"),     QStringLiteral("_failid"),
+        QStringLiteral("_fails"),     QStringLiteral("_fajlovi"),   QStringLiteral("_fitxers"),
     };
     return suffixes;
 }

@@ -46,7 +46,8 @@ void TestCompanionFolder::findsTheFolderBesideThePage_data()
     QTest::newRow(".files") << QStringLiteral("Тема.html") << noLinks
                             << QStringList{QStringLiteral("Тема.files")}
                             << QStringList{QStringLiteral("Тема.files")};
-    for (const char* suffix : {"-Dateien", "_fichiers", "_archivos", "-bestanden", "_tiedostot"})
+    for (const char* suffix :
+         {"-files", "-Dateien", "_fichiers", "_archivos", "-bestanden", "_bestanden", "_tiedostot"})
         QTest::newRow(suffix) << QStringLiteral("Тема.htm") << noLinks
                               << QStringList{QStringLiteral("Тема") + QLatin1String(suffix)}
                               << QStringList{QStringLiteral("Тема") + QLatin1String(suffix)};
