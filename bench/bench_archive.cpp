@@ -390,6 +390,42 @@ void copyAndDelete(const QByteArray& source, const QByteArray& destination, bool
     }
 }
 
+// The least a durable move in groups can do: each group's pages copied
+// unsynced, the target's file system synced once, the copies renamed into
+// place, the target folder synced once, and only then the sources unlinked.
+void groupedCopyAndDelete(const QByteArray& source, const QByteArray& destination)
+{
+    std::vector<char> buffer(1 << 20);
+    const std::vector<QByteArray> names = pageNamesIn(source);
+    const int folder = ::open(destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t first = 0; first < names.size(); first += MoveGroup::mostFiles) {
+        const size_t end = std::min(names.size(), first + MoveGroup::mostFiles);
+        std::vector<std::pair<QByteArray, QByteArray>> copies; // working name, final name
+        for (size_t page = first; page < end; ++page) {
+            const QByteArray path = source + '/' + names[page];
+            const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            const ssize_t count = ::read(in, buffer.data(), buffer.size());
+            ::close(in);
+            const QByteArray digital = digitalNameAtTheEnd(buffer, count);
+            const QByteArray copy = destination + "/.copy-" + digital;
+            const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (out < 0 || writeEverything(out, QByteArrayView(buffer.data(), count)))
+                fail("group floor copy", QString::fromUtf8(copy));
+            ::close(out);
+            copies.emplace_back(copy, destination + '/' + digital);
+        }
+        if (::syncfs(folder) != 0)
+            fail("group floor sync", QString::fromUtf8(destination));
+        for (const auto& [copy, target] : copies)
+            ::rename(copy.constData(), target.constData());
+        if (::fsync(folder) != 0)
+            fail("group floor folder sync", QString::fromUtf8(destination));
+        for (size_t page = first; page < end; ++page)
+            ::unlink((source + '/' + names[page]).constData());
+    }
+    ::close(folder);
+}
+
 // The engine's groups alone, without the analysis and the window: each page
 // renamed to its digital name in place, then moved in groups.
 void groupedMoves(const QString& source, const QString& destination)
@@ -608,7 +644,7 @@ void runArchive(const Options& options, int pages)
 
 // The batch with its source here and its destination on another file system,
 // beside the engine's groups alone, the copy-and-delete with and without its
-// syncs, and mv.
+// syncs, the same in durable groups, and mv.
 void runAcrossFileSystems(const Options& options, int pages)
 {
     const QString root = options.base + QStringLiteral("/bench-cross-%1").arg(pages);
@@ -631,11 +667,12 @@ void runAcrossFileSystems(const Options& options, int pages)
     };
     const Side floor = sideNamed("floor");
     const Side unsynced = sideNamed("unsynced");
+    const Side groupFloor = sideNamed("group-floor");
     const Side grouped = sideNamed("grouped");
     const Side window = sideNamed("window");
     const Side mv = sideNamed("mv");
     QStringList sources;
-    for (const Side& side : {floor, unsynced, grouped, window, mv}) {
+    for (const Side& side : {floor, unsynced, groupFloor, grouped, window, mv}) {
         sources << side.source;
         makeFolder(side.destination);
     }
@@ -648,7 +685,7 @@ void runAcrossFileSystems(const Options& options, int pages)
     std::map<std::string, std::vector<Measure>> figures;
     for (int run = 0; run < options.runs; ++run) {
         if (run > 0) {
-            for (const Side& side : {floor, unsynced, grouped, window})
+            for (const Side& side : {floor, unsynced, groupFloor, grouped, window})
                 restoreCorpus(side.source, side.destination, pages);
             restoreAfterMv(mv.source, mv.destination, pages);
         }
@@ -661,6 +698,10 @@ void runAcrossFileSystems(const Options& options, int pages)
             copyAndDelete(encoded(unsynced.source), encoded(unsynced.destination), false);
         }));
         ::sync();
+        figures["group floor"].push_back(measure([&] {
+            groupedCopyAndDelete(encoded(groupFloor.source), encoded(groupFloor.destination));
+        }));
+        ::sync();
         figures["grouped"].push_back(
             measure([&] { groupedMoves(grouped.source, grouped.destination); }));
         ::sync();
@@ -670,13 +711,14 @@ void runAcrossFileSystems(const Options& options, int pages)
         }));
         ::sync();
         figures["mv"].push_back(measure([&] { moveByMv(mv.source, mv.destination, pages); }));
-        for (const Side& side : {floor, unsynced, grouped, window})
+        for (const Side& side : {floor, unsynced, groupFloor, grouped, window})
             checkMoved(side.destination, pages);
     }
     const Measure unsyncedFloor = median(figures["unsynced"]);
     report("batch across", pages, median(figures["batch"]), unsyncedFloor);
     report("groups across", pages, median(figures["grouped"]), unsyncedFloor);
     report("fsync floor", pages, median(figures["floor"]), unsyncedFloor);
+    report("group floor", pages, median(figures["group floor"]), unsyncedFloor);
     report("mv across", pages, median(figures["mv"]), unsyncedFloor);
     QDir(root).removeRecursively();
     QDir(away).removeRecursively();
