@@ -20,8 +20,8 @@
 #include <limits>
 #include <linux/magic.h>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -646,7 +646,7 @@ private:
     UniqueFd m_copyHeld;
     FileIdentity m_published; // the file put under the target name
     QByteArray m_heldTarget;  // its hidden name while it is withdrawn
-    qint64 m_copyEnd = 0; // where the bytes written so far end
+    qint64 m_copyEnd = 0;     // where the bytes written so far end
     bool m_ownerKept = false;
     CopiedAttributes m_attributes;
 };
