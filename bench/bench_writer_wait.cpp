@@ -1,8 +1,8 @@
-// How long another program waits to open a page for writing while a move
-// onto another file system holds the page's lease. The program opens the
-// page at several moments of the move: a tenth of the way through, halfway,
-// and so on, measured against the move's own time without it. Each line
-// tells how long its open waited and what became of the move.
+// How long another program waits to open a page for writing during a move
+// onto another file system. The program opens the page at several moments
+// of the move: a tenth of the way through, halfway, and so on, measured
+// against the move's own time without it, and closes it again unchanged.
+// Each line tells how long its open waited and what became of the move.
 //
 //   bench_writer_wait [--mib 64,512] [--from FOLDER] [--to FOLDER]
 //
@@ -142,7 +142,7 @@ int main(int argc, char* argv[])
             const Outcome outcome = moveWithWriter(options, mebibytes, delay);
             std::printf("%5d MiB, writer at %3.0f%%: waited %7.2f ms; %s\n", mebibytes,
                         fraction * 100, outcome.waitMs,
-                        outcome.moved      ? "the move had finished"
+                        outcome.moved      ? "the page moved"
                         : outcome.writerIn ? "the move gave the page up"
                                            : "the move gave up but the writer is not in");
             checked = checked && (outcome.moved || outcome.writerIn);

@@ -31,8 +31,12 @@
 // descriptor of its own, and deleted only if it is the very file copied with
 // the very bytes copied and the copy still stands at the target. Where the
 // system gives one, a read lease on the source (on Windows, the source held
-// without write sharing) shows another program that opens it for writing;
-// such a writer stops the move before the claim and gets in at once. Where
+// without write sharing) shows another program that opens it for writing
+// while it is copied and from the claim on; such a writer stops the move and
+// gets in at once. While the copy is made durable the lease is let go, so
+// that no writer waits for a slow disk: what one writes meanwhile shows in
+// the bytes, read again before the copy is put in place, and one still there
+// keeps the lease from being taken again before the claim. Where
 // no lease sees every writer (another user's file, FUSE and network file
 // systems), a page written seconds ago is taken for one still being written
 // and stays where it is.
@@ -77,7 +81,7 @@ public:
     void add(const QString& from, const QString& to);
     [[nodiscard]] bool isEmpty() const { return m_moves.empty(); }
     // Whether one more file would hold writers or memory too long: the
-    // sources stay open, leased, to the end of the group.
+    // sources stay open to the end of the group, leased while copied.
     [[nodiscard]] bool isFull() const;
 
     // Each move's outcome in the order added, as moveFile() gives it; the

@@ -70,6 +70,8 @@ std::vector<std::error_code> MoveGroup::commit()
         }
     };
     eachMove(&MoveTransaction::write);
+    for (const std::unique_ptr<Move>& move : m_moves)
+        move->transaction.letLeaseGo();
     // The syncs come after every write, so that one commit of the target's
     // journal serves them all.
     eachMove(&MoveTransaction::sync);

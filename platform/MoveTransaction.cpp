@@ -117,6 +117,10 @@ void MoveTransaction::takeAway()
 {
     if (!placed())
         return;
+    if (m_leaseLetGo && !leaseAgain()) {
+        withdrawCopy();
+        return;
+    }
     m_moved = takeSourceAway();
     if (!m_moved)
         withdrawCopy();
@@ -125,9 +129,30 @@ void MoveTransaction::takeAway()
     // and that sync would double the cost of the move.
 }
 
-void MoveTransaction::letWriterIn()
+void MoveTransaction::letLeaseGo()
 {
     if (!pending() || !m_leased || m_moved)
+        return;
+    m_calls.releaseLease();
+    m_leaseLetGo = true;
+}
+
+// A writer who came while the lease was let go and still has the page open
+// would go unseen from here on.
+bool MoveTransaction::leaseAgain()
+{
+    return succeed(MoveStep::LeaseSource, [&] {
+        const std::error_code taken = m_calls.leaseSource();
+        if (taken == std::errc::resource_unavailable_try_again)
+            return std::error_code(MoveError::SourceOpenForWriting);
+        m_leaseLetGo = bool(taken);
+        return taken;
+    });
+}
+
+void MoveTransaction::letWriterIn()
+{
+    if (!pending() || !m_leased || m_leaseLetGo || m_moved)
         return;
     const std::error_code broken = m_calls.leaseStillHeld();
     if (!broken)
@@ -318,7 +343,7 @@ std::error_code MoveTransaction::checkSourceUnchanged()
         return error;
     if (const std::error_code error = m_calls.sourceNameHoldsSource())
         return error;
-    if (m_leased)
+    if (m_leased && !m_leaseLetGo)
         return {};
     FingerprintMaker maker;
     qint64 length = -1;

@@ -165,6 +165,11 @@ public:
     // A writer that broke the lease while the move waited for the others of
     // its group is let in at once: the move gives the page up.
     void letWriterIn();
+    // Once every copy of the group is written, before any sync: the lease
+    // goes, so that a writer never waits for a slow disk. What a writer does
+    // meanwhile shows in the bytes, read again before the copy is put in
+    // place, and the lease is taken again before the source is claimed.
+    void letLeaseGo();
     // No error on success, otherwise the failed step's reason, told to the
     // "veltrani.files" category.
     std::error_code finish();
@@ -190,6 +195,7 @@ private:
     std::error_code claimHoldsTheBytesCopied();
     std::error_code claimIsTheFileCopied();
     bool takeSourceAway();
+    bool leaseAgain();
     void withdrawCopy();
     void discardCopy();
 
@@ -205,7 +211,8 @@ private:
     std::optional<Failure> m_failure;
     bool m_acrossFileSystems = false;
     bool m_leased = false;
-    bool m_written = false; // across file systems, a copy waiting for its sync
+    bool m_leaseLetGo = false; // for the syncs, until it is taken again
+    bool m_written = false;    // across file systems, a copy waiting for its sync
     bool m_synced = false;
     bool m_placed = false;
     bool m_moved = false;

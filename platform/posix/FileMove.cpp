@@ -286,10 +286,15 @@ public:
                                                            : std::error_code();
     }
 
+    // A lease given up to a writer goes on telling of them; one let go
+    // unbroken tells nothing until it is taken again.
     void releaseLease() override
     {
-        if (m_leased)
-            ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
+        if (!m_leased)
+            return;
+        const bool broken = leaseBroken(m_sourceFile.get());
+        ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
+        m_leased = broken;
     }
 
     std::error_code checkSourceFolder() override
@@ -401,21 +406,16 @@ public:
         return unless(::fchmod(m_copy.get(), mode) == 0 && ::futimens(m_copy.get(), times) == 0);
     }
 
-    // A piece at a time, so that a writer who breaks the lease meanwhile
-    // waits for one piece at most, not for the whole file to reach a slow
-    // disk; syncCopies() then has only the records left.
+    // The data alone, whose errors are this copy's own; syncCopies() then
+    // has only the records left. No lease is held by now: a writer never
+    // waits for the disk.
     std::error_code syncCopy() override
     {
-        constexpr off_t piece = 1 << 20;
-        for (off_t at = 0; at < m_sourceStatus.st_size; at += piece) {
-            if (const std::error_code broken = leaseStillHeld())
-                return broken;
-            if (::sync_file_range(m_copy.get(), at, piece,
-                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                      SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
-                errno != ENOSYS && errno != EINVAL && errno != ESPIPE)
-                return lastSystemError();
-        }
+        if (::sync_file_range(m_copy.get(), 0, 0,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+            errno != ENOSYS && errno != EINVAL && errno != ESPIPE)
+            return lastSystemError();
         return {};
     }
 

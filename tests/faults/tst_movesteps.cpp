@@ -557,13 +557,21 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
                         failing(MoveStep::SyncTarget, EIO)}
         << QStringList{theirsAtTarget, kept} << cannot("sync the target folder", eio)
         << QStringList{cannot("withdraw the copy", notTheFile)};
-    // The sync gives up at once: the writer waits for no more than a piece of it.
+    // The lease is let go while the copies sync, so that the writer waits for
+    // no disk: it gets in at once, and the bytes read again show it.
     QTest::newRow("across: the page is rewritten within one tick, same size")
         << true << QList<Fault>{acting(MoveStep::SyncCopy, Act::SourceRewritten)}
-        << QStringList{rewritten} << cannot("sync the copy", writerCame) << QStringList();
+        << QStringList{rewritten} << cannot("check that the source is unchanged", changed)
+        << QStringList();
     QTest::newRow("across: the page is rewritten within one tick once the copy is synced")
         << true << QList<Fault>{acting(MoveStep::CheckCopy, Act::SourceRewritten)}
-        << QStringList{rewritten} << cannot("check that the source is unchanged", writerCame)
+        << QStringList{rewritten} << cannot("check that the source is unchanged", changed)
+        << QStringList();
+    // It is taken again before the claim: a writer still there would go unseen.
+    QTest::newRow("across: a program opens the page for writing while the copy syncs")
+        << true << QList<Fault>{acting(MoveStep::SyncCopy, Act::WriterOpens)} << QStringList{grown}
+        << cannot("lease the source",
+                  QStringLiteral("another program has the file open for writing"))
         << QStringList();
     QTest::newRow("across, without a lease: the page is rewritten within one tick, same size")
         << true << QList<Fault>{noLease, acting(MoveStep::SyncCopy, Act::SourceRewritten)}
@@ -573,8 +581,8 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
     // version: both stay.
     QTest::newRow("across: the page grows after it was copied")
         << true << QList<Fault>{acting(MoveStep::SyncTarget, Act::SourceGrows)}
-        << QStringList{moved, grown} << cannot("check the claimed source", writerCame)
-        << QStringList{cannot("withdraw the copy", writerCame)};
+        << QStringList{moved, grown} << cannot("check the claimed source", changed)
+        << QStringList{cannot("withdraw the copy", changed)};
     QTest::newRow("across, without a lease: the page grows after it was copied")
         << true << QList<Fault>{noLease, acting(MoveStep::SyncTarget, Act::SourceGrows)}
         << QStringList{moved, grown} << cannot("check the claimed source", changed)
@@ -786,17 +794,20 @@ void TestMoveSteps::takesItsStepsInOrder_data()
         WriteCopy,  KeepAttributes, KeepOwner,         KeepModeAndTimes,    SyncCopy,
         SyncCopies, CheckCopy,      CloseCopy,         CheckSourceUnchanged};
     const QList<MoveStep> takeAway{ClaimSource, CheckClaim, DeleteClaim};
+    // Across file systems the lease let go for the syncs is taken again first.
+    const QList<MoveStep> leasedTakeAway = QList<MoveStep>{LeaseSource} + takeAway;
     QTest::newRow("within one file system") << false << QList<Fault>{} << QList<MoveStep>{Rename};
     QTest::newRow("within, by a link")
         << false << QList<Fault>{failing(Rename, EINVAL)}
         << QList<MoveStep>{Rename, Link, CheckLink, ClaimSource, CheckClaim, DeleteClaim};
     QTest::newRow("across file systems")
         << true << QList<Fault>{}
-        << QList<MoveStep>{Rename} + copy + QList<MoveStep>{Publish, SyncTarget} + takeAway;
+        << QList<MoveStep>{Rename} + copy + QList<MoveStep>{Publish, SyncTarget} + leasedTakeAway;
     QTest::newRow("across, by a link")
         << true << QList<Fault>{failing(Publish, EINVAL)}
         << QList<MoveStep>{Rename} + copy +
-               QList<MoveStep>{Publish, PublishByLink, DropWorkingName, SyncTarget} + takeAway;
+               QList<MoveStep>{Publish, PublishByLink, DropWorkingName, SyncTarget} +
+               leasedTakeAway;
 }
 
 void TestMoveSteps::takesItsStepsInOrder()

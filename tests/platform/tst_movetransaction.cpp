@@ -165,10 +165,11 @@ void TestMoveTransaction::takesTheSameStepsInOrder()
     using enum MoveStep;
     QCOMPARE(steps,
              (QList<MoveStep>{
-                 Rename,    OpenSource, LeaseSource,    CheckSourceFolder, CreateCopy,
-                 WriteCopy, WriteCopy,  KeepAttributes, KeepOwner,         KeepModeAndTimes,
-                 SyncCopy,  SyncCopies, CheckCopy,      CloseCopy,         CheckSourceUnchanged,
-                 Publish,   SyncTarget, ClaimSource,    CheckClaim,        DeleteClaim}));
+                 Rename,     OpenSource, LeaseSource,    CheckSourceFolder, CreateCopy,
+                 WriteCopy,  WriteCopy,  KeepAttributes, KeepOwner,         KeepModeAndTimes,
+                 SyncCopy,   SyncCopies, CheckCopy,      CloseCopy,         CheckSourceUnchanged,
+                 Publish,    SyncTarget, LeaseSource,    ClaimSource,       CheckClaim,
+                 DeleteClaim}));
     QCOMPARE(scene.layout(), QStringList{moved});
 }
 

@@ -119,6 +119,7 @@ private slots:
     void leavesAFreshPageOnAFuseFileSystem();
     void givesThePageUpToAWriter_data();
     void givesThePageUpToAWriter();
+    void aWriterWaitsForNoSync();
     void aGroupLetsAWriterInWithoutWaitingForTheOthers();
 };
 
@@ -511,7 +512,6 @@ void TestFileMovePosix::givesThePageUpToAWriter_data()
     QTest::addColumn<MoveStep>("failed"); // the step the move gives up at
     QTest::addColumn<bool>("copyStays");  // the copy in place, once the page has changed
     QTest::newRow("while it is copied") << MoveStep::WriteCopy << MoveStep::WriteCopy << false;
-    QTest::newRow("before the copy is synced") << MoveStep::SyncCopy << MoveStep::SyncCopy << false;
     QTest::newRow("before it is claimed") << MoveStep::ClaimSource << MoveStep::CheckClaim << true;
 }
 
@@ -599,6 +599,42 @@ void TestFileMovePosix::givesThePageUpToAWriter()
 // In a group, a writer who opens one page while the move works on another
 // gets in before the move goes on to the next page: the page is given up,
 // the others move.
+// While the copy is made durable the move holds no lease: a program that
+// opens the page then gets in at once, however slow the disk, and the move
+// sees what it wrote in the bytes and gives the page up.
+void TestFileMovePosix::aWriterWaitsForNoSync()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const TestFolder source;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
+    const QByteArray page(3 << 20, 'p');
+    source.write(QStringLiteral("a.htm"), page);
+    const QString from = source.path(QStringLiteral("a.htm"));
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    const QByteArray more("<p>one more message</p>\r\n");
+    std::optional<bool> inAtOnce;
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step != MoveStep::SyncCopy || inAtOnce)
+            return std::error_code();
+        const UniqueFd writer(
+            ::open(encodeFileName(from).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC));
+        inAtOnce = writer.isOpen() &&
+                   ::write(writer.get(), more.constData(), size_t(more.size())) == more.size();
+        return std::error_code();
+    });
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(
+            QStringLiteral("Moving %1 to %2 failed: cannot %3: %4")
+                .arg(from, to, QLatin1String(describe(MoveStep::CheckSourceUnchanged)),
+                     QString::fromStdString(std::error_code(MoveError::SourceChanged).message()))));
+    QCOMPARE(moveFile(from, to), std::error_code(MoveError::SourceChanged));
+    QCOMPARE(inAtOnce, std::optional(true));
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), page + more);
+    QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 void TestFileMovePosix::aGroupLetsAWriterInWithoutWaitingForTheOthers()
 {
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
