@@ -370,22 +370,36 @@ void floorOfTheBatch(const QByteArray& source, const QByteArray& destination)
 // The floor of the batch across file systems: read each page, write the
 // copy, fsync it (unless durability is taken to be free), rename it into
 // place, unlink the source.
+struct FloorCopy {
+    QByteArray hidden; // where it was written
+    QByteArray target; // the name it is to take
+};
+
+// Reads one page and writes it to a hidden name in the destination, synced
+// or not.
+FloorCopy copyToAHiddenName(const QByteArray& path, const QByteArray& destination,
+                            std::vector<char>& buffer, bool sync)
+{
+    const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const ssize_t count = ::read(in, buffer.data(), buffer.size());
+    ::close(in);
+    const QByteArray digital = digitalNameAtTheEnd(buffer, count);
+    FloorCopy copy{destination + "/.copy-" + digital, destination + '/' + digital};
+    const int out = ::open(copy.hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0 || writeEverything(out, QByteArrayView(buffer.data(), count)) ||
+        (sync && ::fsync(out) != 0))
+        fail("floor copy", QString::fromUtf8(copy.hidden));
+    ::close(out);
+    return copy;
+}
+
 void copyAndDelete(const QByteArray& source, const QByteArray& destination, bool syncs)
 {
     std::vector<char> buffer(1 << 20);
     for (const QByteArray& name : pageNamesIn(source)) {
         const QByteArray path = source + '/' + name;
-        const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        const ssize_t count = ::read(in, buffer.data(), buffer.size());
-        ::close(in);
-        const QByteArray digital = digitalNameAtTheEnd(buffer, count);
-        const QByteArray copy = destination + "/.copy-" + digital;
-        const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (out < 0 || writeEverything(out, QByteArrayView(buffer.data(), count)) ||
-            (syncs && ::fsync(out) != 0))
-            fail("floor copy", QString::fromUtf8(copy));
-        ::close(out);
-        ::rename(copy.constData(), (destination + '/' + digital).constData());
+        const FloorCopy copy = copyToAHiddenName(path, destination, buffer, syncs);
+        ::rename(copy.hidden.constData(), copy.target.constData());
         ::unlink(path.constData());
     }
 }
@@ -400,24 +414,14 @@ void groupedCopyAndDelete(const QByteArray& source, const QByteArray& destinatio
     const int folder = ::open(destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (size_t first = 0; first < names.size(); first += MoveGroup::mostFiles) {
         const size_t end = std::min(names.size(), first + MoveGroup::mostFiles);
-        std::vector<std::pair<QByteArray, QByteArray>> copies; // working name, final name
-        for (size_t page = first; page < end; ++page) {
-            const QByteArray path = source + '/' + names[page];
-            const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-            const ssize_t count = ::read(in, buffer.data(), buffer.size());
-            ::close(in);
-            const QByteArray digital = digitalNameAtTheEnd(buffer, count);
-            const QByteArray copy = destination + "/.copy-" + digital;
-            const int out = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (out < 0 || writeEverything(out, QByteArrayView(buffer.data(), count)))
-                fail("group floor copy", QString::fromUtf8(copy));
-            ::close(out);
-            copies.emplace_back(copy, destination + '/' + digital);
-        }
+        std::vector<FloorCopy> copies;
+        for (size_t page = first; page < end; ++page)
+            copies.push_back(
+                copyToAHiddenName(source + '/' + names[page], destination, buffer, false));
         if (::syncfs(folder) != 0)
             fail("group floor sync", QString::fromUtf8(destination));
-        for (const auto& [copy, target] : copies)
-            ::rename(copy.constData(), target.constData());
+        for (const FloorCopy& copy : copies)
+            ::rename(copy.hidden.constData(), copy.target.constData());
         if (::fsync(folder) != 0)
             fail("group floor folder sync", QString::fromUtf8(destination));
         for (size_t page = first; page < end; ++page)
