@@ -110,10 +110,40 @@ QByteArray hiddenName(const QByteArray& name)
     return ".moving-" + name.left(nameRoom) + '-' + random;
 }
 
+// Reads the file from `from` up to `end` or its end, and hands each block
+// with its offset to each(); endOfFile tells whether its end came first.
+std::error_code eachBlockOf(int fd, std::span<char> buffer, off_t from, off_t end,
+                            const EachBlock& each, bool* endOfFile = nullptr)
+{
+    for (off_t at = from; at < end;) {
+        const size_t wanted = size_t(std::min<off_t>(off_t(buffer.size()), end - at));
+        ssize_t count = 0;
+        do {
+            count = ::pread(fd, buffer.data(), wanted, at);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0)
+            return lastSystemError();
+        if (count == 0) {
+            if (endOfFile != nullptr)
+                *endOfFile = true;
+            return {};
+        }
+        if (const std::error_code error = each(at, QByteArrayView(buffer.data(), count)))
+            return error;
+        at += count;
+    }
+    return {};
+}
+
 // Reads a file's data block by block, leaving out its holes, and hands each
 // block with its offset to each(), which may stop the reading with an error.
 std::error_code forEachBlock(int fd, std::span<char> buffer, const EachBlock& each)
 {
+    // A file whose blocks cover its length has no holes to look for: read
+    // on to its end, three calls fewer for a small file.
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_blocks * 512 >= status.st_size)
+        return eachBlockOf(fd, buffer, 0, std::numeric_limits<off_t>::max(), each);
     off_t position = 0;
     for (;;) {
         off_t data = ::lseek(fd, position, SEEK_DATA);
@@ -130,20 +160,11 @@ std::error_code forEachBlock(int fd, std::span<char> buffer, const EachBlock& ea
         } else {
             return lastSystemError();
         }
-        for (off_t at = data; at < end;) {
-            const size_t wanted = size_t(std::min<off_t>(off_t(buffer.size()), end - at));
-            ssize_t count = 0;
-            do {
-                count = ::pread(fd, buffer.data(), wanted, at);
-            } while (count < 0 && errno == EINTR);
-            if (count < 0)
-                return lastSystemError();
-            if (count == 0) // the end of the file, sooner than its holes said
-                return {};
-            if (const std::error_code error = each(at, QByteArrayView(buffer.data(), count)))
-                return error;
-            at += count;
-        }
+        bool endOfFile = false;
+        if (const std::error_code error = eachBlockOf(fd, buffer, data, end, each, &endOfFile))
+            return error;
+        if (endOfFile) // sooner than its holes said
+            return {};
         position = end;
     }
 }
@@ -272,11 +293,13 @@ public:
     {
         if (const std::error_code error = takeReadLease(m_sourceFile.get()))
             return error;
-        if (!leasesSeeEveryWriter(m_sourceFile.get())) {
+        // Taken again after the syncs, its file system is known.
+        if (!m_leaseTrusted && !leasesSeeEveryWriter(m_sourceFile.get())) {
             ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
             return std::make_error_code(std::errc::operation_not_supported);
         }
         m_leased = true;
+        m_leaseTrusted = true;
         return {};
     }
 
@@ -638,6 +661,7 @@ private:
 
     UniqueFd m_sourceFile; // leased where it can be, to the end of the move
     bool m_leased = false;
+    bool m_leaseTrusted = false; // taken once, on a file system whose leases see every writer
     struct stat m_sourceStatus {};
     FileIdentity m_sourceIdentity;
     QByteArray m_claim;   // the source's hidden name while it is claimed
