@@ -347,15 +347,13 @@ public:
         }
         // A second descriptor, kept when the writing one is closed, so that
         // the copy's inode cannot pass to another file while the move may
-        // still take the copy away.
-        m_copyHeld.reset(::openat(m_targetFolder.fd.get(), m_working.constData(),
-                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        FileIdentity held;
-        if (!m_copyHeld.isOpen() || statusOf(m_copy.get(), m_published) ||
-            statusOf(m_copyHeld.get(), held))
+        // still take the copy away. A duplicate needs no look-up by name, and
+        // closing the writing one still reports what the file system saved
+        // for its close.
+        m_copyHeld.reset(::fcntl(m_copy.get(), F_DUPFD_CLOEXEC, 0));
+        if (!m_copyHeld.isOpen() || statusOf(m_copy.get(), m_published))
             return lastSystemError();
-        return held.isSameFile(m_published) ? std::error_code()
-                                            : std::error_code(MoveError::NotTheFileCopied);
+        return {};
     }
 
     // Holes stay holes.
