@@ -112,6 +112,12 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
         AddLog(leftover);
 }
 
+bool mayBeFiled(const PageFiling& filing)
+{
+    return filing.move == PageMove::IntoTheDestination ||
+           (filing.renames && filing.move != PageMove::IntoAMissingFolder);
+}
+
 } // namespace
 
 PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, const LogSink& AddLog,
@@ -124,9 +130,14 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     AddLog(page.path);
 
     PageAnalysis& analysis = page.analysis;
-    PageTextAndDigest read = readPageTextAndDigest(page.path, filing.bodyCapacity);
+    // Only a page that may be filed needs the proof for the undo; without
+    // it the record would read the page again.
+    PageTextAndDigest read =
+        mayBeFiled(filing)
+            ? readPageTextAndDigest(page.path, filing.bodyCapacity)
+            : PageTextAndDigest{readPageText(page.path, filing.bodyCapacity), std::nullopt};
     analysis.pageText = std::move(read.text);
-    page.digest = std::move(read.digest);
+    page.fingerprint = std::move(read.digest);
     analysis.charset = prescanCharset(analysis.pageText);
     page.name = decodeDigitalName(FindDigitalName(analysis.pageText, analysis.charset, AddLog),
                                   analysis.charset);
@@ -206,7 +217,7 @@ PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved, const L
     }
     if (page.path != page.listedPath)
         analysis.filed =
-            recordFiledPage(page.listedPath, page.path, page.foldersFiled, page.digest);
+            recordFiledPage(page.listedPath, page.path, page.foldersFiled, page.fingerprint);
     return std::move(analysis);
 }
 

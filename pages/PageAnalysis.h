@@ -52,8 +52,9 @@ struct PreparedPage {
     QString moveFolder;            // the destination folder's text, for a missing one's reason
     std::optional<QString> moveTo; // the move still to be made
     std::vector<MovedFolder> foldersFiled; // the folders that went with it, from and to
-    // The fingerprint of the bytes analysed, where they were the whole file.
-    std::optional<QByteArray> digest;
+    // The fingerprint of the bytes analysed, where they were the whole file
+    // and the page may be filed.
+    std::optional<QByteArray> fingerprint;
 };
 // beforeFiling, where given, hears the digital name before the page is renamed
 // or its move composed.
