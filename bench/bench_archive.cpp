@@ -412,8 +412,9 @@ void groupedCopyAndDelete(const QByteArray& source, const QByteArray& destinatio
     std::vector<char> buffer(1 << 20);
     const std::vector<QByteArray> names = pageNamesIn(source);
     const int folder = ::open(destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (size_t first = 0; first < names.size(); first += MoveGroup::mostFiles) {
-        const size_t end = std::min(names.size(), first + MoveGroup::mostFiles);
+    const size_t groupFiles = MoveGroup().capacity();
+    for (size_t first = 0; first < names.size(); first += groupFiles) {
+        const size_t end = std::min(names.size(), first + groupFiles);
         std::vector<FloorCopy> copies;
         for (size_t page = first; page < end; ++page)
             copies.push_back(

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -88,8 +89,12 @@ public:
     // group is empty again afterwards.
     [[nodiscard]] std::vector<std::error_code> commit();
 
+    // How many files this group holds at most: mostFiles, or fewer where
+    // the process may not open that many at once.
+    [[nodiscard]] std::size_t capacity() const;
+
     // The most files, and about the most bytes, one group holds.
-    static constexpr std::size_t mostFiles = 64;
+    static constexpr std::size_t mostFiles = 256;
     static constexpr qint64 mostBytes = qint64(64) << 20;
 
 private:
@@ -100,4 +105,5 @@ private:
     struct Move;
     std::vector<std::unique_ptr<Move>> m_moves;
     qint64 m_bytes = 0;
+    mutable std::optional<std::size_t> m_capacity; // asked of the system once
 };

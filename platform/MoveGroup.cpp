@@ -1,9 +1,11 @@
 #include "FileMove.h"
 #include "MoveTransaction.h"
+#include "OpenFiles.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -43,7 +45,20 @@ void MoveGroup::addUnsized(const QString& from, const QString& to)
 
 bool MoveGroup::isFull() const
 {
-    return m_moves.size() >= mostFiles || m_bytes >= mostBytes;
+    return m_moves.size() >= capacity() || m_bytes >= mostBytes;
+}
+
+// A move across file systems holds up to five files open to the group's end
+// (its two folders, the source, the copy and a second handle of it), and a
+// companion folder's group may be open beside the pages' group.
+std::size_t MoveGroup::capacity() const
+{
+    constexpr std::size_t openFilesPerMove = 5;
+    constexpr std::size_t groupsOpenAtOnce = 2;
+    if (!m_capacity)
+        m_capacity = std::clamp(openFilesRoom() / (openFilesPerMove * groupsOpenAtOnce),
+                                std::size_t(1), mostFiles);
+    return *m_capacity;
 }
 
 std::vector<std::error_code> MoveGroup::commit()

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 #include "StartUp.h"
 #include "TForm1.h"
+#include "platform/OpenFiles.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    allowManyOpenFiles();
     QApplication application(argc, argv);
     presentProgram(application);
     QtDialogs startUpDialogs;

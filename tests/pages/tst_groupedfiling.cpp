@@ -207,7 +207,8 @@ void TestGroupedFiling::commitsAFullGroupOnTheWay()
 {
     SKIP_UNLESS_SECOND_VOLUME(volume);
     QList<Listed> listed;
-    const int pages = int(MoveGroup::mostFiles) + 2;
+    const int full = int(MoveGroup().capacity());
+    const int pages = full + 2;
     for (int page = 1; page <= pages; ++page)
         listed << Listed{QStringLiteral("p%1.htm").arg(page),
                          pageNamed(QByteArray::number(page) + ".htm")};
@@ -225,8 +226,8 @@ void TestGroupedFiling::commitsAFullGroupOnTheWay()
     }
     grouped.commit();
     QCOMPARE(doneAfter.first(), 0);
-    QCOMPARE(doneAfter[int(MoveGroup::mostFiles) - 1], int(MoveGroup::mostFiles));
-    QCOMPARE(doneAfter.last(), int(MoveGroup::mostFiles));
+    QCOMPARE(doneAfter[full - 1], full);
+    QCOMPARE(doneAfter.last(), full);
     QCOMPARE(done, pages);
 }
 

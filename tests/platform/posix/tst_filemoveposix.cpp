@@ -2,6 +2,7 @@
 #include "TestFolder.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
+#include "platform/OpenFiles.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/UniqueFd.h"
 #include "posix/FileStatusOf.h"
@@ -23,6 +24,7 @@
 #include <initializer_list>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -121,6 +123,7 @@ private slots:
     void givesThePageUpToAWriter();
     void aWriterWaitsForNoSync();
     void aGroupLetsAWriterInWithoutWaitingForTheOthers();
+    void aGroupFitsTheLimitOnOpenFiles();
 };
 
 void TestFileMovePosix::initTestCase()
@@ -699,6 +702,53 @@ void TestFileMovePosix::aGroupLetsAWriterInWithoutWaitingForTheOthers()
              QStringList{QStringLiteral("a.htm")});
     QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("b1.htm"), QStringLiteral("c1.htm")}));
+}
+
+// Every move of a group holds its files open to the group's end: under a
+// low limit a group holds fewer pages, and every page still moves.
+void TestFileMovePosix::aGroupFitsTheLimitOnOpenFiles()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const FoldersOnTwoFileSystems folders;
+    struct rlimit saved {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+    constexpr rlim_t low = 400;
+    if (saved.rlim_max < low)
+        QSKIP("the hard limit on open files is lower still");
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = low;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+
+    constexpr int pages = 120;
+    for (int page = 0; page < pages; ++page)
+        folders.source.write(QStringLiteral("%1.htm").arg(page),
+                             "page " + QByteArray::number(page));
+    MoveGroup group;
+    QVERIFY(group.capacity() < MoveGroup::mostFiles);
+    std::vector<std::error_code> outcomes;
+    const auto commit = [&] {
+        for (const std::error_code& outcome : group.commit())
+            outcomes.push_back(outcome);
+    };
+    for (int page = 0; page < pages; ++page) {
+        const QString name = QStringLiteral("%1.htm").arg(page);
+        group.add(folders.source.path(name), folders.destination.path(name));
+        if (group.isFull())
+            commit();
+    }
+    commit();
+    QCOMPARE(outcomes, std::vector<std::error_code>(pages));
+    for (int page = 0; page < pages; ++page)
+        QCOMPARE(folders.destination.contents(QStringLiteral("%1.htm").arg(page)),
+                 "page " + QByteArray::number(page));
+
+    // Raised at the program's start as far as it may go.
+    allowManyOpenFiles();
+    struct rlimit raised {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &raised) == 0);
+    QVERIFY(raised.rlim_cur > low);
+    QCOMPARE(raised.rlim_cur, std::min<rlim_t>(saved.rlim_max, 65536));
 }
 
 QTEST_APPLESS_MAIN(TestFileMovePosix)
