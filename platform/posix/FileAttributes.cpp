@@ -30,6 +30,8 @@ std::error_code namesOf(int fd, QList<QByteArray>& names)
         const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size < 0)
             return isUnsupported(errno) ? std::error_code() : lastSystemError();
+        if (size == 0)
+            return {};
         list.resize(size);
         const ssize_t listed = ::flistxattr(fd, list.data(), size_t(list.size()));
         if (listed >= 0) {
@@ -85,11 +87,15 @@ bool isCopied(const QByteArray& name)
 
 // A file made in a folder with a default ACL is given an ACL from it; one
 // the source lacks would grant the copy's readers what the page never did.
+// Looked for first: removing one that is not there still writes the inode.
 void dropInherited(int to, const char* name, const QList<QByteArray>& sourceNames,
                    CopiedAttributes& copied)
 {
-    if (sourceNames.contains(QByteArray(name)) || ::fremovexattr(to, name) == 0 ||
-        errno == ENODATA || isUnsupported(errno))
+    if (sourceNames.contains(QByteArray(name)))
+        return;
+    if (::fgetxattr(to, name, nullptr, 0) < 0 && (errno == ENODATA || isUnsupported(errno)))
+        return;
+    if (::fremovexattr(to, name) == 0 || errno == ENODATA || isUnsupported(errno))
         return;
     copied.notKept.push_back({QByteArray(name), lastSystemError()});
 }

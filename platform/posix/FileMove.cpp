@@ -334,7 +334,8 @@ public:
                 MoveStepFaults::before(MoveStep::NewName, {{}, m_targetFolder.pathOf(m_working)});
             if (!error) {
                 m_copy.reset(::openat(m_targetFolder.fd.get(), m_working.constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                      workingMode()));
                 if (!m_copy.isOpen())
                     error = lastSystemError();
             }
@@ -351,10 +352,16 @@ public:
         // closing the writing one still reports what the file system saved
         // for its close.
         m_copyHeld.reset(::fcntl(m_copy.get(), F_DUPFD_CLOEXEC, 0));
-        if (!m_copyHeld.isOpen() || statusOf(m_copy.get(), m_published))
+        if (!m_copyHeld.isOpen() || ::fstat(m_copy.get(), &m_copyStatus) != 0)
             return lastSystemError();
+        m_published = FileIdentity::of(m_copyStatus);
         return {};
     }
+
+    // Readable by whoever may read the page, and writable by no one else
+    // while it is written: mostly the mode it ends with, which then needs
+    // no change.
+    mode_t workingMode() const { return m_sourceStatus.st_mode & 0755; }
 
     // Holes stay holes.
     std::error_code readSource(const EachBlock& each, qint64& length) override
@@ -409,9 +416,13 @@ public:
 
     // As cp does: the owner where it can be kept (as root), and otherwise no
     // set-user or set-group bits, which would then act for another user.
+    // Each change of the copy's inode that it already has is left out: every
+    // one is a write to the target's journal.
     std::error_code keepOwner() override
     {
-        if (::fchown(m_copy.get(), m_sourceStatus.st_uid, m_sourceStatus.st_gid) != 0)
+        if ((m_copyStatus.st_uid != m_sourceStatus.st_uid ||
+             m_copyStatus.st_gid != m_sourceStatus.st_gid) &&
+            ::fchown(m_copy.get(), m_sourceStatus.st_uid, m_sourceStatus.st_gid) != 0)
             return lastSystemError();
         m_ownerKept = true;
         return {};
@@ -422,9 +433,15 @@ public:
         mode_t mode = m_attributes.modeFor(m_sourceStatus.st_mode & 07777);
         if (!m_ownerKept)
             mode &= ~mode_t(S_ISUID | S_ISGID);
-        // After the owner, whose change clears the set-user bit.
+        // After the attributes, whose ACL sets the mode, and the owner, whose
+        // change clears the set-user bit.
+        struct stat copy {};
+        if (::fstat(m_copy.get(), &copy) != 0)
+            return lastSystemError();
+        if ((copy.st_mode & 07777) != mode && ::fchmod(m_copy.get(), mode) != 0)
+            return lastSystemError();
         const struct timespec times[2] = {m_sourceStatus.st_atim, m_sourceStatus.st_mtim};
-        return unless(::fchmod(m_copy.get(), mode) == 0 && ::futimens(m_copy.get(), times) == 0);
+        return unless(::futimens(m_copy.get(), times) == 0);
     }
 
     // The data alone, whose errors are this copy's own; syncCopies() then
@@ -666,9 +683,10 @@ private:
     QByteArray m_working; // the copy's hidden name until it is put in place
     UniqueFd m_copy;
     UniqueFd m_copyHeld;
-    FileIdentity m_published; // the file put under the target name
-    QByteArray m_heldTarget;  // its hidden name while it is withdrawn
-    qint64 m_copyEnd = 0;     // where the bytes written so far end
+    FileIdentity m_published;    // the file put under the target name
+    struct stat m_copyStatus {}; // as it was made
+    QByteArray m_heldTarget;     // its hidden name while it is withdrawn
+    qint64 m_copyEnd = 0;        // where the bytes written so far end
     bool m_ownerKept = false;
     CopiedAttributes m_attributes;
 };

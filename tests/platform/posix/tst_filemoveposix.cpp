@@ -104,6 +104,8 @@ class TestFileMovePosix : public QObject {
 private slots:
     void initTestCase();
     void movesAFileAcrossFileSystems();
+    void noOneElseWritesTheCopyWhileItIsMade_data();
+    void noOneElseWritesTheCopyWhileItIsMade();
     void refusesAcrossFileSystemsWhenTheTargetExists();
     void refusesAFolderAcrossFileSystems();
     void refusesAFifoAcrossFileSystems();
@@ -152,6 +154,42 @@ void TestFileMovePosix::movesAFileAcrossFileSystems()
     QCOMPARE(
         QDir(destination.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("12345.htm")});
+}
+
+void TestFileMovePosix::noOneElseWritesTheCopyWhileItIsMade_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("writable by all") << 0666;
+    QTest::newRow("writable by its group, set-user") << 04775;
+    QTest::newRow("read-only") << 0444;
+}
+
+// Made with no umask to narrow it, the working copy lets no other user
+// write into it while its bytes are written and fingerprinted; it ends with
+// the page's mode.
+void TestFileMovePosix::noOneElseWritesTheCopyWhileItIsMade()
+{
+    QFETCH(int, mode);
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const FoldersOnTwoFileSystems folders;
+    folders.source.write(QStringLiteral("a.htm"), page);
+    const QString from = folders.source.path(QStringLiteral("a.htm"));
+    QVERIFY(::chmod(encodeFileName(from).constData(), mode_t(mode)) == 0);
+    const mode_t umaskBefore = ::umask(0);
+    const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    std::optional<mode_t> working;
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::WriteCopy && !working)
+            for (const QString& name :
+                 QDir(folders.destination.path()).entryList(QDir::Files | QDir::Hidden))
+                working = statusOf(folders.destination.path(name)).st_mode & 07777;
+        return std::error_code();
+    });
+    const QString to = folders.destination.path(QStringLiteral("1.htm"));
+    QVERIFY(!moveFile(from, to));
+    QVERIFY(working);
+    QCOMPARE(*working & 07022, mode_t(0));
+    QCOMPARE(statusOf(to).st_mode & 07777, mode_t(mode));
 }
 
 void TestFileMovePosix::refusesAcrossFileSystemsWhenTheTargetExists()
