@@ -3,11 +3,12 @@
 #include "OpenFiles.h"
 
 #include <QFileInfo>
-#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 struct MoveGroup::Move {
     Move(const QString& from, const QString& to)
@@ -90,27 +91,32 @@ std::vector<std::error_code> MoveGroup::commit()
     // The syncs come after every write, so that one commit of the target's
     // journal serves them all.
     eachMove(&MoveTransaction::sync);
-    // A shared sync, made by the first move ready in each folder, decides for
-    // every move ready there.
-    const auto oncePerFolder = [this](bool (MoveTransaction::*ready)() const,
-                                      std::error_code (MoveTransaction::*sync)(),
-                                      void (MoveTransaction::*synced)(const std::error_code&)) {
-        QStringList done;
+    // A shared sync, made by the first move ready in each of its places,
+    // decides for every move ready there.
+    const auto oncePer = [this](const auto& placeOf, bool (MoveTransaction::*ready)() const,
+                                std::error_code (MoveTransaction::*sync)(),
+                                void (MoveTransaction::*synced)(const std::error_code&)) {
+        using Place = std::decay_t<decltype(placeOf(*m_moves.front()))>;
+        std::vector<Place> done;
         for (auto move = m_moves.begin(); move != m_moves.end(); ++move) {
-            if (!((*move)->transaction.*ready)() || done.contains((*move)->targetFolder()))
+            if (!((*move)->transaction.*ready)())
                 continue;
-            done << (*move)->targetFolder();
+            const Place place = placeOf(**move);
+            if (std::find(done.begin(), done.end(), place) != done.end())
+                continue;
+            done.push_back(place);
             const std::error_code error = ((*move)->transaction.*sync)();
             for (auto same = move; same != m_moves.end(); ++same)
-                if ((*same)->targetFolder() == (*move)->targetFolder())
+                if (placeOf(**same) == place)
                     ((*same)->transaction.*synced)(error);
         }
     };
-    oncePerFolder(&MoveTransaction::synced, &MoveTransaction::syncCopiesTogether,
-                  &MoveTransaction::copiesSynced);
+    oncePer([](const Move& move) { return move.transaction.copyFileSystem(); },
+            &MoveTransaction::synced, &MoveTransaction::syncCopiesTogether,
+            &MoveTransaction::copiesSynced);
     eachMove(&MoveTransaction::place);
-    oncePerFolder(&MoveTransaction::placed, &MoveTransaction::syncTargetFolder,
-                  &MoveTransaction::targetFolderSynced);
+    oncePer([](Move& move) { return move.targetFolder(); }, &MoveTransaction::placed,
+            &MoveTransaction::syncTargetFolder, &MoveTransaction::targetFolderSynced);
     eachMove(&MoveTransaction::takeAway);
 
     std::vector<std::error_code> outcomes;

@@ -94,6 +94,9 @@ public:
     // Makes every copy written so far onto the target's file system durable
     // at once, the copy's records included.
     virtual std::error_code syncCopies() = 0;
+    // Which file system the copy is on, once it is made: one syncCopies()
+    // serves every copy on it.
+    [[nodiscard]] virtual quint64 copyFileSystem() const = 0;
     virtual std::error_code copyLength(qint64& length) = 0;
     virtual std::error_code closeCopy() = 0;
     // A working copy never put in place goes; nothing when there is none.
@@ -152,8 +155,9 @@ public:
     void place();
     // Whether the move still waits for its copies' shared sync.
     [[nodiscard]] bool synced() const { return m_synced && !m_failure; }
-    // The shared sync, made once for every copy written into one folder.
+    // The shared sync, made once for every copy written onto one file system.
     [[nodiscard]] std::error_code syncCopiesTogether();
+    [[nodiscard]] quint64 copyFileSystem() const { return m_calls.copyFileSystem(); }
     void copiesSynced(const std::error_code& error);
     // Whether the move still waits for its target folder's sync and the
     // source's taking away.

@@ -462,6 +462,8 @@ public:
     // per copy.
     std::error_code syncCopies() override { return unless(::syncfs(m_copy.get()) == 0); }
 
+    quint64 copyFileSystem() const override { return quint64(m_copyStatus.st_dev); }
+
     std::error_code copyLength(qint64& length) override
     {
         struct stat status {};

@@ -298,6 +298,8 @@ public:
     // Each copy's flush has made it durable: a flush of the whole volume
     // would need an administrator.
     std::error_code syncCopies() override { return {}; }
+    // Nothing is shared, so every copy may count as on one volume.
+    quint64 copyFileSystem() const override { return 0; }
 
     std::error_code copyLength(qint64& length) override
     {

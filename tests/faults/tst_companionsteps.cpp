@@ -306,8 +306,8 @@ void TestCompanionSteps::keepsTheFoldersModesAndTimesAcross()
 }
 
 // Onto another file system the folder's files are made durable together, as
-// the pages of a batch are: one sync for each of its folders (the group's
-// unit), however many files each holds, and one for the page.
+// the pages of a batch are: one sync of that file system, however many files
+// and folders the folder holds, and one for the page.
 void TestCompanionSteps::syncsTheFoldersFilesTogether()
 {
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
@@ -323,7 +323,7 @@ void TestCompanionSteps::syncsTheFoldersFilesTogether()
     QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
     QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("dst")});
     QVERIFY(!QFile::exists(second));
-    QCOMPARE(syncs, 3);
+    QCOMPARE(syncs, 2);
 }
 
 void TestCompanionSteps::leavesWhatChangedMeanwhileAtTheSource()

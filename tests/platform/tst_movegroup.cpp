@@ -161,8 +161,8 @@ class TestMoveGroup : public QObject {
     Q_OBJECT
 
 private slots:
-    void syncsOncePerTargetFolderBeforeAnyClaim_data();
-    void syncsOncePerTargetFolderBeforeAnyClaim();
+    void syncsOnceBeforeAnyClaim_data();
+    void syncsOnceBeforeAnyClaim();
     void oneFailingMoveLeavesTheOthersMoved_data();
     void oneFailingMoveLeavesTheOthersMoved();
     void aFailedFolderSyncUndoesOnlyItsOwnMoves_data();
@@ -170,7 +170,7 @@ private slots:
     void everyPageIsWholeSomewhereAtEveryStep();
 };
 
-void TestMoveGroup::syncsOncePerTargetFolderBeforeAnyClaim_data()
+void TestMoveGroup::syncsOnceBeforeAnyClaim_data()
 {
     QTest::addColumn<QStringList>("folders");
     QTest::addColumn<int>("folderSyncs");
@@ -182,9 +182,9 @@ void TestMoveGroup::syncsOncePerTargetFolderBeforeAnyClaim_data()
 }
 
 // Every copy is written before any is synced, so that one commit of the
-// target's journal serves them all; every copy and folder is synced before
-// the first source is claimed.
-void TestMoveGroup::syncsOncePerTargetFolderBeforeAnyClaim()
+// target's journal serves them all, whatever folders they go to; every
+// folder is synced once, and before the first source is claimed.
+void TestMoveGroup::syncsOnceBeforeAnyClaim()
 {
     QFETCH(QStringList, folders);
     QFETCH(int, folderSyncs);
@@ -200,7 +200,7 @@ void TestMoveGroup::syncsOncePerTargetFolderBeforeAnyClaim()
     using enum MoveStep;
     const qsizetype pages = folders.size();
     QCOMPARE(steps.count(SyncCopy), pages);
-    QCOMPARE(steps.count(SyncCopies), folderSyncs);
+    QCOMPARE(steps.count(SyncCopies), 1);
     QCOMPARE(steps.count(SyncTarget), folderSyncs);
     QCOMPARE(steps.count(DeleteClaim), pages);
     const qsizetype firstClaim = steps.indexOf(ClaimSource);
@@ -242,27 +242,36 @@ void TestMoveGroup::oneFailingMoveLeavesTheOthersMoved()
 void TestMoveGroup::aFailedFolderSyncUndoesOnlyItsOwnMoves_data()
 {
     QTest::addColumn<MoveStep>("step");
-    QTest::newRow("the copies' sync") << MoveStep::SyncCopies;
-    QTest::newRow("the folder's sync") << MoveStep::SyncTarget;
+    QTest::addColumn<QStringList>("where");
+    const QString src = QStringLiteral("src");
+    const QString dst = QStringLiteral("dst");
+    QTest::newRow("the copies' sync, one for the file system")
+        << MoveStep::SyncCopies << QStringList{src, src, src};
+    QTest::newRow("the folder's sync") << MoveStep::SyncTarget << QStringList{src, dst, src};
 }
 
-// A shared sync that fails leaves no copy in its folder sure to last: every
-// page bound for that folder stays at its source, and a page bound
-// elsewhere moves.
+// A shared sync that fails leaves no copy it was to make durable sure to
+// last: every page it served stays at its source, and a page another sync
+// served moves.
 void TestMoveGroup::aFailedFolderSyncUndoesOnlyItsOwnMoves()
 {
     QFETCH(MoveStep, step);
+    QFETCH(QStringList, where);
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const QString in = QStringLiteral("in");
     const GroupScene scene(volume, {in, QStringLiteral("other"), in});
-    for (const int page : {0, 2})
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(scene.failure(page, step, injected)));
+    std::vector<std::error_code> outcomes;
+    for (qsizetype page = 0; page < where.size(); ++page) {
+        const bool stays = where[page] == u"src";
+        if (stays)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(scene.failure(int(page), step, injected)));
+        outcomes.push_back(stays ? injected : std::error_code());
+    }
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QList<MoveStep> steps;
-    QCOMPARE(scene.commit(failingAt(step, 1), steps),
-             (std::vector<std::error_code>{injected, {}, injected}));
-    QCOMPARE(scene.whereEachStands(),
-             (QStringList{QStringLiteral("src"), QStringLiteral("dst"), QStringLiteral("src")}));
+    QCOMPARE(scene.commit(failingAt(step, 1), steps), outcomes);
+    QCOMPARE(scene.whereEachStands(), where);
 }
 
 // A kill at any step leaves the disk as it stands when the step begins:
