@@ -83,13 +83,13 @@ QString folderFailure(const QString& source, const QString& destination, const Q
 } // namespace
 
 TreeMove moveFolderUnderItsName(const QString& fromFolder, const QString& toFolder,
-                                const QString& name)
+                                const QString& name, const std::optional<FileAlong>& along)
 {
     const std::error_code renamed =
         moveFile(composePath(fromFolder, name), composePath(toFolder, name));
     if (renamed == std::errc::cross_device_link)
-        return moveTree(fromFolder, toFolder, name);
-    return {renamed, QString(), {}};
+        return moveTree(fromFolder, toFolder, name, along);
+    return {renamed, QString(), {}, std::nullopt};
 }
 
 std::optional<QString> sharedCompanionRefusal(CompanionClaims& claims, const QStringList& folders,
@@ -113,9 +113,10 @@ std::optional<QString> sharedCompanionRefusal(CompanionClaims& claims, const QSt
 
 namespace {
 
-TreeMove moveFolder(const QString& fromFolder, const QString& toFolder, const QString& folder)
+TreeMove moveFolder(const QString& fromFolder, const QString& toFolder, const QString& folder,
+                    const std::optional<FileAlong>& along = std::nullopt)
 {
-    TreeMove went = moveFolderUnderItsName(fromFolder, toFolder, folder);
+    TreeMove went = moveFolderUnderItsName(fromFolder, toFolder, folder, along);
     if (went.error && went.reason.isEmpty())
         went.reason = folderFailure(fromFolder, toFolder, folder, went.error);
     return went;
@@ -156,25 +157,33 @@ std::optional<QString> specialFileRefusal(const QString& sourceFolder, const QSt
 } // namespace
 
 CompanionMove moveWithCompanions(const QString& sourceFolder, const QString& destinationFolder,
-                                 const QStringList& folders, const PageMover& movePage)
+                                 const QStringList& folders, const PairedPage& page)
 {
     CompanionMove result;
     if ((result.failure = specialFileRefusal(sourceFolder, folders)))
         return result;
     QStringList moved;
+    bool pageWent = false;
     for (const QString& folder : folders) {
-        const TreeMove went = moveFolder(sourceFolder, destinationFolder, folder);
+        const bool last = folder == folders.back();
+        const TreeMove went =
+            moveFolder(sourceFolder, destinationFolder, folder,
+                       last ? std::optional(FileAlong{page.from, page.to}) : std::nullopt);
         result.leftovers += went.notes;
         if (went.error) {
-            result.failure = went.error == std::errc::file_exists
-                                 ? alreadyInTheArchive(sourceFolder, destinationFolder, folder)
-                                 : went.reason;
+            if (went.along && *went.along)
+                result.failure = page.reasonOf(*went.along);
+            else if (went.error == std::errc::file_exists)
+                result.failure = alreadyInTheArchive(sourceFolder, destinationFolder, folder);
+            else
+                result.failure = went.reason;
             result.leftovers += putBack(sourceFolder, destinationFolder, moved);
             return result;
         }
+        pageWent = went.along.has_value();
         moved.push_back(folder);
     }
-    if ((result.failure = movePage())) {
+    if (!pageWent && (result.failure = page.move())) {
         result.leftovers += putBack(sourceFolder, destinationFolder, moved);
         return result;
     }

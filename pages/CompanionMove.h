@@ -20,11 +20,22 @@ struct CompanionMove {
 // Moves the page; the reason, for "moving FAILED: ", when it did not go.
 using PageMover = std::function<std::optional<QString>()>;
 
+// The page of a pair: moved by itself where its folders were renamed, or
+// with the last folder's files where that folder goes file by file, so
+// that its copy shares their syncs; reasonOf() then tells why it did not go.
+struct PairedPage {
+    QString from;
+    QString to;
+    PageMover move;
+    std::function<QString(const std::error_code&)> reasonOf;
+};
+
 // Moves the folder name from fromFolder into toFolder under its own name: by
 // a rename that replaces nothing, or entry by entry (see moveTree) onto
 // another file system. The reason is left empty for a rename that failed.
 [[nodiscard]] TreeMove moveFolderUnderItsName(const QString& fromFolder, const QString& toFolder,
-                                              const QString& name);
+                                              const QString& name,
+                                              const std::optional<FileAlong>& along = std::nullopt);
 
 // Why the page may not take its folders: another page of the source needs one
 // of them too. Asked before the page is renamed, since the claims know the
@@ -36,13 +47,12 @@ using PageMover = std::function<std::optional<QString>()>;
 // Moves the folders from the source folder into the destination under their
 // own names, then the page, all or none: a folder is refused when anything
 // stands at its name in the destination (it is never replaced or merged);
-// each folder moves by the
-// one file move, which takes a folder only within one file system. When a
-// later step fails, the folders already moved are put back; what cannot be
-// put back is told in leftovers, with the page and the folder each in one
-// piece in one place. Folders move first, so that the commonest refusals
-// happen before anything moved.
+// each folder moves by the one file move, which takes a folder only within
+// one file system, and otherwise file by file, the page then with the last
+// folder's files. When a later step fails, the folders already moved (and
+// the page) are put back; what cannot be put back is told in leftovers,
+// with the page and the folder each in one piece in one place. Folders move
+// first, so that the commonest refusals happen before anything moved.
 [[nodiscard]] CompanionMove moveWithCompanions(const QString& sourceFolder,
                                                const QString& destinationFolder,
-                                               const QStringList& folders,
-                                               const PageMover& movePage);
+                                               const QStringList& folders, const PairedPage& page);

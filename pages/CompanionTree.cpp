@@ -6,6 +6,8 @@
 #include "platform/FileNames.h"
 #include "platform/FileStatus.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -18,9 +20,10 @@ QString below(const QString& folder, const QString& path)
 // One tree's move, with what it has done so far, so that a failure can undo it.
 class TreeMover {
 public:
-    TreeMover(const QString& fromFolder, const QString& toFolder, const QString& name)
+    TreeMover(const QString& fromFolder, const QString& toFolder, const QString& name,
+              const std::optional<FileAlong>& along)
         : m_name(name), m_source(composePath(fromFolder, name)),
-          m_target(composePath(toFolder, name)), m_toFolder(toFolder)
+          m_target(composePath(toFolder, name)), m_toFolder(toFolder), m_along(along)
     {}
 
     TreeMove run()
@@ -64,8 +67,14 @@ public:
             if (const std::error_code error = place(entry))
                 return undone(error,
                               folderReason(error, m_failed.isEmpty() ? entry.path : m_failed));
+        if (m_along) {
+            m_waiting.add(m_along->from, m_along->to);
+            m_alongWaits = true;
+        }
         if (const std::error_code error = moveWaitingFiles())
             return undone(error, folderReason(error, m_failed));
+        if (m_alongMoved && *m_alongMoved) // the folder goes back, its reason is the file's
+            return undone(*m_alongMoved, QString());
         // Each folder's own stamp, once all it holds is in it.
         auto stamp = stamps.crbegin();
         if (const std::error_code error = applyFolderStamp(m_working, *stamp++))
@@ -79,7 +88,7 @@ public:
             return undone(error, folderReason(error));
 
         clearSource(*entries);
-        return {{}, QString(), m_notes};
+        return {{}, QString(), m_notes, m_alongMoved};
     }
 
 private:
@@ -123,7 +132,12 @@ private:
     {
         if (m_waiting.isEmpty())
             return {};
-        const std::vector<std::error_code> outcomes = m_waiting.commit();
+        std::vector<std::error_code> outcomes = m_waiting.commit();
+        if (m_alongWaits) {
+            m_alongMoved = outcomes.back();
+            outcomes.pop_back();
+            m_alongWaits = false;
+        }
         std::error_code first;
         for (std::size_t at = 0; at < outcomes.size(); ++at) {
             if (!outcomes[at])
@@ -147,13 +161,30 @@ private:
 
     TreeMove refused(std::error_code error, const QString& reason) const
     {
-        return {error, reason, m_notes};
+        return {error, reason, m_notes, std::nullopt};
+    }
+
+    // The file along goes back first, if it went: the folder is not going.
+    void putAlongBack()
+    {
+        if (!m_alongMoved || *m_alongMoved)
+            return;
+        if (const std::error_code back = moveFile(m_along->to, m_along->from)) {
+            const QString name = QFileInfo(m_along->to).fileName();
+            m_notes.push_back(QStringLiteral("страница ") + NameForLog(name) +
+                              QStringLiteral(" осталась в архиве, ") + m_along->to +
+                              QStringLiteral(", папка — в каталоге: ") +
+                              FilingFailureReason(FilingStep::Move, name, back));
+            return;
+        }
+        m_alongMoved.reset();
     }
 
     // Moves back what went into the working folder, and removes it when it
     // is empty again.
     TreeMove undone(std::error_code error, const QString& reason)
     {
+        putAlongBack();
         for (auto file = m_files.crbegin(); file != m_files.crend(); ++file)
             if (const std::error_code back =
                     moveFile(below(m_working, *file), below(m_source, *file)))
@@ -167,7 +198,7 @@ private:
             (void)removeEmptyFolder(below(m_working, *folder));
         if (removeEmptyFolder(m_working))
             m_notes.push_back(QStringLiteral("в архиве осталась рабочая папка ") + m_working);
-        return {error, reason, m_notes};
+        return {error, reason, m_notes, m_alongMoved};
     }
 
     // Takes away what was copied, as long as it is what was copied; the files
@@ -198,6 +229,9 @@ private:
     QString m_failed;    // the file whose move failed
     QStringList m_links; // copied into it
     QStringList m_notes;
+    const std::optional<FileAlong> m_along;
+    bool m_alongWaits = false;                   // in m_waiting, its last move
+    std::optional<std::error_code> m_alongMoved; // its outcome, once it was tried
 };
 
 } // namespace
@@ -218,7 +252,8 @@ std::optional<QString> specialFileIn(const std::vector<TreeEntry>& entries)
     return std::nullopt;
 }
 
-TreeMove moveTree(const QString& fromFolder, const QString& toFolder, const QString& name)
+TreeMove moveTree(const QString& fromFolder, const QString& toFolder, const QString& name,
+                  const std::optional<FileAlong>& along)
 {
-    return TreeMover(fromFolder, toFolder, name).run();
+    return TreeMover(fromFolder, toFolder, name, along).run();
 }

@@ -16,11 +16,23 @@
 // its path below the folder: such a file keeps the folder from moving.
 [[nodiscard]] std::optional<QString> specialFileIn(const std::vector<TreeEntry>& entries);
 
+// A file that goes in the tree's last group of moves, so that its copy
+// shares the tree's syncs: the page of a saved pair.
+struct FileAlong {
+    QString from;
+    QString to;
+};
+
 // What came of moving a folder entry by entry.
 struct TreeMove {
     std::error_code error; // none when the folder went
     QString reason;        // why it did not, for "moving FAILED: "
     QStringList notes;     // what stands where, one log line each
+    // The file along's outcome where it moved or failed to: none where it
+    // was never tried or came back; its own error when it could not go (the
+    // folder then stayed too); none-as-error (it moved) when it went with
+    // the folder, or went and could not come back (a note says so).
+    std::optional<std::error_code> along;
 };
 
 // Moves the folder name from fromFolder into toFolder where it cannot be
@@ -34,6 +46,9 @@ struct TreeMove {
 // move, each link while it points where its copy does, each folder when
 // empty; whatever appeared meanwhile stays, and a note says so. A failure
 // before the working folder is in place moves back what was moved; what
-// cannot go back is told in the notes, each file whole in one place.
+// cannot go back is told in the notes, each file whole in one place. The
+// file along moves with the last group; when the folder fails after it
+// went, it is moved back.
 [[nodiscard]] TreeMove moveTree(const QString& fromFolder, const QString& toFolder,
-                                const QString& name);
+                                const QString& name,
+                                const std::optional<FileAlong>& along = std::nullopt);

@@ -87,13 +87,22 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
         AddLog(failureLine("moving FAILED", FilingStep::Move, page.name, refused));
         return;
     }
-    const CompanionMove pair = moveWithCompanions(
-        filing.sourceFolder, filing.destinationFolder, companions, [&]() -> std::optional<QString> {
+    const auto reasonOf = [&](const Filed& filed) {
+        return FilingFailureReason(FilingStep::Move, page.name, filed.error, filed.existing);
+    };
+    const PairedPage paired{
+        page.path, target,
+        [&]() -> std::optional<QString> {
             const Filed filed = fileAs(page.path, filing.destinationFolder, page.name);
             if (!filed.error)
                 return std::nullopt;
-            return FilingFailureReason(FilingStep::Move, page.name, filed.error, filed.existing);
-        });
+            return reasonOf(filed);
+        },
+        [&](const std::error_code& error) {
+            return reasonOf(filedBy(error, page.path, filing.destinationFolder, target));
+        }};
+    const CompanionMove pair =
+        moveWithCompanions(filing.sourceFolder, filing.destinationFolder, companions, paired);
     if (pair.failure) {
         analysis.filingFailed = true;
         AddLog(QStringLiteral("moving FAILED: ") + *pair.failure);

@@ -91,6 +91,7 @@ public:
                                 line.startsWith(QStringLiteral("вместе")) ||
                                 line.startsWith(QStringLiteral("папка")) ||
                                 line.startsWith(QStringLiteral("файл")) ||
+                                line.startsWith(QStringLiteral("страница")) ||
                                 line.startsWith(QStringLiteral("в каталоге")) ||
                                 line.startsWith(QStringLiteral("в архиве")))
                                 log << line;
@@ -196,6 +197,7 @@ private slots:
     void refusesASpecialFileThatAppearsMeanwhile();
     void refusesATreeTooDeepToList();
     void saysWhatStandsWhereWhenAFileCannotGoBack();
+    void saysWhereThePageStandsWhenItCannotComeBack();
     void refusesASpecialFileBeforeAnythingMoves_data();
     void refusesASpecialFileBeforeAnythingMoves();
 };
@@ -305,9 +307,9 @@ void TestCompanionSteps::keepsTheFoldersModesAndTimesAcross()
     }
 }
 
-// Onto another file system the folder's files are made durable together, as
-// the pages of a batch are: one sync of that file system, however many files
-// and folders the folder holds, and one for the page.
+// Onto another file system the folder's files and the page are made durable
+// together, as the pages of a batch are: one sync of that file system,
+// however many files and folders the folder holds.
 void TestCompanionSteps::syncsTheFoldersFilesTogether()
 {
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
@@ -323,7 +325,7 @@ void TestCompanionSteps::syncsTheFoldersFilesTogether()
     QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
     QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("dst")});
     QVERIFY(!QFile::exists(second));
-    QCOMPARE(syncs, 2);
+    QCOMPARE(syncs, 1);
 }
 
 void TestCompanionSteps::leavesWhatChangedMeanwhileAtTheSource()
@@ -399,9 +401,10 @@ void TestCompanionSteps::saysWhatStandsWhereWhenAFileCannotGoBack()
 {
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     PairScene scene(true);
-    // The second file's copy fails, and so does the first's copy back.
+    // The second file's copy fails, and so does the first's copy back, which
+    // comes after the page's copy (third) and its copy back (fourth).
     const QStringList log =
-        scene.file({Fault{MoveStep::SyncCopy, 2}, Fault{MoveStep::SyncCopy, 3}});
+        scene.file({Fault{MoveStep::SyncCopy, 2}, Fault{MoveStep::SyncCopy, 5}});
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[1],
              QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + messageOf(EIO));
@@ -417,6 +420,26 @@ void TestCompanionSteps::saysWhatStandsWhereWhenAFileCannotGoBack()
     QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("src")});
     QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
     QCOMPARE(TestFolder::read(left + QStringLiteral("/a.png")), PairScene::picture);
+}
+
+// The page goes with the folder's files; when the folder cannot go, the page
+// comes back, and where it cannot, the log says where each stands.
+void TestCompanionSteps::saysWhereThePageStandsWhenItCannotComeBack()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    const QStringList log =
+        scene.file({Fault{MoveStep::SyncCopy, 2}, Fault{MoveStep::SyncCopy, 4}});
+    const QString io = messageOf(EIO);
+    QCOMPARE(log, (QStringList{QStringLiteral("renaming ok"),
+                               QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io,
+                               QStringLiteral("страница 101.htm осталась в архиве, ") +
+                                   composePath(scene.destination(), QStringLiteral("101.htm")) +
+                                   QStringLiteral(", папка — в каталоге: ") + io}));
+    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("dst")});
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.workingNames(), QStringList());
 }
 
 void TestCompanionSteps::refusesASpecialFileBeforeAnythingMoves_data()
