@@ -133,8 +133,21 @@ void MoveTransaction::letLeaseGo()
 {
     if (!pending() || !m_leased || m_moved)
         return;
+    ChangeStamp stamp;
+    const bool stamped = !m_calls.leaseStillHeld() && !m_calls.sourceChangeStamp(stamp) &&
+                         stamp.changed < std::chrono::system_clock::now() - stampMargin;
     m_calls.releaseLease();
     m_leaseLetGo = true;
+    if (stamped)
+        m_stampAtRelease = stamp;
+}
+
+// Whether no program has written the source since its lease was let go: its
+// change time would have moved on. Only then may its bytes go unread.
+bool MoveTransaction::stampStillHolds()
+{
+    ChangeStamp now;
+    return m_stampAtRelease && !m_calls.sourceChangeStamp(now) && now == *m_stampAtRelease;
 }
 
 // A writer who came while the lease was let go and still has the page open
@@ -146,6 +159,8 @@ bool MoveTransaction::leaseAgain()
         if (taken == std::errc::resource_unavailable_try_again)
             return std::error_code(MoveError::SourceOpenForWriting);
         m_leaseLetGo = bool(taken);
+        // From here the lease shows any writer; before, the change time.
+        m_bytesProven = !taken && stampStillHolds();
         return taken;
     });
 }
@@ -343,7 +358,7 @@ std::error_code MoveTransaction::checkSourceUnchanged()
         return error;
     if (const std::error_code error = m_calls.sourceNameHoldsSource())
         return error;
-    if (m_leased && !m_leaseLetGo)
+    if ((m_leased && !m_leaseLetGo) || stampStillHolds())
         return {};
     FingerprintMaker maker;
     qint64 length = -1;
@@ -387,7 +402,9 @@ std::error_code MoveTransaction::claimIsTheFileCopied()
         return error;
     if (const std::error_code error = m_calls.targetHoldsCopy())
         return error;
-    return m_acrossFileSystems ? claimHoldsTheBytesCopied() : std::error_code();
+    if (!m_acrossFileSystems)
+        return {};
+    return m_bytesProven ? m_calls.leaseStillHeld() : claimHoldsTheBytesCopied();
 }
 
 // Claims the source under a hidden name and deletes it if it is the file the

@@ -15,6 +15,13 @@
 
 // What a file's bytes come to: a digest of its data, where each hole shows
 // as its end's offset, and its length. Equal fingerprints are equal bytes.
+// A file's status change time and length, as the system keeps them.
+struct ChangeStamp {
+    std::chrono::system_clock::time_point changed;
+    qint64 length = -1;
+    friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
+};
+
 struct Fingerprint {
     QByteArray hash;
     qint64 length = -1;
@@ -72,6 +79,10 @@ public:
     virtual std::error_code leaseStillHeld() = 0;
     // Lets writers in again at once.
     virtual void releaseLease() = 0;
+    // When the held source's status last changed, and its length: every
+    // write moves that time on, and no program can set it back. Where the
+    // system keeps no such time, an error.
+    virtual std::error_code sourceChangeStamp(ChangeStamp& stamp) = 0;
     // Whether the source's folder lets the move delete the source.
     virtual std::error_code checkSourceFolder() = 0;
 
@@ -181,6 +192,10 @@ public:
     // A page whose last write is younger than this is taken for one another
     // program may still be writing, where no lease would show that program.
     static constexpr std::chrono::seconds settleTime{10};
+    // A change time at least this much older than the lease's release
+    // cannot be the time of a write after it, whatever the file system's
+    // granularity (FAT keeps two seconds).
+    static constexpr std::chrono::seconds stampMargin{3};
 
 private:
     struct Failure {
@@ -196,6 +211,7 @@ private:
     bool copyContents();
     bool publish();
     std::error_code checkSourceUnchanged();
+    [[nodiscard]] bool stampStillHolds();
     std::error_code claimHoldsTheBytesCopied();
     std::error_code claimIsTheFileCopied();
     bool takeSourceAway();
@@ -216,7 +232,11 @@ private:
     bool m_acrossFileSystems = false;
     bool m_leased = false;
     bool m_leaseLetGo = false; // for the syncs, until it is taken again
-    bool m_written = false;    // across file systems, a copy waiting for its sync
+    // As the source stood when its unbroken lease was let go, where its last
+    // change was old enough to tell any later write.
+    std::optional<ChangeStamp> m_stampAtRelease;
+    bool m_bytesProven = false; // the lease taken again, and no write since the copy
+    bool m_written = false;     // across file systems, a copy waiting for its sync
     bool m_synced = false;
     bool m_placed = false;
     bool m_moved = false;

@@ -320,6 +320,15 @@ public:
         m_leased = broken;
     }
 
+    std::error_code sourceChangeStamp(ChangeStamp& stamp) override
+    {
+        struct stat status {};
+        if (::fstat(m_sourceFile.get(), &status) != 0)
+            return lastSystemError();
+        stamp = {timeOf(status.st_ctim), qint64(status.st_size)};
+        return {};
+    }
+
     std::error_code checkSourceFolder() override
     {
         return unless(::faccessat(m_sourceFolder.fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0);

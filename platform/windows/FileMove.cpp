@@ -197,6 +197,13 @@ public:
     // A writer is refused at once rather than kept waiting.
     void releaseLease() override {}
 
+    // No change time is asked for here: the bytes are read again, as they
+    // always were.
+    std::error_code sourceChangeStamp(ChangeStamp&) override
+    {
+        return std::make_error_code(std::errc::function_not_supported);
+    }
+
     // Whoever may delete the page holds it by now: the handle has DELETE
     // access, and a read-only page's attribute is lifted only for its
     // deletion.

@@ -2,6 +2,7 @@
 #include "TestFolder.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
+#include "platform/MoveTransaction.h"
 #include "platform/OpenFiles.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/UniqueFd.h"
@@ -124,6 +125,7 @@ private slots:
     void givesThePageUpToAWriter_data();
     void givesThePageUpToAWriter();
     void aWriterWaitsForNoSync();
+    void aWriteAfterTheReleaseShowsInTheChangeTime();
     void aGroupLetsAWriterInWithoutWaitingForTheOthers();
     void aGroupFitsTheLimitOnOpenFiles();
 };
@@ -674,6 +676,55 @@ void TestFileMovePosix::aWriterWaitsForNoSync()
     QCOMPARE(inAtOnce, std::optional(true));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page + more);
     QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A page last changed long ago goes without its bytes read again, as long
+// as its change time says no program wrote it since its lease was let go
+// for the syncs: a write in place, which keeps its length, still shows.
+void TestFileMovePosix::aWriteAfterTheReleaseShowsInTheChangeTime()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const TestFolder source;
+    const OtherFileSystemFolder other;
+    const TestFolder& destination = other;
+    const QByteArray page("<html>an old page</html>\r\n");
+    const QByteArray written("<HTML>");
+    struct Case {
+        MoveStep writeBefore;
+        QString name;
+    };
+    const std::vector<Case> cases{{MoveStep::SyncCopy, QStringLiteral("synced.htm")},
+                                  {MoveStep::SyncTarget, QStringLiteral("placed.htm")}};
+    for (const Case& each : cases)
+        source.write(each.name, page);
+    std::this_thread::sleep_for(MoveTransaction::stampMargin + std::chrono::seconds(1));
+
+    for (const Case& each : cases) {
+        const QString from = source.path(each.name);
+        const QString to = destination.path(each.name);
+        bool wrote = false;
+        const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+            if (step == each.writeBefore && !wrote) {
+                const UniqueFd writer(
+                    ::open(encodeFileName(from).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+                wrote = writer.isOpen() && ::pwrite(writer.get(), written.constData(),
+                                                    size_t(written.size()), 0) == written.size();
+            }
+            return std::error_code();
+        });
+        // The copy placed before the write stays too: only the source was
+        // proven to be the page.
+        const int warnings = each.writeBefore == MoveStep::SyncTarget ? 2 : 1;
+        for (int warning = 0; warning < warnings; ++warning)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Moving ")));
+        QVERIFY(moveFile(from, to));
+        QVERIFY(wrote);
+        QCOMPARE(source.contents(each.name), written + page.mid(written.size()));
+        if (each.writeBefore == MoveStep::SyncTarget)
+            QCOMPARE(destination.contents(each.name), page);
+        else
+            QVERIFY(!destination.exists(each.name));
+    }
 }
 
 void TestFileMovePosix::aGroupLetsAWriterInWithoutWaitingForTheOthers()
