@@ -135,7 +135,7 @@ void MoveTransaction::letLeaseGo()
         return;
     ChangeStamp stamp;
     const bool stamped = !m_calls.leaseStillHeld() && !m_calls.sourceChangeStamp(stamp) &&
-                         stamp.changed < std::chrono::system_clock::now() - stampMargin;
+                         m_calls.laterWritesShowAfter(stamp);
     m_calls.releaseLease();
     m_leaseLetGo = true;
     if (stamped)

@@ -83,6 +83,9 @@ public:
     // write moves that time on, and no program can set it back. Where the
     // system keeps no such time, an error.
     virtual std::error_code sourceChangeStamp(ChangeStamp& stamp) = 0;
+    // Whether any write from now on is sure to give the source a later
+    // change time than the stamp's, however coarse its file system's times.
+    [[nodiscard]] virtual bool laterWritesShowAfter(const ChangeStamp& stamp) const = 0;
     // Whether the source's folder lets the move delete the source.
     virtual std::error_code checkSourceFolder() = 0;
 
@@ -192,10 +195,6 @@ public:
     // A page whose last write is younger than this is taken for one another
     // program may still be writing, where no lease would show that program.
     static constexpr std::chrono::seconds settleTime{10};
-    // A change time at least this much older than the lease's release
-    // cannot be the time of a write after it, whatever the file system's
-    // granularity (FAT keeps two seconds).
-    static constexpr std::chrono::seconds stampMargin{3};
 
 private:
     struct Failure {

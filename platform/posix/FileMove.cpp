@@ -329,6 +329,24 @@ public:
         return {};
     }
 
+    // A write's change time is the kernel's coarse clock, cut to its file
+    // system's granularity: whole seconds (two on FAT) where a time has no
+    // fraction, at most ten milliseconds (exFAT) where it has one. Once that
+    // clock is a granule past the stamp, every later write shows.
+    bool laterWritesShowAfter(const ChangeStamp& stamp) const override
+    {
+        struct timespec coarse {};
+        if (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse) != 0)
+            return false;
+        const auto sinceEpoch = stamp.changed.time_since_epoch();
+        const bool wholeSeconds =
+            sinceEpoch == std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+        const auto granule =
+            wholeSeconds ? std::chrono::system_clock::duration(std::chrono::seconds(2))
+                         : std::chrono::system_clock::duration(std::chrono::milliseconds(10));
+        return timeOf(coarse) >= stamp.changed + granule;
+    }
+
     std::error_code checkSourceFolder() override
     {
         return unless(::faccessat(m_sourceFolder.fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0);

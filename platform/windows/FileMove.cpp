@@ -203,6 +203,7 @@ public:
     {
         return std::make_error_code(std::errc::function_not_supported);
     }
+    bool laterWritesShowAfter(const ChangeStamp&) const override { return false; }
 
     // Whoever may delete the page holds it by now: the handle has DELETE
     // access, and a read-only page's attribute is lifted only for its

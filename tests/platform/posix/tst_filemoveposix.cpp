@@ -2,7 +2,6 @@
 #include "TestFolder.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
-#include "platform/MoveTransaction.h"
 #include "platform/OpenFiles.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/UniqueFd.h"
@@ -678,9 +677,9 @@ void TestFileMovePosix::aWriterWaitsForNoSync()
     QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// A page last changed long ago goes without its bytes read again, as long
-// as its change time says no program wrote it since its lease was let go
-// for the syncs: a write in place, which keeps its length, still shows.
+// A page goes without its bytes read again as long as its change time says
+// no program wrote it since its lease was let go for the syncs: a write in
+// place, which keeps its length, still shows.
 void TestFileMovePosix::aWriteAfterTheReleaseShowsInTheChangeTime()
 {
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
@@ -697,7 +696,9 @@ void TestFileMovePosix::aWriteAfterTheReleaseShowsInTheChangeTime()
                                   {MoveStep::SyncTarget, QStringLiteral("placed.htm")}};
     for (const Case& each : cases)
         source.write(each.name, page);
-    std::this_thread::sleep_for(MoveTransaction::stampMargin + std::chrono::seconds(1));
+    // Past the coarsest granule of change times, two seconds, so that the
+    // change time is what tells.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
 
     for (const Case& each : cases) {
         const QString from = source.path(each.name);
