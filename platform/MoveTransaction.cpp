@@ -350,8 +350,9 @@ bool MoveTransaction::publish()
 
 // Before the copy is put in place, so that no mix of two versions ever stands
 // under the target name. Under an unbroken lease no writer has come since the
-// copy began; without one, only the bytes can tell: times may be whole
-// seconds, and a writer may set them back.
+// copy began; after one let go, a change time that has not moved says so
+// (no writer can set it back, unlike the last write's); without either, only
+// the bytes can tell.
 std::error_code MoveTransaction::checkSourceUnchanged()
 {
     if (const std::error_code error = m_calls.leaseStillHeld())

@@ -185,8 +185,9 @@ public:
     void letWriterIn();
     // Once every copy of the group is written, before any sync: the lease
     // goes, so that a writer never waits for a slow disk. What a writer does
-    // meanwhile shows in the bytes, read again before the copy is put in
-    // place, and the lease is taken again before the source is claimed.
+    // meanwhile shows in the source's change time, or else in its bytes,
+    // read again before the copy is put in place; the lease is taken again
+    // before the source is claimed.
     void letLeaseGo();
     // No error on success, otherwise the failed step's reason, told to the
     // "veltrani.files" category.
