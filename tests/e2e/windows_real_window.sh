@@ -82,9 +82,21 @@ grep -qx 'FileVersion' "$work/version.txt" || fail "the version resource has no 
 
 save_the_pages
 
+# A prefix of the test's own. Now and then Wine fails to finish a new one
+# (its rundll32 not yet in place when it starts the setup); a fresh prefix
+# then comes up cleanly.
+made_prefix() {
+    wineboot --init >"$work/wineboot.log" 2>&1 &&
+        wineserver --wait # Wine goes on setting the prefix up after wineboot returns
+}
+for attempt in 1 2 3; do
+    made_prefix && break
+    [ "$attempt" -lt 3 ] || fail "Wine could not make its prefix: $(tail -3 "$work/wineboot.log" | tr '\n' ' ')"
+    echo "Wine could not make its prefix (attempt $attempt); making it again"
+    wineserver -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+done
 # The program sees this test's folder as drive V:.
-wineboot --init >"$work/wineboot.log" 2>&1
-wineserver --wait # Wine goes on setting the prefix up after wineboot returns
 ln -sfn "$work" "$WINEPREFIX/dosdevices/v:"
 
 # --- A virtual screen of its own, with a window manager.
