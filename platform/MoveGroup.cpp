@@ -8,11 +8,12 @@
 #include <chrono>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 struct MoveGroup::Move {
     Move(const QString& from, const QString& to)
-        : calls(systemMoveCalls(from, to)), transaction(*calls, from, to), to(to)
+        : calls(systemMoveCalls(from, to)), transaction(*calls, from, to), from(from), to(to)
     {}
 
     // Asked only where a sync is shared: a move within one file system has none.
@@ -23,8 +24,15 @@ struct MoveGroup::Move {
         return *folder;
     }
 
+    // Its two folders, once a move between them found two file systems.
+    std::pair<QString, QString> folders()
+    {
+        return {QFileInfo(from).absolutePath(), targetFolder()};
+    }
+
     std::unique_ptr<MoveCalls> calls;
     MoveTransaction transaction;
+    const QString from;
     const QString to;
     std::optional<QString> folder;
 };
@@ -85,7 +93,17 @@ std::vector<std::error_code> MoveGroup::commit()
             (move->transaction.*phase)();
         }
     };
-    eachMove(&MoveTransaction::write);
+    // A pair of folders found on two file systems stays so for the group: the
+    // others between them go straight to their copies.
+    std::vector<std::pair<QString, QString>> across;
+    for (const std::unique_ptr<Move>& move : m_moves) {
+        letWritersIn(move);
+        const bool known = !across.empty() &&
+                           std::find(across.begin(), across.end(), move->folders()) != across.end();
+        move->transaction.write(known);
+        if (!known && move->transaction.acrossFileSystems())
+            across.push_back(move->folders());
+    }
     for (const std::unique_ptr<Move>& move : m_moves)
         move->transaction.letLeaseGo();
     // The syncs come after every write, so that one commit of the target's

@@ -38,21 +38,30 @@ MoveTransaction::MoveTransaction(MoveCalls& calls, const QString& from, const QS
     : m_calls(calls), m_from(from), m_to(to)
 {}
 
-void MoveTransaction::write()
+void MoveTransaction::write(bool knownAcross)
 {
+    if (knownAcross) {
+        writeAcross();
+        return;
+    }
     const std::error_code renamed = attempt(MoveStep::Rename, [&] { return m_calls.rename(); });
     if (!renamed) {
         m_moved = true;
     } else if (renamed == std::errc::cross_device_link) {
-        m_acrossFileSystems = true;
-        m_written = writeAcrossFileSystems();
-        if (!m_written)
-            discardCopy();
+        writeAcross();
     } else if (m_calls.refusesNoReplace(renamed)) {
         m_moved = moveByLink();
     } else {
         failed(MoveStep::Rename, renamed);
     }
+}
+
+void MoveTransaction::writeAcross()
+{
+    m_acrossFileSystems = true;
+    m_written = writeAcrossFileSystems();
+    if (!m_written)
+        discardCopy();
 }
 
 void MoveTransaction::sync()

@@ -164,7 +164,11 @@ public:
     // The move in phases, so that a group of moves onto one file system
     // shares its syncs (see MoveGroup): each phase does nothing for a move
     // that has ended. Within one file system the move ends in write().
-    void write();
+    // Where an earlier move between the same two folders found them on two
+    // file systems, knownAcross spares the rename that would find it again.
+    void write(bool knownAcross = false);
+    // Whether the move found its folders on two file systems.
+    [[nodiscard]] bool acrossFileSystems() const { return m_acrossFileSystems; }
     void sync();
     void place();
     // Whether the move still waits for its copies' shared sync.
@@ -204,6 +208,7 @@ private:
     };
 
     bool moveByLink();
+    void writeAcross();
     bool writeAcrossFileSystems();
     [[nodiscard]] bool pending() const { return m_acrossFileSystems && !m_failure; }
     bool leaseSource();

@@ -199,6 +199,9 @@ void TestMoveGroup::syncsOnceBeforeAnyClaim()
 
     using enum MoveStep;
     const qsizetype pages = folders.size();
+    // Once a folder is found on the other file system, its other pages go
+    // straight to their copies.
+    QCOMPARE(steps.count(Rename), folderSyncs);
     QCOMPARE(steps.count(SyncCopy), pages);
     QCOMPARE(steps.count(SyncCopies), 1);
     QCOMPARE(steps.count(SyncTarget), folderSyncs);
