@@ -16,25 +16,21 @@ struct MoveGroup::Move {
         : calls(systemMoveCalls(from, to)), transaction(*calls, from, to), from(from), to(to)
     {}
 
-    // Asked only where a sync is shared: a move within one file system has none.
-    const QString& targetFolder()
+    // Asked only where a sync is shared or the group crosses file systems: a
+    // move within one file system needs neither.
+    const std::pair<QString, QString>& folders()
     {
-        if (!folder)
-            folder = QFileInfo(to).absolutePath();
-        return *folder;
+        if (!folderPair)
+            folderPair = {QFileInfo(from).absolutePath(), QFileInfo(to).absolutePath()};
+        return *folderPair;
     }
-
-    // Its two folders, once a move between them found two file systems.
-    std::pair<QString, QString> folders()
-    {
-        return {QFileInfo(from).absolutePath(), targetFolder()};
-    }
+    const QString& targetFolder() { return folders().second; }
 
     std::unique_ptr<MoveCalls> calls;
     MoveTransaction transaction;
     const QString from;
     const QString to;
-    std::optional<QString> folder;
+    std::optional<std::pair<QString, QString>> folderPair; // the source's and the target's
 };
 
 MoveGroup::MoveGroup() = default;
