@@ -142,9 +142,10 @@ void MoveTransaction::letLeaseGo()
 {
     if (!pending() || !m_leased || m_moved)
         return;
+    // A lease broken by now stays broken after its release, and the move
+    // fails where it is placed, before any stamp is asked.
     ChangeStamp stamp;
-    const bool stamped = !m_calls.leaseStillHeld() && !m_calls.sourceChangeStamp(stamp) &&
-                         m_calls.laterWritesShowAfter(stamp);
+    const bool stamped = !m_calls.sourceChangeStamp(stamp) && m_calls.laterWritesShowAfter(stamp);
     m_calls.releaseLease();
     m_leaseLetGo = true;
     if (stamped)
