@@ -10,14 +10,15 @@
 //   bench_archive [--large] [--pages N]... [--folder DIR] [--runs N]
 //                 [--cross-folder DIR] [--line-kib N] [--meta-kib N]
 //                 [--huge-mib N] [--body-kib N] [--hostile-mib N] [--no-odd]
-//                 [--no-cross] [--no-archive]
+//                 [--no-cross] [--no-archive] [--no-cold]
 //
 // Without --pages it runs 1,000 and 10,000 pages; --large adds 100,000. The
 // odd pages default to sizes that keep a run short; full-size odd pages come
 // from --line-kib 1024 --meta-kib 1024 --huge-mib 512 --body-kib 65536, and
 // the hostile ones (N MiB of lone CRs, N/4 MiB of line feeds, an N MiB
 // digital name, a title of 3.75 N MiB of "<") at full size from
-// --hostile-mib 16. --no-archive runs the odd pages alone.
+// --hostile-mib 16. --no-archive runs the odd pages alone; --no-cold leaves
+// the cold runs out, for a profile of the warm ones.
 // It exits with 2 when a check of its own fails.
 
 #include "folders/PageFileScan.h"
@@ -556,6 +557,7 @@ struct Options {
     bool odd = true;
     bool cross = true;
     bool archive = true;
+    bool cold = true;
 };
 
 struct Side {
@@ -643,7 +645,8 @@ void runArchive(const Options& options, int pages)
     makeCorpus(sources, pages);
     ::sync();
     measureArchive(options, root, pages, false);
-    measureArchive(options, root, pages, true);
+    if (options.cold)
+        measureArchive(options, root, pages, true);
     QDir(root).removeRecursively();
 }
 
@@ -1005,11 +1008,13 @@ Options parse(QStringList arguments)
             options.odd = false;
         else if (argument == QStringLiteral("--no-cross"))
             options.cross = false;
+        else if (argument == QStringLiteral("--no-cold"))
+            options.cold = false;
         else {
             std::fprintf(stderr, "usage: bench_archive [--large] [--pages N]... [--folder DIR] "
                                  "[--runs N] [--cross-folder DIR] [--line-kib N] [--meta-kib N] "
                                  "[--huge-mib N] [--body-kib N] [--hostile-mib N] [--no-odd] "
-                                 "[--no-cross] [--no-archive]\n");
+                                 "[--no-cross] [--no-archive] [--no-cold]\n");
             std::exit(2);
         }
     }
