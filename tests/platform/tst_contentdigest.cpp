@@ -60,7 +60,7 @@ void TestContentDigest::theSameBytesGiveTheSameDigestHoweverCut()
     QFETCH(QList<qsizetype>, cuts);
     const QByteArray bytes = counting(size);
     QCOMPARE(digestOf(bytes, cuts), digestOf(bytes));
-    QCOMPARE(digestOf(bytes).size(), 16);
+    QCOMPARE(digestOf(bytes).size(), 8);
 }
 
 void TestContentDigest::anyChangeOfTheBytesShows_data()
