@@ -102,8 +102,8 @@ public:
     // set-group bits.
     virtual std::error_code keepOwner() = 0;
     virtual std::error_code keepModeAndTimes() = 0;
-    // Brings the copy's data to the disk, as far as it alone needs; its
-    // records may wait for syncCopies().
+    // Brings the copy to the disk where syncCopies() would not; where it
+    // would, it may leave all of it to that one sync.
     virtual std::error_code syncCopy() = 0;
     // Makes every copy written so far onto the target's file system durable
     // at once, the copy's records included.

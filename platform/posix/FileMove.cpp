@@ -185,10 +185,13 @@ bool leaseBroken(int fd)
     return ::fcntl(fd, F_GETLEASE) != F_RDLCK;
 }
 
-// File systems whose leases see only the writers of this machine's kernel,
-// or none that write through another path: a file server's other clients,
-// a FUSE file system's backing folder.
-bool leasesSeeEveryWriter(int fd)
+// File systems whose files live in this machine's kernel alone, with no
+// server elsewhere: a file server's, or a FUSE file system's (ntfs-3g and
+// exFAT's on a stick among them). Only there do leases see every writer (not
+// the server's other clients, nor writes through a FUSE system's backing
+// folder), and only there does a syncfs() commit what was written: the kernel
+// does not pass it on to a FUSE server, and a network server owes it nothing.
+bool keptByThisKernel(int fd)
 {
     struct statfs system {};
     if (::fstatfs(fd, &system) != 0)
@@ -294,7 +297,7 @@ public:
         if (const std::error_code error = takeReadLease(m_sourceFile.get()))
             return error;
         // Taken again after the syncs, its file system is known.
-        if (!m_leaseTrusted && !leasesSeeEveryWriter(m_sourceFile.get())) {
+        if (!m_leaseTrusted && !keptByThisKernel(m_sourceFile.get())) {
             ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
             return std::make_error_code(std::errc::operation_not_supported);
         }
@@ -409,14 +412,13 @@ public:
         return {};
     }
 
-    // Each block starts on its way to the disk at once, so that the sync
-    // at the end has little left to wait for.
+    // Left to the kernel's write-back until the group's sync: sending each
+    // block on its way at once cost the move more time than the sync gained.
     std::error_code writeCopy(qint64 at, QByteArrayView bytes) override
     {
         if (const std::error_code error = writeEverything(m_copy.get(), bytes, off_t(at)))
             return error;
         m_copyEnd = std::max(m_copyEnd, at + bytes.size());
-        ::sync_file_range(m_copy.get(), off_t(at), off_t(bytes.size()), SYNC_FILE_RANGE_WRITE);
         return {};
     }
 
@@ -471,23 +473,22 @@ public:
         return unless(::futimens(m_copy.get(), times) == 0);
     }
 
-    // The data alone, whose errors are this copy's own; syncCopies() then
-    // has only the records left. No lease is held by now: a writer never
-    // waits for the disk.
+    // Where syncCopies() commits nothing, each copy on its own. No lease is
+    // held by now: a writer never waits for the disk.
     std::error_code syncCopy() override
     {
-        if (::sync_file_range(m_copy.get(), 0, 0,
-                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                  SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
-            errno != ENOSYS && errno != EINVAL && errno != ESPIPE)
-            return lastSystemError();
-        return {};
+        m_syncedTogether = keptByThisKernel(m_copy.get());
+        return m_syncedTogether ? std::error_code() : unless(::fsync(m_copy.get()) == 0);
     }
 
     // One commit of the journal and one flush of the disk's cache for the
     // whole group, where an fsync of each copy would flush the cache once
-    // per copy.
-    std::error_code syncCopies() override { return unless(::syncfs(m_copy.get()) == 0); }
+    // per copy; it also tells of any copy whose data could not be written.
+    // Elsewhere each copy was synced by syncCopy().
+    std::error_code syncCopies() override
+    {
+        return m_syncedTogether ? unless(::syncfs(m_copy.get()) == 0) : std::error_code();
+    }
 
     quint64 copyFileSystem() const override { return quint64(m_copyStatus.st_dev); }
 
@@ -717,6 +718,7 @@ private:
     QByteArray m_heldTarget;     // its hidden name while it is withdrawn
     qint64 m_copyEnd = 0;        // where the bytes written so far end
     bool m_ownerKept = false;
+    bool m_syncedTogether = true; // by syncCopies(), not by syncCopy()
     CopiedAttributes m_attributes;
 };
 

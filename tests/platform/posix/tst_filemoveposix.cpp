@@ -36,6 +36,21 @@
 namespace {
 
 const QByteArray page("<html>page\r\n</html>");
+
+// A FUSE view of one folder mounted on another, by bindfs, whose server
+// runs until the view is unmounted.
+#define SKIP_UNLESS_FUSE_VIEW(backing, view)                                                       \
+    do {                                                                                           \
+        if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())                    \
+            QSKIP("no bindfs here");                                                               \
+        if (QProcess::execute(QStringLiteral("bindfs"), {(backing).path(), (view).path()}) != 0)   \
+            QSKIP("bindfs cannot mount here");                                                     \
+    } while (false)
+
+auto unmountOnExit(const TestFolder& view)
+{
+    return qScopeGuard([&view] { ::umount2(encodeFileName(view.path()).constData(), MNT_DETACH); });
+}
 const QByteArray theirs("someone else's file");
 
 // An ACL as the kernel takes it in an extended attribute, written out here so
@@ -121,6 +136,7 @@ private slots:
     void tellsWhatATargetRefusesAndWidensNoRights();
     void leavesAFreshPageOnAFuseFileSystem_data();
     void leavesAFreshPageOnAFuseFileSystem();
+    void movesOntoAFuseFileSystem();
     void givesThePageUpToAWriter_data();
     void givesThePageUpToAWriter();
     void aWriterWaitsForNoSync();
@@ -516,13 +532,9 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
     QFETCH(int, age);
     QFETCH(bool, movesIt);
     SKIP_UNLESS_MOUNTS_WORK();
-    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
-        QSKIP("no bindfs here");
     const TestFolder backing, view;
-    if (QProcess::execute(QStringLiteral("bindfs"), {backing.path(), view.path()}) != 0)
-        QSKIP("bindfs cannot mount here");
-    const auto unmount =
-        qScopeGuard([&] { ::umount2(encodeFileName(view.path()).constData(), MNT_DETACH); });
+    SKIP_UNLESS_FUSE_VIEW(backing, view);
+    const auto unmount = unmountOnExit(view);
     backing.write(QStringLiteral("a.htm"), page);
     const time_t written = ::time(nullptr) - age;
     const struct timespec times[2] = {{written, 0}, {written, 0}};
@@ -546,6 +558,29 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
              movesIt ? QByteArrayLiteral("<missing>") : page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")),
              movesIt ? page : QByteArrayLiteral("<missing>"));
+}
+
+// Onto a FUSE file system each copy is synced on its own, since the group's
+// one sync of the file system never reaches its server: a group of pages
+// arrives whole.
+void TestFileMovePosix::movesOntoAFuseFileSystem()
+{
+    SKIP_UNLESS_MOUNTS_WORK();
+    const TestFolder source, backing, view;
+    SKIP_UNLESS_FUSE_VIEW(backing, view);
+    const auto unmount = unmountOnExit(view);
+    const QStringList names{QStringLiteral("a.htm"), QStringLiteral("b.htm")};
+    MoveGroup group;
+    for (const QString& name : names) {
+        source.write(name, page + name.toLatin1());
+        group.add(source.path(name), view.path(name));
+    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QCOMPARE(group.commit(), std::vector<std::error_code>(names.size()));
+    for (const QString& name : names) {
+        QCOMPARE(backing.contents(name), page + name.toLatin1());
+        QVERIFY(!source.exists(name));
+    }
 }
 
 void TestFileMovePosix::givesThePageUpToAWriter_data()
