@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+class MoveFolders;
+
 // Moves a file or a folder to another name, in the same folder or another,
 // also onto another file system (a folder only within one). It never replaces
 // anything that exists at the target, not even an empty folder or a file made
@@ -103,6 +105,7 @@ private:
     void addUnsized(const QString& from, const QString& to);
 
     struct Move;
+    std::unique_ptr<MoveFolders> m_folders; // before the moves, which use it
     std::vector<std::unique_ptr<Move>> m_moves;
     qint64 m_bytes = 0;
     mutable std::optional<std::size_t> m_capacity; // asked of the system once

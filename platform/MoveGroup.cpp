@@ -12,8 +12,9 @@
 #include <vector>
 
 struct MoveGroup::Move {
-    Move(const QString& from, const QString& to)
-        : calls(systemMoveCalls(from, to)), transaction(*calls, from, to), from(from), to(to)
+    Move(const QString& from, const QString& to, MoveFolders& folders)
+        : calls(systemMoveCalls(from, to, folders)), transaction(*calls, from, to), from(from),
+          to(to)
     {}
 
     // Asked only where a sync is shared or the group crosses file systems: a
@@ -45,7 +46,9 @@ void MoveGroup::add(const QString& from, const QString& to)
 
 void MoveGroup::addUnsized(const QString& from, const QString& to)
 {
-    m_moves.push_back(std::make_unique<Move>(from, to));
+    if (!m_folders)
+        m_folders = systemMoveFolders();
+    m_moves.push_back(std::make_unique<Move>(from, to, *m_folders));
 }
 
 bool MoveGroup::isFull() const
@@ -138,6 +141,9 @@ std::vector<std::error_code> MoveGroup::commit()
     for (const std::unique_ptr<Move>& move : m_moves)
         outcomes.push_back(move->transaction.finish());
     m_moves.clear();
+    // The next group opens its folders again: one renamed meanwhile is
+    // taken as it then stands.
+    m_folders.reset();
     m_bytes = 0;
     return outcomes;
 }

@@ -146,8 +146,21 @@ public:
     [[nodiscard]] virtual QString heldTargetPath() const = 0;
 };
 
-// The calls of the system built for, for one move.
-[[nodiscard]] std::unique_ptr<MoveCalls> systemMoveCalls(const QString& from, const QString& to);
+// What the moves of one group share of the system: their folders, opened
+// once for the group where the system holds folders open.
+class MoveFolders {
+public:
+    MoveFolders() = default;
+    MoveFolders(const MoveFolders&) = delete;
+    MoveFolders& operator=(const MoveFolders&) = delete;
+    virtual ~MoveFolders() = default;
+};
+
+[[nodiscard]] std::unique_ptr<MoveFolders> systemMoveFolders();
+
+// The calls of the system built for, for one move of a group.
+[[nodiscard]] std::unique_ptr<MoveCalls> systemMoveCalls(const QString& from, const QString& to,
+                                                         MoveFolders& folders);
 
 // Tells a step after the move's outcome was decided that leaves something
 // behind, for the "veltrani.files" category.

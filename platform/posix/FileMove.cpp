@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/magic.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,8 +52,9 @@ QByteArray nameOf(const QByteArray& path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-// A folder of the move, held open from its start, so that every later step
-// acts in that very folder even when another program renames it meanwhile.
+// A folder of the move, held open from the first step that needs it, so
+// that every later step acts in that very folder even when another program
+// renames it meanwhile. The moves of a group share it.
 struct Folder {
     QByteArray path;
     UniqueFd fd;
@@ -68,6 +70,21 @@ struct Folder {
     {
         return (path.endsWith('/') ? path : path + '/') + name;
     }
+};
+
+// The folders of a group's moves, each opened once for the whole group.
+class PosixMoveFolders final : public MoveFolders {
+public:
+    std::shared_ptr<Folder> folder(const QByteArray& path)
+    {
+        std::shared_ptr<Folder>& held = m_folders[path];
+        if (!held)
+            held = std::make_shared<Folder>(Folder{path, {}});
+        return held;
+    }
+
+private:
+    std::map<QByteArray, std::shared_ptr<Folder>> m_folders;
 };
 
 std::error_code statusAt(const Folder& folder, const QByteArray& name, FileIdentity& identity)
@@ -224,13 +241,13 @@ std::chrono::system_clock::time_point timeOf(const struct timespec& time)
 // clean-up and no inode passes to another file under it.
 class PosixMoveCalls final : public MoveCalls {
 public:
-    PosixMoveCalls(const QString& from, const QString& to)
+    PosixMoveCalls(const QString& from, const QString& to, PosixMoveFolders& folders)
         : m_from(from), m_to(to), m_source(encodeFileName(from)), m_target(encodeFileName(to)),
-          m_sourceName(nameOf(m_source)), m_targetName(nameOf(m_target))
-    {
-        m_sourceFolder.path = folderOf(m_source);
-        m_targetFolder.path = folderOf(m_target);
-    }
+          m_sourceName(nameOf(m_source)), m_targetName(nameOf(m_target)),
+          m_sourceHeld(folders.folder(folderOf(m_source))),
+          m_targetHeld(folders.folder(folderOf(m_target))), m_sourceFolder(*m_sourceHeld),
+          m_targetFolder(*m_targetHeld)
+    {}
 
     std::error_code rename() override
     {
@@ -701,8 +718,10 @@ private:
     const QByteArray m_target;
     const QByteArray m_sourceName;
     const QByteArray m_targetName;
-    Folder m_sourceFolder;
-    Folder m_targetFolder;
+    const std::shared_ptr<Folder> m_sourceHeld; // with the group's other moves
+    const std::shared_ptr<Folder> m_targetHeld;
+    Folder& m_sourceFolder;
+    Folder& m_targetFolder;
 
     UniqueFd m_sourceFile; // leased where it can be, to the end of the move
     bool m_leased = false;
@@ -724,7 +743,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<MoveCalls> systemMoveCalls(const QString& from, const QString& to)
+std::unique_ptr<MoveFolders> systemMoveFolders()
 {
-    return std::make_unique<PosixMoveCalls>(from, to);
+    return std::make_unique<PosixMoveFolders>();
+}
+
+std::unique_ptr<MoveCalls> systemMoveCalls(const QString& from, const QString& to,
+                                           MoveFolders& folders)
+{
+    return std::make_unique<PosixMoveCalls>(from, to, static_cast<PosixMoveFolders&>(folders));
 }

@@ -499,7 +499,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<MoveCalls> systemMoveCalls(const QString& from, const QString& to)
+// The folders are opened by name at each step here: nothing to share.
+std::unique_ptr<MoveFolders> systemMoveFolders()
+{
+    return std::make_unique<MoveFolders>();
+}
+
+std::unique_ptr<MoveCalls> systemMoveCalls(const QString& from, const QString& to, MoveFolders&)
 {
     return std::make_unique<WindowsMoveCalls>(from, to);
 }
