@@ -236,9 +236,10 @@ std::chrono::system_clock::time_point timeOf(const struct timespec& time)
             std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
-// The POSIX calls of one move. The folders, the source and the copy are held
-// open to the move's end, so that a folder renamed meanwhile still gets its
-// clean-up and no inode passes to another file under it.
+// The POSIX calls of one move. The source and the copy are held open to the
+// move's end, and the folders to its group's, so that a folder renamed
+// meanwhile still gets its clean-up and no inode passes to another file
+// under it.
 class PosixMoveCalls final : public MoveCalls {
 public:
     PosixMoveCalls(const QString& from, const QString& to, PosixMoveFolders& folders)
