@@ -58,6 +58,10 @@ QByteArray nameOf(const QByteArray& path)
 struct Folder {
     QByteArray path;
     UniqueFd fd;
+    // Whether its file system is kept by this kernel alone (see
+    // keptByThisKernel), once a move has asked: the same for every file made
+    // in it.
+    std::optional<bool> keptByThisKernel;
 
     std::error_code open()
     {
@@ -79,7 +83,7 @@ public:
     {
         std::shared_ptr<Folder>& held = m_folders[path];
         if (!held)
-            held = std::make_shared<Folder>(Folder{path, {}});
+            held = std::make_shared<Folder>(Folder{path, {}, {}});
         return held;
     }
 
@@ -495,7 +499,9 @@ public:
     // held by now: a writer never waits for the disk.
     std::error_code syncCopy() override
     {
-        m_syncedTogether = keptByThisKernel(m_copy.get());
+        if (!m_targetFolder.keptByThisKernel)
+            m_targetFolder.keptByThisKernel = keptByThisKernel(m_targetFolder.fd.get());
+        m_syncedTogether = *m_targetFolder.keptByThisKernel;
         return m_syncedTogether ? std::error_code() : unless(::fsync(m_copy.get()) == 0);
     }
 
