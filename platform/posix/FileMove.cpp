@@ -248,10 +248,7 @@ class PosixMoveCalls final : public MoveCalls {
 public:
     PosixMoveCalls(const QString& from, const QString& to, PosixMoveFolders& folders)
         : m_from(from), m_to(to), m_source(encodeFileName(from)), m_target(encodeFileName(to)),
-          m_sourceName(nameOf(m_source)), m_targetName(nameOf(m_target)),
-          m_sourceHeld(folders.folder(folderOf(m_source))),
-          m_targetHeld(folders.folder(folderOf(m_target))), m_sourceFolder(*m_sourceHeld),
-          m_targetFolder(*m_targetHeld)
+          m_sourceName(nameOf(m_source)), m_targetName(nameOf(m_target)), m_folders(folders)
     {}
 
     std::error_code rename() override
@@ -274,13 +271,13 @@ public:
             return error;
         // A descriptor of the file itself, whatever kind it is, held to the
         // end so that its inode stays its own.
-        m_sourceFile.reset(::openat(m_sourceFolder.fd.get(), m_sourceName.constData(),
+        m_sourceFile.reset(::openat(m_sourceFolder->fd.get(), m_sourceName.constData(),
                                     O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!m_sourceFile.isOpen())
             return lastSystemError();
         if (const std::error_code error = statusOf(m_sourceFile.get(), m_sourceIdentity))
             return error;
-        if (::linkat(m_sourceFolder.fd.get(), m_sourceName.constData(), m_targetFolder.fd.get(),
+        if (::linkat(m_sourceFolder->fd.get(), m_sourceName.constData(), m_targetFolder->fd.get(),
                      m_targetName.constData(), 0) != 0)
             return lastSystemError();
         m_published = m_sourceIdentity;
@@ -291,7 +288,7 @@ public:
     {
         if (const std::error_code error = openFolders())
             return error;
-        m_sourceFile.reset(::openat(m_sourceFolder.fd.get(), m_sourceName.constData(),
+        m_sourceFile.reset(::openat(m_sourceFolder->fd.get(), m_sourceName.constData(),
                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat status {};
         if (!m_sourceFile.isOpen() || ::fstat(m_sourceFile.get(), &status) != 0)
@@ -374,7 +371,7 @@ public:
 
     std::error_code checkSourceFolder() override
     {
-        return unless(::faccessat(m_sourceFolder.fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0);
+        return unless(::faccessat(m_sourceFolder->fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0);
     }
 
     std::error_code createCopy() override
@@ -383,9 +380,9 @@ public:
         for (int attempt = 0; attempt < 16 && !m_copy.isOpen(); ++attempt) {
             m_working = hiddenName(m_targetName);
             error =
-                MoveStepFaults::before(MoveStep::NewName, {{}, m_targetFolder.pathOf(m_working)});
+                MoveStepFaults::before(MoveStep::NewName, {{}, m_targetFolder->pathOf(m_working)});
             if (!error) {
-                m_copy.reset(::openat(m_targetFolder.fd.get(), m_working.constData(),
+                m_copy.reset(::openat(m_targetFolder->fd.get(), m_working.constData(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                       workingMode()));
                 if (!m_copy.isOpen())
@@ -499,9 +496,9 @@ public:
     // held by now: a writer never waits for the disk.
     std::error_code syncCopy() override
     {
-        if (!m_targetFolder.keptByThisKernel)
-            m_targetFolder.keptByThisKernel = keptByThisKernel(m_targetFolder.fd.get());
-        m_syncedTogether = *m_targetFolder.keptByThisKernel;
+        if (!m_targetFolder->keptByThisKernel)
+            m_targetFolder->keptByThisKernel = keptByThisKernel(m_targetFolder->fd.get());
+        m_syncedTogether = *m_targetFolder->keptByThisKernel;
         return m_syncedTogether ? std::error_code() : unless(::fsync(m_copy.get()) == 0);
     }
 
@@ -532,7 +529,7 @@ public:
     std::error_code discardCopy() override
     {
         m_copy.reset();
-        if (::unlinkat(m_targetFolder.fd.get(), m_working.constData(), 0) != 0)
+        if (::unlinkat(m_targetFolder->fd.get(), m_working.constData(), 0) != 0)
             return lastSystemError();
         m_working.clear();
         return {};
@@ -540,7 +537,7 @@ public:
 
     QString workingPath() const override
     {
-        return decodeFileName(m_targetFolder.pathOf(m_working));
+        return decodeFileName(m_targetFolder->pathOf(m_working));
     }
 
     std::error_code sourceNameHoldsSource() override { return isSourceAt(m_sourceName); }
@@ -548,7 +545,7 @@ public:
     std::error_code publish() override
     {
         if (const std::error_code error =
-                renameNoReplace(m_targetFolder, m_working, m_targetFolder, m_targetName))
+                renameNoReplace(*m_targetFolder, m_working, *m_targetFolder, m_targetName))
             return error;
         m_working.clear();
         return {};
@@ -556,8 +553,8 @@ public:
 
     std::error_code publishByLink() override
     {
-        return unless(::linkat(m_targetFolder.fd.get(), m_working.constData(),
-                               m_targetFolder.fd.get(), m_targetName.constData(), 0) == 0);
+        return unless(::linkat(m_targetFolder->fd.get(), m_working.constData(),
+                               m_targetFolder->fd.get(), m_targetName.constData(), 0) == 0);
     }
 
     // Whether or not it goes, the name is no working copy's any more: the
@@ -565,29 +562,29 @@ public:
     std::error_code dropWorkingName() override
     {
         const QByteArray working = std::exchange(m_working, QByteArray());
-        return unless(::unlinkat(m_targetFolder.fd.get(), working.constData(), 0) == 0);
+        return unless(::unlinkat(m_targetFolder->fd.get(), working.constData(), 0) == 0);
     }
 
-    std::error_code syncTarget() override { return syncFolderEntries(m_targetFolder.fd.get()); }
+    std::error_code syncTarget() override { return syncFolderEntries(m_targetFolder->fd.get()); }
 
     std::error_code targetHoldsCopy() override
     {
         FileIdentity atTarget;
-        if (const std::error_code error = statusAt(m_targetFolder, m_targetName, atTarget))
+        if (const std::error_code error = statusAt(*m_targetFolder, m_targetName, atTarget))
             return error;
         return atTarget.isSameFile(m_published) ? std::error_code() : MoveError::CopyReplaced;
     }
 
     std::error_code claimSource() override
     {
-        return moveAside(m_sourceFolder, m_sourceName, m_claim);
+        return moveAside(*m_sourceFolder, m_sourceName, m_claim);
     }
 
     std::error_code claimHoldsSource() override { return isSourceAt(m_claim); }
 
     std::error_code deleteClaim() override
     {
-        if (::unlinkat(m_sourceFolder.fd.get(), m_claim.constData(), 0) != 0)
+        if (::unlinkat(m_sourceFolder->fd.get(), m_claim.constData(), 0) != 0)
             return lastSystemError();
         m_claim.clear();
         return {};
@@ -595,32 +592,32 @@ public:
 
     std::error_code putBackSource() override
     {
-        if (const std::error_code error = putBack(m_sourceFolder, m_claim, m_sourceName))
+        if (const std::error_code error = putBack(*m_sourceFolder, m_claim, m_sourceName))
             return error;
         m_claim.clear();
         return {};
     }
 
-    QString claimPath() const override { return decodeFileName(m_sourceFolder.pathOf(m_claim)); }
+    QString claimPath() const override { return decodeFileName(m_sourceFolder->pathOf(m_claim)); }
 
     // Under a hidden name of its own, no other file can take the target's
     // place between the check and the deletion.
     std::error_code holdTarget() override
     {
-        return moveAside(m_targetFolder, m_targetName, m_heldTarget);
+        return moveAside(*m_targetFolder, m_targetName, m_heldTarget);
     }
 
     std::error_code heldTargetIsCopy() override
     {
         FileIdentity held;
-        if (const std::error_code error = statusAt(m_targetFolder, m_heldTarget, held))
+        if (const std::error_code error = statusAt(*m_targetFolder, m_heldTarget, held))
             return error;
         return held.isSameFile(m_published) ? std::error_code() : MoveError::NotTheFileCopied;
     }
 
     std::error_code deleteHeldTarget() override
     {
-        if (::unlinkat(m_targetFolder.fd.get(), m_heldTarget.constData(), 0) != 0)
+        if (::unlinkat(m_targetFolder->fd.get(), m_heldTarget.constData(), 0) != 0)
             return lastSystemError();
         m_heldTarget.clear();
         return {};
@@ -628,7 +625,7 @@ public:
 
     std::error_code releaseTarget() override
     {
-        if (const std::error_code error = putBack(m_targetFolder, m_heldTarget, m_targetName))
+        if (const std::error_code error = putBack(*m_targetFolder, m_heldTarget, m_targetName))
             return error;
         m_heldTarget.clear();
         return {};
@@ -636,21 +633,25 @@ public:
 
     QString heldTargetPath() const override
     {
-        return decodeFileName(m_targetFolder.pathOf(m_heldTarget));
+        return decodeFileName(m_targetFolder->pathOf(m_heldTarget));
     }
 
 private:
     std::error_code openFolders()
     {
-        if (const std::error_code error = m_sourceFolder.open())
+        if (!m_sourceFolder) {
+            m_sourceFolder = m_folders.folder(folderOf(m_source));
+            m_targetFolder = m_folders.folder(folderOf(m_target));
+        }
+        if (const std::error_code error = m_sourceFolder->open())
             return error;
-        return m_targetFolder.open();
+        return m_targetFolder->open();
     }
 
     std::error_code isSourceAt(const QByteArray& name) const
     {
         FileIdentity atName;
-        if (const std::error_code error = statusAt(m_sourceFolder, name, atName))
+        if (const std::error_code error = statusAt(*m_sourceFolder, name, atName))
             return error;
         return atName.isSameFile(m_sourceIdentity) ? std::error_code()
                                                    : MoveError::NotTheFileCopied;
@@ -725,10 +726,11 @@ private:
     const QByteArray m_target;
     const QByteArray m_sourceName;
     const QByteArray m_targetName;
-    const std::shared_ptr<Folder> m_sourceHeld; // with the group's other moves
-    const std::shared_ptr<Folder> m_targetHeld;
-    Folder& m_sourceFolder;
-    Folder& m_targetFolder;
+    PosixMoveFolders& m_folders;
+    // Shared with the group's other moves, from the first step that needs
+    // them on: a rename within one file system needs neither.
+    std::shared_ptr<Folder> m_sourceFolder;
+    std::shared_ptr<Folder> m_targetFolder;
 
     UniqueFd m_sourceFile; // leased where it can be, to the end of the move
     bool m_leased = false;
