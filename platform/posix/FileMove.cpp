@@ -496,10 +496,7 @@ public:
     // held by now: a writer never waits for the disk.
     std::error_code syncCopy() override
     {
-        if (!m_targetFolder->keptByThisKernel)
-            m_targetFolder->keptByThisKernel = keptByThisKernel(m_targetFolder->fd.get());
-        m_syncedTogether = *m_targetFolder->keptByThisKernel;
-        return m_syncedTogether ? std::error_code() : unless(::fsync(m_copy.get()) == 0);
+        return syncedTogether() ? std::error_code() : unless(::fsync(m_copy.get()) == 0);
     }
 
     // One commit of the journal and one flush of the disk's cache for the
@@ -508,7 +505,7 @@ public:
     // Elsewhere each copy was synced by syncCopy().
     std::error_code syncCopies() override
     {
-        return m_syncedTogether ? unless(::syncfs(m_copy.get()) == 0) : std::error_code();
+        return syncedTogether() ? unless(::syncfs(m_copy.get()) == 0) : std::error_code();
     }
 
     quint64 copyFileSystem() const override { return quint64(m_copyStatus.st_dev); }
@@ -637,6 +634,16 @@ public:
     }
 
 private:
+    // Whether one syncfs() of the target's file system commits the copies
+    // written into it: asked once per folder of a group.
+    bool syncedTogether()
+    {
+        std::optional<bool>& kept = m_targetFolder->keptByThisKernel;
+        if (!kept)
+            kept = keptByThisKernel(m_targetFolder->fd.get());
+        return *kept;
+    }
+
     std::error_code openFolders()
     {
         if (!m_sourceFolder) {
@@ -746,7 +753,6 @@ private:
     QByteArray m_heldTarget;     // its hidden name while it is withdrawn
     qint64 m_copyEnd = 0;        // where the bytes written so far end
     bool m_ownerKept = false;
-    bool m_syncedTogether = true; // by syncCopies(), not by syncCopy()
     CopiedAttributes m_attributes;
 };
 
