@@ -95,14 +95,18 @@ void dropInherited(int to, const char* name, const QList<QByteArray>& sourceName
         return;
     if (::fgetxattr(to, name, nullptr, 0) < 0 && (errno == ENODATA || isUnsupported(errno)))
         return;
-    if (::fremovexattr(to, name) == 0 || errno == ENODATA || isUnsupported(errno))
+    if (::fremovexattr(to, name) == 0) {
+        copied.targetChanged = true;
+        return;
+    }
+    if (errno == ENODATA || isUnsupported(errno))
         return;
     copied.notKept.push_back({QByteArray(name), lastSystemError()});
 }
 
 } // namespace
 
-CopiedAttributes copyFileAttributes(int from, int to)
+CopiedAttributes copyFileAttributes(int from, int to, AttributesOf kind)
 {
     CopiedAttributes copied;
     // Where the source's ACL cannot even be read, the owning group's rights
@@ -124,15 +128,16 @@ CopiedAttributes copyFileAttributes(int from, int to)
                 copied.groupBitsAllowed = 0;
             continue;
         }
-        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0)
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0) {
+            copied.targetChanged = true;
             continue;
+        }
         copied.notKept.push_back({name, lastSystemError()});
         if (name == accessAcl)
             copied.groupBitsAllowed = owningGroupRightsIn(value).value_or(0) << 3;
     }
     dropInherited(to, accessAcl, names, copied);
-    struct stat status {};
-    if (::fstat(to, &status) == 0 && S_ISDIR(status.st_mode))
+    if (kind == AttributesOf::Folder)
         dropInherited(to, defaultAcl, names, copied);
     return copied;
 }

@@ -20,6 +20,9 @@ struct CopiedAttributes {
     // upper bound for the named users and groups, not the owning group's own
     // rights. A copy that goes without the ACL gets the owning group's own.
     mode_t groupBitsAllowed = 070;
+    // Whether any attribute of the copy was set or taken away, which may
+    // have changed its mode.
+    bool targetChanged = false;
 
     // The mode a copy is given in place of the source's own.
     [[nodiscard]] mode_t modeFor(mode_t sourceMode) const
@@ -38,4 +41,5 @@ struct CopiedAttributes {
 // with its reason; the rest goes on, as mv does.
 //
 // Call it before the copy is given its mode, which then comes from modeFor().
-[[nodiscard]] CopiedAttributes copyFileAttributes(int from, int to);
+enum class AttributesOf { File, Folder };
+[[nodiscard]] CopiedAttributes copyFileAttributes(int from, int to, AttributesOf kind);

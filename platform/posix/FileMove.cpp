@@ -60,8 +60,11 @@ struct Folder {
     UniqueFd fd;
     // Whether its file system is kept by this kernel alone (see
     // keptByThisKernel), once a move has asked: the same for every file made
-    // in it.
+    // in it, and for every file in it on its device.
     std::optional<bool> keptByThisKernel;
+    std::optional<dev_t> device;
+    // Whether its files may be deleted, once a move of the group has asked.
+    std::optional<std::error_code> writable;
 
     std::error_code open()
     {
@@ -83,7 +86,7 @@ public:
     {
         std::shared_ptr<Folder>& held = m_folders[path];
         if (!held)
-            held = std::make_shared<Folder>(Folder{path, {}, {}});
+            held = std::make_shared<Folder>(Folder{path, {}, {}, {}, {}});
         return held;
     }
 
@@ -132,9 +135,10 @@ QByteArray hiddenName(const QByteArray& name)
 }
 
 // Reads the file from `from` up to `end` or its end, and hands each block
-// with its offset to each(); endOfFile tells whether its end came first.
+// with its offset to each(); endOfFile, where given, is where the file ended,
+// if it ended first.
 std::error_code eachBlockOf(int fd, std::span<char> buffer, off_t from, off_t end,
-                            const EachBlock& each, bool* endOfFile = nullptr)
+                            const EachBlock& each, std::optional<off_t>* endOfFile = nullptr)
 {
     for (off_t at = from; at < end;) {
         const size_t wanted = size_t(std::min<off_t>(off_t(buffer.size()), end - at));
@@ -146,7 +150,7 @@ std::error_code eachBlockOf(int fd, std::span<char> buffer, off_t from, off_t en
             return lastSystemError();
         if (count == 0) {
             if (endOfFile != nullptr)
-                *endOfFile = true;
+                *endOfFile = at;
             return {};
         }
         if (const std::error_code error = each(at, QByteArrayView(buffer.data(), count)))
@@ -158,19 +162,27 @@ std::error_code eachBlockOf(int fd, std::span<char> buffer, off_t from, off_t en
 
 // Reads a file's data block by block, leaving out its holes, and hands each
 // block with its offset to each(), which may stop the reading with an error.
-std::error_code forEachBlock(int fd, std::span<char> buffer, const EachBlock& each)
+// status is the file's as lately seen; length becomes its length as read.
+std::error_code forEachBlock(int fd, const struct stat& status, std::span<char> buffer,
+                             const EachBlock& each, qint64& length)
 {
     // A file whose blocks cover its length has no holes to look for: read
-    // on to its end, three calls fewer for a small file.
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && status.st_blocks * 512 >= status.st_size)
-        return eachBlockOf(fd, buffer, 0, std::numeric_limits<off_t>::max(), each);
+    // on to its end, three calls fewer for a small file, and the end read is
+    // its length.
+    std::optional<off_t> endOfFile;
+    if (status.st_blocks * 512 >= status.st_size) {
+        if (const std::error_code error =
+                eachBlockOf(fd, buffer, 0, std::numeric_limits<off_t>::max(), each, &endOfFile))
+            return error;
+        length = *endOfFile;
+        return {};
+    }
     off_t position = 0;
     for (;;) {
         off_t data = ::lseek(fd, position, SEEK_DATA);
         off_t end = 0;
         if (data < 0 && errno == ENXIO) // only a hole, if anything, up to the end
-            return {};
+            break;
         if (data >= 0) {
             end = ::lseek(fd, data, SEEK_HOLE);
             if (end < 0)
@@ -181,13 +193,18 @@ std::error_code forEachBlock(int fd, std::span<char> buffer, const EachBlock& ea
         } else {
             return lastSystemError();
         }
-        bool endOfFile = false;
         if (const std::error_code error = eachBlockOf(fd, buffer, data, end, each, &endOfFile))
             return error;
         if (endOfFile) // sooner than its holes said
-            return {};
+            break;
         position = end;
     }
+    // A hole may end it.
+    struct stat after {};
+    if (::fstat(fd, &after) != 0)
+        return lastSystemError();
+    length = after.st_size;
+    return {};
 }
 
 // A read lease is refused while anyone has the file open for writing and
@@ -316,7 +333,7 @@ public:
         if (const std::error_code error = takeReadLease(m_sourceFile.get()))
             return error;
         // Taken again after the syncs, its file system is known.
-        if (!m_leaseTrusted && !keptByThisKernel(m_sourceFile.get())) {
+        if (!m_leaseTrusted && !sourceKeptByThisKernel()) {
             ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
             return std::make_error_code(std::errc::operation_not_supported);
         }
@@ -371,7 +388,11 @@ public:
 
     std::error_code checkSourceFolder() override
     {
-        return unless(::faccessat(m_sourceFolder->fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0);
+        std::optional<std::error_code>& writable = m_sourceFolder->writable;
+        if (!writable)
+            writable =
+                unless(::faccessat(m_sourceFolder->fd.get(), ".", W_OK | X_OK, AT_EACCESS) == 0);
+        return *writable;
     }
 
     std::error_code createCopy() override
@@ -421,14 +442,13 @@ public:
         // Made for each reading, not filled, and let go after it, so that the
         // moves of a group take the same memory in turn.
         const auto buffer = std::make_unique_for_overwrite<char[]>(size);
-        if (const std::error_code error =
-                forEachBlock(m_sourceFile.get(), std::span(buffer.get(), size), each))
-            return error;
-        struct stat status {};
-        if (::fstat(m_sourceFile.get(), &status) != 0)
+        // The copy's reading follows the opening at once; a later one looks
+        // again.
+        struct stat status = m_sourceStatus;
+        if (std::exchange(m_sourceRead, true) && ::fstat(m_sourceFile.get(), &status) != 0)
             return lastSystemError();
-        length = status.st_size;
-        return {};
+        return forEachBlock(m_sourceFile.get(), status, std::span(buffer.get(), size), each,
+                            length);
     }
 
     // Left to the kernel's write-back until the group's sync: sending each
@@ -453,7 +473,7 @@ public:
     // Each attribute the target refuses is told here; the rest goes on.
     std::error_code keepAttributes() override
     {
-        m_attributes = copyFileAttributes(m_sourceFile.get(), m_copy.get());
+        m_attributes = copyFileAttributes(m_sourceFile.get(), m_copy.get(), AttributesOf::File);
         for (const AttributeNotKept& lost : m_attributes.notKept)
             reportLeftOver(MoveStep::KeepAttributes, lost.error,
                            lost.name.isEmpty() ? QStringLiteral("the copy goes without them")
@@ -468,10 +488,12 @@ public:
     // one is a write to the target's journal.
     std::error_code keepOwner() override
     {
-        if ((m_copyStatus.st_uid != m_sourceStatus.st_uid ||
-             m_copyStatus.st_gid != m_sourceStatus.st_gid) &&
-            ::fchown(m_copy.get(), m_sourceStatus.st_uid, m_sourceStatus.st_gid) != 0)
-            return lastSystemError();
+        if (m_copyStatus.st_uid != m_sourceStatus.st_uid ||
+            m_copyStatus.st_gid != m_sourceStatus.st_gid) {
+            if (::fchown(m_copy.get(), m_sourceStatus.st_uid, m_sourceStatus.st_gid) != 0)
+                return lastSystemError();
+            m_ownerChanged = true;
+        }
         m_ownerKept = true;
         return {};
     }
@@ -482,9 +504,10 @@ public:
         if (!m_ownerKept)
             mode &= ~mode_t(S_ISUID | S_ISGID);
         // After the attributes, whose ACL sets the mode, and the owner, whose
-        // change clears the set-user bit.
-        struct stat copy {};
-        if (::fstat(m_copy.get(), &copy) != 0)
+        // change clears the set-user bit: unless either changed the copy, it
+        // has the mode it was made with.
+        struct stat copy = m_copyStatus;
+        if ((m_attributes.targetChanged || m_ownerChanged) && ::fstat(m_copy.get(), &copy) != 0)
             return lastSystemError();
         if ((copy.st_mode & 07777) != mode && ::fchmod(m_copy.get(), mode) != 0)
             return lastSystemError();
@@ -644,6 +667,24 @@ private:
         return *kept;
     }
 
+    // A file on its folder's device is on its folder's file system; only one
+    // mounted on its own is asked itself.
+    bool sourceKeptByThisKernel()
+    {
+        Folder& folder = *m_sourceFolder;
+        if (!folder.device) {
+            struct stat status {};
+            if (::fstat(folder.fd.get(), &status) != 0)
+                return keptByThisKernel(m_sourceFile.get());
+            folder.device = status.st_dev;
+        }
+        if (*folder.device != m_sourceStatus.st_dev)
+            return keptByThisKernel(m_sourceFile.get());
+        if (!folder.keptByThisKernel)
+            folder.keptByThisKernel = keptByThisKernel(folder.fd.get());
+        return *folder.keptByThisKernel;
+    }
+
     std::error_code openFolders()
     {
         if (!m_sourceFolder) {
@@ -743,6 +784,7 @@ private:
     bool m_leased = false;
     bool m_leaseTrusted = false; // taken once, on a file system whose leases see every writer
     struct stat m_sourceStatus {};
+    bool m_sourceRead = false; // once, by the copy
     FileIdentity m_sourceIdentity;
     QByteArray m_claim;   // the source's hidden name while it is claimed
     QByteArray m_working; // the copy's hidden name until it is put in place
@@ -753,6 +795,7 @@ private:
     QByteArray m_heldTarget;     // its hidden name while it is withdrawn
     qint64 m_copyEnd = 0;        // where the bytes written so far end
     bool m_ownerKept = false;
+    bool m_ownerChanged = false;
     CopiedAttributes m_attributes;
 };
 

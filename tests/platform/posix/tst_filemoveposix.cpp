@@ -429,7 +429,8 @@ void TestFileMovePosix::keepsEveryAttributeAcrossFileSystems()
     if (isFolder) {
         const UniqueFd folderFrom(::open(encodeFileName(from).constData(), O_RDONLY | O_DIRECTORY));
         const UniqueFd folderTo(::open(encodeFileName(to).constData(), O_RDONLY | O_DIRECTORY));
-        const CopiedAttributes copied = copyFileAttributes(folderFrom.get(), folderTo.get());
+        const CopiedAttributes copied =
+            copyFileAttributes(folderFrom.get(), folderTo.get(), AttributesOf::Folder);
         QCOMPARE(copied.notKept.size(), size_t(0));
         QVERIFY(::chmod(encodeFileName(to).constData(), copied.modeFor(mode)) == 0);
     } else {
@@ -468,7 +469,8 @@ void TestFileMovePosix::givesTheCopyNoAclItsFolderWouldAdd()
         const UniqueFd folderFrom(::open(encodeFileName(from).constData(), O_RDONLY | O_DIRECTORY));
         const UniqueFd folderTo(::open(encodeFileName(to).constData(), O_RDONLY | O_DIRECTORY));
         QVERIFY(attributeOf(to, "system.posix_acl_default").startsWith('\2')); // inherited
-        const CopiedAttributes copied = copyFileAttributes(folderFrom.get(), folderTo.get());
+        const CopiedAttributes copied =
+            copyFileAttributes(folderFrom.get(), folderTo.get(), AttributesOf::Folder);
         QCOMPARE(copied.notKept.size(), size_t(0));
         QVERIFY(::chmod(encodeFileName(to).constData(), copied.modeFor(0750)) == 0);
     } else {
@@ -518,10 +520,12 @@ void TestFileMovePosix::tellsWhatATargetRefusesAndWidensNoRights()
 
 void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem_data()
 {
-    QTest::addColumn<int>("age"); // seconds since the page was written
+    QTest::addColumn<int>("age");           // seconds since the page was written
+    QTest::addColumn<bool>("mountedAlone"); // on a page of a plain folder
     QTest::addColumn<bool>("movesIt");
-    QTest::newRow("written just now") << 0 << false;
-    QTest::newRow("written an hour ago") << 3600 << true;
+    QTest::newRow("written just now") << 0 << false << false;
+    QTest::newRow("written an hour ago") << 3600 << false << true;
+    QTest::newRow("written just now, mounted alone in a plain folder") << 0 << true << false;
 }
 
 // A FUSE file system grants leases, but a program that writes the page
@@ -530,9 +534,10 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem_data()
 void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
 {
     QFETCH(int, age);
+    QFETCH(bool, mountedAlone);
     QFETCH(bool, movesIt);
     SKIP_UNLESS_MOUNTS_WORK();
-    const TestFolder backing, view;
+    const TestFolder backing, view, plain;
     SKIP_UNLESS_FUSE_VIEW(backing, view);
     const auto unmount = unmountOnExit(view);
     backing.write(QStringLiteral("a.htm"), page);
@@ -542,7 +547,18 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
                         times, 0) == 0);
     const OtherFileSystemFolder other;
     const TestFolder& destination = other;
-    const QString from = view.path(QStringLiteral("a.htm"));
+    QString from = view.path(QStringLiteral("a.htm"));
+    // Its folder's file system is not the page's.
+    const auto unmountPage = qScopeGuard([&] {
+        ::umount2(encodeFileName(plain.path(QStringLiteral("a.htm"))).constData(), MNT_DETACH);
+    });
+    if (mountedAlone) {
+        plain.write(QStringLiteral("a.htm"), QByteArray());
+        QVERIFY(::mount(encodeFileName(from).constData(),
+                        encodeFileName(plain.path(QStringLiteral("a.htm"))).constData(), nullptr,
+                        MS_BIND, nullptr) == 0);
+        from = plain.path(QStringLiteral("a.htm"));
+    }
     const QString to = destination.path(QStringLiteral("1.htm"));
     const std::error_code expected =
         movesIt ? std::error_code() : std::error_code(MoveError::SourceMayBeWritten);
