@@ -1,9 +1,9 @@
 #include "PageTextStream.h"
 
+#include "LineBreaks.h"
 #include "PlatformError.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -45,60 +45,33 @@ bool PageTextStream::readPiece(QByteArray& text)
             m_digest->add(QByteArrayView(buffer(), m_unread));
     }
     const char* const bytes = buffer() + m_next;
-    qsizetype count = std::min(m_unread, m_pieceSize);
-    const void* zero = std::memchr(bytes, 0, static_cast<size_t>(count));
-    if (zero != nullptr)
-        count = static_cast<const char*>(zero) - bytes;
+    const qsizetype available = std::min(m_unread, m_pieceSize);
+    const qsizetype count = normalise(bytes, available, text);
+    const bool cutShort = count < available; // by a 0 byte
     m_next += count;
     m_unread -= count;
-    if (count == 0 || zero != nullptr) {
+    if (count == 0 || cutShort) {
         m_ended = true;
-        m_cutShort = zero != nullptr;
+        m_cutShort = cutShort;
         m_file.close();
     }
-    normalise(bytes, count, text);
     return count > 0 || !m_ended;
 }
 
-void PageTextStream::normalise(const char* bytes, qsizetype count, QByteArray& text)
+qsizetype PageTextStream::normalise(const char* bytes, qsizetype count, QByteArray& text)
 {
     // Written in place into room for the worst case, every byte a lone line
-    // break, and searched with memchr: pages are mostly long runs of text.
-    const char* const end = bytes + count;
+    // break.
     const qsizetype written = text.size();
     text.resize(written + 2 * count);
-    char* out = text.data() + written;
-    const auto lineFeedFrom = [end](const char* from) {
-        const void* found = std::memchr(from, '\n', static_cast<size_t>(end - from));
-        return found != nullptr ? static_cast<const char*>(found) : end;
-    };
-
+    const char* from = bytes;
     // The LF of a CR LF split between two pieces was written with its CR.
-    if (m_afterCarriageReturn && bytes < end && *bytes == '\n')
-        ++bytes;
-    m_afterCarriageReturn = false;
-    const char* lineFeed = lineFeedFrom(bytes);
-    while (bytes < end) {
-        if (lineFeed < bytes)
-            lineFeed = lineFeedFrom(bytes);
-        const void* carriageReturn =
-            std::memchr(bytes, '\r', static_cast<size_t>(lineFeed - bytes));
-        const char* const lineBreak =
-            carriageReturn != nullptr ? static_cast<const char*>(carriageReturn) : lineFeed;
-        out = std::copy(bytes, lineBreak, out);
-        if (lineBreak == end)
-            break;
-        *out++ = '\r';
-        *out++ = '\n';
-        bytes = lineBreak + 1;
-        if (*lineBreak == '\r') {
-            if (bytes == end)
-                m_afterCarriageReturn = true;
-            else if (*bytes == '\n')
-                ++bytes;
-        }
-    }
-    text.resize(out - text.constData());
+    if (m_afterCarriageReturn && count > 0 && *from == '\n')
+        ++from;
+    const CrLfWritten done = writeWithCrLf(from, bytes + count, text.data() + written);
+    m_afterCarriageReturn = done.readTo > from && done.readTo[-1] == '\r';
+    text.resize(done.writtenTo - text.constData());
+    return done.readTo - bytes;
 }
 
 namespace {

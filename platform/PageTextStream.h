@@ -40,7 +40,9 @@ public:
 
 private:
     char* buffer() { return m_largeBuffer ? m_largeBuffer.get() : m_inlineBuffer.data(); }
-    void normalise(const char* bytes, qsizetype count, QByteArray& text);
+    // Appends the page text of the bytes up to the first 0 byte, and tells
+    // how many were read: all of them unless a 0 byte came.
+    qsizetype normalise(const char* bytes, qsizetype count, QByteArray& text);
 
     PageFile m_file;
     qsizetype m_pieceSize;

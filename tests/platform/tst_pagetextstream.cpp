@@ -10,6 +10,22 @@ namespace {
 
 constexpr qsizetype noLimit = std::numeric_limits<qsizetype>::max();
 
+// The page text of bytes, byte by byte, as a reader would write it out.
+QByteArray literalPageText(const QByteArray& bytes)
+{
+    QByteArray text;
+    for (qsizetype at = 0; at < bytes.size() && bytes[at] != '\0'; ++at) {
+        if (bytes[at] == '\r' || bytes[at] == '\n') {
+            text += "\r\n";
+            if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n')
+                ++at;
+        } else {
+            text += bytes[at];
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 class TestPageTextStream : public QObject {
@@ -19,6 +35,8 @@ private slots:
     void readsPageText_data();
     void readsPageText();
     void joinsALineBreakSplitBetweenPieces();
+    void readsLongRunsOfText_data();
+    void readsLongRunsOfText();
     void readsPiecesOfTheSizeAskedFor_data();
     void readsPiecesOfTheSizeAskedFor();
     void refusesWhatCannotBeOpened_data();
@@ -73,6 +91,45 @@ void TestPageTextStream::joinsALineBreakSplitBetweenPieces()
     const QByteArray text = readPageText(folder.path(QStringLiteral("p.htm")), noLimit);
     QCOMPARE(text.size(), file.size() + 1);
     QVERIFY(text.endsWith("x\r\ny\r\n"));
+}
+
+void TestPageTextStream::readsLongRunsOfText_data()
+{
+    // Pages are read many bytes at a time: each line break or 0 byte here
+    // stands at every place around the edges of such runs, at the end of a
+    // piece and at the start of the next.
+    QTest::addColumn<QByteArray>("breaks");
+    QTest::newRow("crlf") << QByteArray("\r\n");
+    QTest::newRow("lone lf") << QByteArray("\n");
+    QTest::newRow("lone cr") << QByteArray("\r");
+    QTest::newRow("lf cr") << QByteArray("\n\r");
+    QTest::newRow("cr cr lf") << QByteArray("\r\r\n");
+    QTest::newRow("cr, then a zero byte") << QByteArray("\r\0", 2);
+    QTest::newRow("a zero byte") << QByteArray("\0", 1);
+}
+
+void TestPageTextStream::readsLongRunsOfText()
+{
+    QFETCH(QByteArray, breaks);
+    const TestFolder folder;
+    for (qsizetype place = 0; place < 200; ++place) {
+        QByteArray file(300, 'x');
+        file.replace(place, breaks.size(), breaks);
+        // And a run of CR LF and lone breaks behind it, as saved pages mix them.
+        for (qsizetype at = place + 40; at + 2 < file.size(); at += 37)
+            file.replace(at, 2, at % 2 ? "\r\n" : "\n\n");
+        folder.write(QStringLiteral("p.htm"), file);
+        const QByteArray expected = literalPageText(file);
+        for (const qsizetype pieceSize : {qsizetype(1), qsizetype(63), qsizetype(64), qsizetype(65),
+                                          qsizetype(129), PageTextStream::defaultPieceSize}) {
+            PageTextStream stream(folder.path(QStringLiteral("p.htm")), pieceSize);
+            QByteArray text;
+            while (stream.readPiece(text)) {
+            }
+            QCOMPARE(text, expected);
+            QCOMPARE(stream.endedAtTheFilesEnd(), !file.contains('\0'));
+        }
+    }
 }
 
 void TestPageTextStream::readsPiecesOfTheSizeAskedFor_data()
