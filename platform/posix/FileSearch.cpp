@@ -77,7 +77,7 @@ QStringList inNtfsOrder(const QStringList& names)
     for (const QString& name : names)
         keyed.push_back({name.toUpper(), name});
     const auto units = [](const QString& text) {
-        return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+        return std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
                                    std::size_t(text.size()));
     };
     std::sort(keyed.begin(), keyed.end(), [&units](const Keyed& left, const Keyed& right) {
