@@ -34,7 +34,7 @@ void GroupedFiling::analyse(const QString& itemName, Done done)
     if (!m_waiting.empty())
         m_waiting.back().page.analysis.pageText.clear();
     if (page->moveTo)
-        m_group.add(page->path, *page->moveTo);
+        m_group.add(page->path, *page->moveTo, page->length);
     m_waiting.push_back({std::move(lines), std::move(*page), std::move(done)});
     if (m_group.isFull())
         commit();

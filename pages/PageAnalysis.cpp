@@ -141,12 +141,13 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     PageAnalysis& analysis = page.analysis;
     // Only a page that may be filed needs the proof for the undo; without
     // it the record would read the page again.
-    PageTextAndDigest read =
-        mayBeFiled(filing)
-            ? readPageTextAndDigest(page.path, filing.bodyCapacity)
-            : PageTextAndDigest{readPageText(page.path, filing.bodyCapacity), std::nullopt};
+    PageTextAndDigest read = mayBeFiled(filing)
+                                 ? readPageTextAndDigest(page.path, filing.bodyCapacity)
+                                 : PageTextAndDigest{readPageText(page.path, filing.bodyCapacity),
+                                                     std::nullopt, std::nullopt};
     analysis.pageText = std::move(read.text);
     page.fingerprint = std::move(read.digest);
+    page.length = read.length;
     analysis.charset = prescanCharset(analysis.pageText);
     page.name = decodeDigitalName(FindDigitalName(analysis.pageText, analysis.charset, AddLog),
                                   analysis.charset);

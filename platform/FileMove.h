@@ -81,7 +81,8 @@ public:
     MoveGroup& operator=(const MoveGroup&) = delete;
     ~MoveGroup();
 
-    void add(const QString& from, const QString& to);
+    // length, where the caller knows it, saves looking the file up.
+    void add(const QString& from, const QString& to, std::optional<qint64> length = {});
     [[nodiscard]] bool isEmpty() const { return m_moves.empty(); }
     // Whether one more file would hold writers or memory too long: the
     // sources stay open to the end of the group, leased while copied.

@@ -38,10 +38,10 @@ MoveGroup::MoveGroup() = default;
 
 MoveGroup::~MoveGroup() = default;
 
-void MoveGroup::add(const QString& from, const QString& to)
+void MoveGroup::add(const QString& from, const QString& to, std::optional<qint64> length)
 {
     addUnsized(from, to);
-    m_bytes += QFileInfo(from).size();
+    m_bytes += length ? *length : QFileInfo(from).size();
 }
 
 void MoveGroup::addUnsized(const QString& from, const QString& to)

@@ -41,6 +41,7 @@ bool PageTextStream::readPiece(QByteArray& text)
     if (m_unread == 0) {
         m_next = 0;
         m_unread = m_file.read(buffer(), m_readSize);
+        m_bytesRead += m_unread;
         if (m_digest != nullptr)
             m_digest->add(QByteArrayView(buffer(), m_unread));
     }
@@ -100,8 +101,10 @@ PageTextAndDigest readPageTextAndDigest(const QString& path, qsizetype capacity)
     PageTextStream stream(path);
     ContentDigest digest;
     stream.digestInto(digest);
-    PageTextAndDigest read{readWholeText(stream, capacity), std::nullopt};
-    if (stream.endedAtTheFilesEnd())
+    PageTextAndDigest read{readWholeText(stream, capacity), std::nullopt, std::nullopt};
+    if (stream.endedAtTheFilesEnd()) {
         read.digest = digest.result();
+        read.length = stream.bytesRead();
+    }
     return read;
 }

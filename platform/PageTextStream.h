@@ -37,6 +37,8 @@ public:
     // Whether the text has ended at the file's end, so that it was made of
     // every byte of the file: no 0 byte ended it early.
     [[nodiscard]] bool endedAtTheFilesEnd() const { return m_ended && !m_cutShort; }
+    // How many bytes were read from the file so far.
+    [[nodiscard]] qint64 bytesRead() const { return m_bytesRead; }
 
 private:
     char* buffer() { return m_largeBuffer ? m_largeBuffer.get() : m_inlineBuffer.data(); }
@@ -57,6 +59,7 @@ private:
     bool m_afterCarriageReturn = false;
     bool m_ended = false;
     bool m_cutShort = false; // by a 0 byte
+    qint64 m_bytesRead = 0;
     ContentDigest* m_digest = nullptr;
 };
 
@@ -64,10 +67,11 @@ private:
 // "Text exceeds memo capacity", without reading far beyond the capacity.
 [[nodiscard]] QByteArray readPageText(const QString& path, qsizetype capacity);
 
-// The whole page text, as readPageText, and the digest of the file's bytes
-// as they were read, where the text was made of all of them.
+// The whole page text, as readPageText, and the digest and the number of the
+// file's bytes as they were read, where the text was made of all of them.
 struct PageTextAndDigest {
     QByteArray text;
     std::optional<QByteArray> digest;
+    std::optional<qint64> length;
 };
 [[nodiscard]] PageTextAndDigest readPageTextAndDigest(const QString& path, qsizetype capacity);

@@ -168,7 +168,36 @@ private slots:
     void aFailedFolderSyncUndoesOnlyItsOwnMoves_data();
     void aFailedFolderSyncUndoesOnlyItsOwnMoves();
     void everyPageIsWholeSomewhereAtEveryStep();
+    void isFullByTheLengthsItIsGiven();
 };
+
+// A group holds about mostBytes: by the length a caller gives, which it has
+// just read, and otherwise by the file's own.
+void TestMoveGroup::isFullByTheLengthsItIsGiven()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("small.htm"), QByteArray("x"));
+    folder.write(QStringLiteral("large.htm"), QByteArray(MoveGroup::mostBytes / 2, 'x'));
+    const QString small = folder.path(QStringLiteral("small.htm"));
+    const QString large = folder.path(QStringLiteral("large.htm"));
+    const auto to = [&folder](int number) {
+        return folder.path(QStringLiteral("moved/%1.htm").arg(number));
+    };
+    MoveGroup given;
+    given.add(small, to(1), MoveGroup::mostBytes / 2);
+    QVERIFY(!given.isFull());
+    given.add(small, to(2), MoveGroup::mostBytes / 2);
+    QVERIFY(given.isFull());
+    MoveGroup lookedUp;
+    lookedUp.add(large, to(1));
+    QVERIFY(!lookedUp.isFull());
+    lookedUp.add(large, to(2));
+    QVERIFY(lookedUp.isFull());
+    MoveGroup smallOnes;
+    smallOnes.add(small, to(1), 1);
+    smallOnes.add(small, to(2), 1);
+    QVERIFY(!smallOnes.isFull());
+}
 
 void TestMoveGroup::syncsOnceBeforeAnyClaim_data()
 {

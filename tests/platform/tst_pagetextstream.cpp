@@ -43,6 +43,8 @@ private slots:
     void refusesWhatCannotBeOpened();
     void enforcesTheCapacity_data();
     void enforcesTheCapacity();
+    void tellsTheDigestAndLengthOfAWholeFile_data();
+    void tellsTheDigestAndLengthOfAWholeFile();
 };
 
 void TestPageTextStream::readsPageText_data()
@@ -234,4 +236,27 @@ void TestPageTextStream::enforcesTheCapacity()
 }
 
 QTEST_APPLESS_MAIN(TestPageTextStream)
+void TestPageTextStream::tellsTheDigestAndLengthOfAWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("whole"); // the text is made of all of it
+    QTest::newRow("a page") << QByteArray("a\nb\r\n") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("larger than a piece")
+        << QByteArray(PageTextStream::defaultPieceSize + 10, 'x') << true;
+    QTest::newRow("a zero byte ends its text") << QByteArray("ab\0cd", 5) << false;
+}
+
+void TestPageTextStream::tellsTheDigestAndLengthOfAWholeFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, whole);
+    const TestFolder folder;
+    folder.write(QStringLiteral("p.htm"), file);
+    const PageTextAndDigest read =
+        readPageTextAndDigest(folder.path(QStringLiteral("p.htm")), noLimit);
+    QCOMPARE(read.digest.has_value(), whole);
+    QCOMPARE(read.length, whole ? std::optional<qint64>(file.size()) : std::nullopt);
+}
+
 #include "tst_pagetextstream.moc"
