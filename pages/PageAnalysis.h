@@ -55,7 +55,7 @@ struct PreparedPage {
     // The fingerprint of the bytes analysed, where they were the whole file
     // and the page may be filed.
     std::optional<QByteArray> fingerprint;
-    std::optional<qint64> length; // of those bytes, then
+    std::optional<qint64> length; // how many bytes those were
 };
 // beforeFiling, where given, hears the digital name before the page is renamed
 // or its move composed.

@@ -13,10 +13,10 @@ namespace {
 
 constexpr int blockSize = 64;
 
-// The bytes of one block, each as one bit of its own: the pages are long
-// runs of text whose CR LF need no change, so a block is looked at 64 bytes
-// at a time and only its other line breaks one by one. memchr, which no
-// search for two bytes at once beats here, cost two searches per line.
+// The bytes of one block, each as one bit of its own. Pages are long runs of
+// text whose CR LF need no change: a block is looked at 64 bytes at a time,
+// and only its lone line breaks one by one, where memchr took two searches
+// per line, one for each kind of break.
 struct BlockBits {
     quint64 carriageReturns = 0;
     quint64 lineFeeds = 0;
