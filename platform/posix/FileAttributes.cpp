@@ -96,7 +96,7 @@ void dropInherited(int to, const char* name, const QList<QByteArray>& sourceName
     if (::fgetxattr(to, name, nullptr, 0) < 0 && (errno == ENODATA || isUnsupported(errno)))
         return;
     if (::fremovexattr(to, name) == 0) {
-        copied.targetChanged = true;
+        copied.aclChanged = copied.aclChanged || QByteArrayView(name) == accessAcl;
         return;
     }
     if (errno == ENODATA || isUnsupported(errno))
@@ -129,7 +129,7 @@ CopiedAttributes copyFileAttributes(int from, int to, AttributesOf kind)
             continue;
         }
         if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0) {
-            copied.targetChanged = true;
+            copied.aclChanged = copied.aclChanged || name == accessAcl;
             continue;
         }
         copied.notKept.push_back({name, lastSystemError()});

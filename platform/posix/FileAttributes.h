@@ -20,9 +20,9 @@ struct CopiedAttributes {
     // upper bound for the named users and groups, not the owning group's own
     // rights. A copy that goes without the ACL gets the owning group's own.
     mode_t groupBitsAllowed = 070;
-    // Whether any attribute of the copy was set or taken away, which may
-    // have changed its mode.
-    bool targetChanged = false;
+    // Whether the copy's access ACL was set or taken away: its mode may then
+    // no longer be the one it was made with. No other attribute touches it.
+    bool aclChanged = false;
 
     // The mode a copy is given in place of the source's own.
     [[nodiscard]] mode_t modeFor(mode_t sourceMode) const

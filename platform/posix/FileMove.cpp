@@ -442,11 +442,12 @@ public:
         // Made for each reading, not filled, and let go after it, so that the
         // moves of a group take the same memory in turn.
         const auto buffer = std::make_unique_for_overwrite<char[]>(size);
-        // The copy's reading follows the opening at once; a later one looks
-        // again.
+        // The copy's reading follows the opening at once and takes its status;
+        // a later one looks again.
         struct stat status = m_sourceStatus;
-        if (std::exchange(m_sourceRead, true) && ::fstat(m_sourceFile.get(), &status) != 0)
+        if (m_sourceRead && ::fstat(m_sourceFile.get(), &status) != 0)
             return lastSystemError();
+        m_sourceRead = true;
         return forEachBlock(m_sourceFile.get(), status, std::span(buffer.get(), size), each,
                             length);
     }
@@ -488,12 +489,10 @@ public:
     // one is a write to the target's journal.
     std::error_code keepOwner() override
     {
-        if (m_copyStatus.st_uid != m_sourceStatus.st_uid ||
-            m_copyStatus.st_gid != m_sourceStatus.st_gid) {
-            if (::fchown(m_copy.get(), m_sourceStatus.st_uid, m_sourceStatus.st_gid) != 0)
-                return lastSystemError();
-            m_ownerChanged = true;
-        }
+        if ((m_copyStatus.st_uid != m_sourceStatus.st_uid ||
+             m_copyStatus.st_gid != m_sourceStatus.st_gid) &&
+            ::fchown(m_copy.get(), m_sourceStatus.st_uid, m_sourceStatus.st_gid) != 0)
+            return lastSystemError();
         m_ownerKept = true;
         return {};
     }
@@ -504,10 +503,10 @@ public:
         if (!m_ownerKept)
             mode &= ~mode_t(S_ISUID | S_ISGID);
         // After the attributes, whose ACL sets the mode, and the owner, whose
-        // change clears the set-user bit: unless either changed the copy, it
-        // has the mode it was made with.
+        // change clears the set-user bit (which a copy is never made with):
+        // unless its ACL changed, the copy has the mode it was made with.
         struct stat copy = m_copyStatus;
-        if ((m_attributes.targetChanged || m_ownerChanged) && ::fstat(m_copy.get(), &copy) != 0)
+        if (m_attributes.aclChanged && ::fstat(m_copy.get(), &copy) != 0)
             return lastSystemError();
         if ((copy.st_mode & 07777) != mode && ::fchmod(m_copy.get(), mode) != 0)
             return lastSystemError();
@@ -795,7 +794,6 @@ private:
     QByteArray m_heldTarget;     // its hidden name while it is withdrawn
     qint64 m_copyEnd = 0;        // where the bytes written so far end
     bool m_ownerKept = false;
-    bool m_ownerChanged = false;
     CopiedAttributes m_attributes;
 };
 
