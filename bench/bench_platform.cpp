@@ -60,24 +60,30 @@ private:
 void BenchPlatform::scanAFolder_data()
 {
     QTest::addColumn<int>("pages");
-    QTest::newRow("1000 pages, 1000 other files") << 1000;
-    QTest::newRow("10000 pages, 10000 other files") << 10000;
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<int>("found");
+    QTest::newRow("1000 pages, 1000 other files") << 1000 << QStringLiteral("*.htm?") << 1000;
+    QTest::newRow("10000 pages, 10000 other files") << 10000 << QStringLiteral("*.htm?") << 10000;
+    // What a batch looks for before it begins: none, as a rule.
+    QTest::newRow("working files among 10000 pages") << 10000 << QStringLiteral(".moving-*") << 0;
 }
 
 void BenchPlatform::scanAFolder()
 {
     QFETCH(int, pages);
+    QFETCH(QString, mask);
+    QFETCH(int, found);
     const QTemporaryDir folder(m_folder.filePath(QStringLiteral("scan-XXXXXX")));
     for (int page = 0; page < pages; ++page) {
         writeFile(composePath(folder.path(), QString::number(page) + QStringLiteral(".htm")), "p");
         writeFile(composePath(folder.path(), QString::number(page) + QStringLiteral(".gif")), "g");
     }
-    qsizetype found = 0;
+    qsizetype names = 0;
     QBENCHMARK
     {
-        found = findFiles(folder.path(), u"*.htm?").value_or(QStringList()).size();
+        names = findFiles(folder.path(), mask).value_or(QStringList()).size();
     }
-    QCOMPARE(found, pages);
+    QCOMPARE(names, found);
 }
 
 void BenchPlatform::readAPage()

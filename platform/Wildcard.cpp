@@ -3,8 +3,14 @@
 #include "FileSearch.h"
 
 #include <QString>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <span>
 
 namespace {
+
+using Characters = std::span<const char32_t>;
 
 // A name as characters, so that "?" takes a whole character, also one made of
 // two UTF-16 units, and case is compared on whole characters.
@@ -17,10 +23,14 @@ std::vector<char32_t> foldedCharacters(QStringView text)
     return characters;
 }
 
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar unit) { return unit.unicode() < 0x80; });
+}
+
 // Classic wildcard matching with one backtracking point per "*"; "?" tries
 // "one character" first and "none" as a further backtracking point.
-bool matchesFrom(const std::vector<char32_t>& name, size_t nameAt,
-                 const std::vector<char32_t>& mask, size_t maskAt)
+bool matchesFrom(Characters name, size_t nameAt, Characters mask, size_t maskAt)
 {
     while (maskAt < mask.size()) {
         const char32_t wildcard = mask[maskAt];
@@ -45,13 +55,39 @@ bool matchesFrom(const std::vector<char32_t>& name, size_t nameAt,
     return nameAt == name.size();
 }
 
+QByteArray literalStart(QStringView mask)
+{
+    QByteArray start;
+    for (const QChar character : mask) {
+        const char16_t unit = character.unicode();
+        if (unit >= 0x80 || character.isLetter() || unit == u'*' || unit == u'?')
+            break;
+        start.append(char(unit));
+    }
+    return start;
+}
+
 } // namespace
 
-WildcardMask::WildcardMask(QStringView mask) : m_folded(foldedCharacters(mask)) {}
+WildcardMask::WildcardMask(QStringView mask)
+    : m_folded(foldedCharacters(mask)), m_start(literalStart(mask))
+{}
 
 bool WildcardMask::matches(QStringView name) const
 {
-    return matchesFrom(foldedCharacters(name), 0, m_folded, 0);
+    if (!isAscii(name))
+        return matchesFrom(foldedCharacters(name), 0, m_folded, 0);
+    // Most names are ASCII, whose folding is plain lower case: folded on the
+    // stack, where the general way takes four heap blocks per name.
+    QVarLengthArray<char32_t, 256> folded(name.size());
+    std::transform(name.begin(), name.end(), folded.begin(),
+                   [](QChar unit) { return char32_t(unit.toLower().unicode()); });
+    return matchesFrom(Characters(folded.constData(), size_t(folded.size())), 0, m_folded, 0);
+}
+
+bool WildcardMask::mayMatchBytes(QByteArrayView name) const
+{
+    return name.startsWith(m_start);
 }
 
 bool matchesWildcard(QStringView name, QStringView mask)

@@ -107,6 +107,10 @@ std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
         const dirent* const entry = entries.next();
         if (entry == nullptr)
             return errno == 0 ? std::optional(inNtfsOrder(names)) : std::nullopt;
+        // A mask that begins with a dot, as the working files' does, turns
+        // nearly every name away by its first byte, undecoded.
+        if (!wildcard.mayMatchBytes(entry->d_name))
+            continue;
         const QString name = decodeFileName(entry->d_name);
         if (wildcard.matches(name) && isFound(::dirfd(listing.get()), *entry))
             names.push_back(name);

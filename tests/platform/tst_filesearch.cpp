@@ -15,6 +15,8 @@ private slots:
     void matchesThePageMask();
     void searchesTheFolderAsTyped_data();
     void searchesTheFolderAsTyped();
+    void findsByAMaskThatBeginsWithText_data();
+    void findsByAMaskThatBeginsWithText();
     void findsNothingInAMissingFolder();
     void findsNothingInAFolderThatBreaksOff_data();
     void findsNothingInAFolderThatBreaksOff();
@@ -71,6 +73,41 @@ void TestFileSearch::searchesTheFolderAsTyped()
     const TestFolder folder;
     folder.write(QStringLiteral("a.htm"), "a");
     QCOMPARE(sortedFinds(typed.isEmpty() ? typed : typed.arg(folder.path()), mask), found);
+}
+
+void TestFileSearch::findsByAMaskThatBeginsWithText_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QStringList>("found");
+    // The folder holds every name below; each row names those it finds.
+    QTest::newRow("working files")
+        << QStringLiteral(".moving-*")
+        << QStringList{QStringLiteral(".MOVING-B.HTM-Z1"), QStringLiteral(".moving-a.htm-x9")};
+    QTest::newRow("upper-case text")
+        << QStringLiteral(".MOVING-A*") << QStringList{QStringLiteral(".moving-a.htm-x9")};
+    QTest::newRow("a digit first")
+        << QStringLiteral("1?.HTM")
+        << QStringList{QStringLiteral("1.htm"), QStringLiteral("12.htm")};
+    QTest::newRow("a Cyrillic letter first")
+        << QStringLiteral("ж*") << QStringList{QStringLiteral("Жук.htm")};
+    QTest::newRow("a sign beyond ASCII first")
+        << QStringLiteral("№*") << QStringList{QStringLiteral("№1.htm")};
+    QTest::newRow("a dot after a wildcard")
+        << QStringLiteral("?.moving-*")
+        << QStringList{QStringLiteral(".MOVING-B.HTM-Z1"), QStringLiteral(".moving-a.htm-x9"),
+                       QStringLiteral("x.moving-c.htm")};
+}
+
+void TestFileSearch::findsByAMaskThatBeginsWithText()
+{
+    QFETCH(QString, mask);
+    QFETCH(QStringList, found);
+    const TestFolder folder;
+    for (const char16_t* const name :
+         {u".moving-a.htm-x9", u".MOVING-B.HTM-Z1", u"x.moving-c.htm", u"moving-d.htm", u"12.htm",
+          u"1.htm", u"21.htm", u"Жук.htm", u"№1.htm"})
+        folder.write(QString::fromUtf16(name), "page");
+    QCOMPARE(sortedFinds(folder.path(), mask), found);
 }
 
 void TestFileSearch::findsNothingInAMissingFolder()
