@@ -1,6 +1,7 @@
 #include "ErrorOf.h"
 #include "LinksAndFifos.h"
 #include "TestFolder.h"
+#include "platform/LineBreaks.h"
 #include "platform/PageTextStream.h"
 #include "platform/PlatformError.h"
 
@@ -130,6 +131,15 @@ void TestPageTextStream::readsLongRunsOfText()
             }
             QCOMPARE(text, expected);
             QCOMPARE(stream.endedAtTheFilesEnd(), !file.contains('\0'));
+        }
+        // Every way this machine has of writing them, whichever the reading takes.
+        const qsizetype zero = file.indexOf('\0');
+        const char* const end = file.constData() + file.size();
+        for (const CrLfWriter write : crLfWritersForTests()) {
+            QByteArray out(2 * file.size(), Qt::Uninitialized);
+            const CrLfWritten written = write(file.constData(), end, out.data());
+            QCOMPARE(QByteArray(out.constData(), written.writtenTo - out.constData()), expected);
+            QCOMPARE(written.readTo, zero < 0 ? end : file.constData() + zero);
         }
     }
 }
