@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -86,12 +87,16 @@ void TForm1::showHeldBack()
         LogMemo->appendLines(lines);
     // A renamed item makes the list lay its items out again before the next
     // selection is drawn; renaming them one by one between selections would
-    // lay out the whole list once per page.
+    // lay out the whole list once per page. An item that leaves the list is
+    // not renamed first.
+    const std::vector<int> leaving = m_heldBack.takeLeavingRows();
     for (const auto& [row, text] : m_heldBack.takeRenames()) {
+        if (std::binary_search(leaving.begin(), leaving.end(), row))
+            continue;
         if (QListWidgetItem* const item = ListBox1->item(row))
             item->setText(text);
     }
-    ListBox1->takeOutRows(m_heldBack.takeLeavingRows());
+    ListBox1->takeOutRows(leaving);
     if (const std::optional<HeldBack::Page> page = m_heldBack.takePage())
         showPageText(*BodyMemo, decodePageText(page->text, page->charset));
 }
