@@ -507,13 +507,27 @@ void floorOfTheIndex(const QByteArray& folder)
 
 // ---------------------------------------------------------------- reports
 
-void report(const char* what, int pages, const Measure& run, const Measure& floor)
+// The median of each run's ratio to the floor of the same run. This machine's
+// speed drifts while a bench runs; one run's two figures share its moment.
+double pairedRatio(const std::vector<Measure>& runs, const std::vector<Measure>& floors)
 {
-    std::printf("%-14s %7d pages %8.3f s (cpu %7.3f) %7.1f us/page %5.2fx floor (%.3f s, cpu "
-                "%.3f) peak %7.1f MiB (floor %.1f)\n",
+    std::vector<double> ratios;
+    for (size_t run = 0; run < runs.size() && run < floors.size(); ++run)
+        ratios.push_back(runs[run].seconds / floors[run].seconds);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+void report(const char* what, int pages, const std::vector<Measure>& runs,
+            const std::vector<Measure>& floors)
+{
+    const Measure run = median(runs);
+    const Measure floor = median(floors);
+    std::printf("%-14s %7d pages %8.3f s (cpu %7.3f) %7.1f us/page %5.2fx floor (paired %.2fx; "
+                "%.3f s, cpu %.3f) peak %7.1f MiB (floor %.1f)\n",
                 what, pages, run.seconds, run.cpuSeconds, run.seconds * 1e6 / pages,
-                run.seconds / floor.seconds, floor.seconds, floor.cpuSeconds, run.peakMiB,
-                floor.peakMiB);
+                run.seconds / floor.seconds, pairedRatio(runs, floors), floor.seconds,
+                floor.cpuSeconds, run.peakMiB, floor.peakMiB);
     std::fflush(stdout);
 }
 
@@ -624,12 +638,12 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
         checkIndex(window.destination, pages);
     }
     const QLatin1String suffix(cold ? " cold" : "");
-    report(qPrintable(QStringLiteral("batch") + suffix), pages, median(figures["batch"]),
-           median(figures["batch floor"]));
-    report(qPrintable(QStringLiteral("core") + suffix), pages, median(figures["core"]),
-           median(figures["batch floor"]));
-    report(qPrintable(QStringLiteral("index") + suffix), pages, median(figures["index"]),
-           median(figures["index floor"]));
+    report(qPrintable(QStringLiteral("batch") + suffix), pages, figures["batch"],
+           figures["batch floor"]);
+    report(qPrintable(QStringLiteral("core") + suffix), pages, figures["core"],
+           figures["batch floor"]);
+    report(qPrintable(QStringLiteral("index") + suffix), pages, figures["index"],
+           figures["index floor"]);
 }
 
 void runArchive(const Options& options, int pages)
@@ -722,12 +736,12 @@ void runAcrossFileSystems(const Options& options, int pages)
         for (const Side& side : {floor, unsynced, groupFloor, grouped, window})
             checkMoved(side.destination, pages);
     }
-    const Measure unsyncedFloor = median(figures["unsynced"]);
-    report("batch across", pages, median(figures["batch"]), unsyncedFloor);
-    report("groups across", pages, median(figures["grouped"]), unsyncedFloor);
-    report("fsync floor", pages, median(figures["floor"]), unsyncedFloor);
-    report("group floor", pages, median(figures["group floor"]), unsyncedFloor);
-    report("mv across", pages, median(figures["mv"]), unsyncedFloor);
+    const std::vector<Measure>& unsyncedFloor = figures["unsynced"];
+    report("batch across", pages, figures["batch"], unsyncedFloor);
+    report("groups across", pages, figures["grouped"], unsyncedFloor);
+    report("fsync floor", pages, figures["floor"], unsyncedFloor);
+    report("group floor", pages, figures["group floor"], unsyncedFloor);
+    report("mv across", pages, figures["mv"], unsyncedFloor);
     QDir(root).removeRecursively();
     QDir(away).removeRecursively();
 }
