@@ -68,10 +68,21 @@ Filed refusedBeforeTheFolders(const QString& path, const QString& target, const 
     return pathExists(target) ? standingAt(path, target) : Filed{};
 }
 
-QString failureLine(const char* words, FilingStep step, const QString& name, const Filed& filed)
+// A rename or move that was asked for did not happen: its log line, and its
+// reason kept for the batch's list of pages not filed.
+void failFiling(PageAnalysis& analysis, const char* words, const QString& reason,
+                const LogSink& AddLog)
 {
-    return QLatin1String(words) + QStringLiteral(": ") +
-           FilingFailureReason(step, name, filed.error, filed.existing);
+    analysis.filingFailed = true;
+    analysis.failureReason = reason;
+    AddLog(QLatin1String(words) + QStringLiteral(": ") + reason);
+}
+
+void failFiling(PageAnalysis& analysis, const char* words, FilingStep step, const QString& name,
+                const Filed& filed, const LogSink& AddLog)
+{
+    failFiling(analysis, words, FilingFailureReason(step, name, filed.error, filed.existing),
+               AddLog);
 }
 
 // A page with folders beside it goes with them at once, together or not at
@@ -83,8 +94,7 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
     const QString target = composePath(filing.destinationFolder, page.name);
     if (const Filed refused = refusedBeforeTheFolders(page.path, target, page.name);
         refused.error) {
-        analysis.filingFailed = true;
-        AddLog(failureLine("moving FAILED", FilingStep::Move, page.name, refused));
+        failFiling(analysis, "moving FAILED", FilingStep::Move, page.name, refused, AddLog);
         return;
     }
     const auto reasonOf = [&](const Filed& filed) {
@@ -104,8 +114,7 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
     const CompanionMove pair =
         moveWithCompanions(filing.sourceFolder, filing.destinationFolder, companions, paired);
     if (pair.failure) {
-        analysis.filingFailed = true;
-        AddLog(QStringLiteral("moving FAILED: ") + *pair.failure);
+        failFiling(analysis, "moving FAILED", *pair.failure, AddLog);
     } else {
         page.path = target;
         analysis.moved = true;
@@ -121,10 +130,16 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
         AddLog(leftover);
 }
 
+// A move that can be known not to happen renames nothing either.
+bool mayRename(PageMove move)
+{
+    return move != PageMove::IntoAMissingFolder && move != PageMove::NoFolderChosen;
+}
+
 bool mayBeFiled(const PageFiling& filing)
 {
     return filing.move == PageMove::IntoTheDestination ||
-           (filing.renames && filing.move != PageMove::IntoAMissingFolder);
+           (filing.renames && mayRename(filing.move));
 }
 
 } // namespace
@@ -151,12 +166,13 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     analysis.charset = prescanCharset(analysis.pageText);
     page.name = decodeDigitalName(FindDigitalName(analysis.pageText, analysis.charset, AddLog),
                                   analysis.charset);
+    analysis.digitalName = page.name;
 
     if (!filing.forumMarker || analysis.pageText.indexOf(*filing.forumMarker) < 0) {
         AddLog(QStringLiteral("Не найден текст темы с форума на Вельтрани"));
         return page;
     }
-    if (filing.move == PageMove::IntoAMissingFolder)
+    if (!mayRename(filing.move))
         return page;
     CompanionClaims ownClaims(filing.sourceFolder, filing.bodyCapacity);
     CompanionClaims& claims = filing.companionClaims ? *filing.companionClaims : ownClaims;
@@ -175,8 +191,8 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
         } else {
             if (const Filed filed = fileAs(page.path, filing.sourceFolder, page.name);
                 filed.error) {
-                analysis.filingFailed = true;
-                AddLog(failureLine("renaming FAILED", FilingStep::Rename, page.name, filed));
+                failFiling(analysis, "renaming FAILED", FilingStep::Rename, page.name, filed,
+                           AddLog);
             } else {
                 page.path = composePath(filing.sourceFolder, page.name);
                 analysis.renamedItemText = page.name;
@@ -188,20 +204,20 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     switch (filing.move) {
     case PageMove::None:
     case PageMove::IntoAMissingFolder:
+    case PageMove::NoFolderChosen:
         break;
     case PageMove::IntoTheSource:
         analysis.filingFailed = true;
+        analysis.failureReason = QStringLiteral("каталог архива — тот же, что исходный");
         AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
         break;
     case PageMove::IntoTheDestination:
         if (shared) {
-            analysis.filingFailed = true;
-            AddLog(QStringLiteral("moving FAILED: ") + *shared);
+            failFiling(analysis, "moving FAILED", *shared, AddLog);
         } else if (!companions.isEmpty()) {
             moveWithItsFolders(filing, page, companions, AddLog);
         } else if (const std::error_code refused = checkTargetName(page.name)) {
-            analysis.filingFailed = true;
-            AddLog(failureLine("moving FAILED", FilingStep::Move, page.name, {refused}));
+            failFiling(analysis, "moving FAILED", FilingStep::Move, page.name, {refused}, AddLog);
         } else {
             page.moveFolder = filing.destinationFolder;
             page.moveTo = composePath(filing.destinationFolder, page.name);
@@ -217,8 +233,7 @@ PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved, const L
     if (page.moveTo) {
         if (const Filed filed = filedBy(moved, page.path, page.moveFolder, *page.moveTo);
             filed.error) {
-            analysis.filingFailed = true;
-            AddLog(failureLine("moving FAILED", FilingStep::Move, page.name, filed));
+            failFiling(analysis, "moving FAILED", FilingStep::Move, page.name, filed, AddLog);
         } else {
             page.path = *page.moveTo;
             analysis.moved = true;

@@ -20,8 +20,11 @@ struct PageAnalysis {
     PageCharset charset = PageCharset::Windows1251; // the body box reads the text in it
     std::optional<QString> renamedItemText;         // the item's new text after a rename
     bool moved = false;                             // the file went to the destination folder
-    QStringList foldersMoved;       // the companion folders that went with it, by name
-    bool filingFailed = false;      // a rename or move that was asked for did not happen
+    QStringList foldersMoved;  // the companion folders that went with it, by name
+    bool filingFailed = false; // a rename or move that was asked for did not happen
+    // Why it did not, in Russian, for the batch's list of pages not filed.
+    QString failureReason;
+    QString digitalName;            // as found, or empty
     std::optional<FiledPage> filed; // how to put the page back, once renamed or moved
 };
 

@@ -19,8 +19,10 @@ std::optional<QByteArray> forumMarkerOf(const QString& forumNumber)
 PageMove moveOf(const PageFilingChoice& choice)
 {
     const QString destination = Trim(choice.destinationFolder);
-    if (!choice.moveToFolder || destination.isEmpty())
+    if (!choice.moveToFolder)
         return PageMove::None;
+    if (destination.isEmpty() || !choice.destinationChosen)
+        return PageMove::NoFolderChosen;
     if (destination == Trim(choice.sourceFolder) ||
         namesSameFile(choice.destinationFolder, choice.sourceFolder))
         return PageMove::IntoTheSource;

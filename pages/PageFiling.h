@@ -15,13 +15,17 @@ struct PageFilingChoice {
     QString forumNumber;  // as typed; a blank in it is part of the marker
     bool renameToDigitalName = false;
     bool moveToFolder = false;
-    QString destinationFolder;                 // as typed
+    QString destinationFolder; // as typed
+    // Whether the user set the destination in this run, by typing or the
+    // folder browser: the box's start text is no choice of theirs.
+    bool destinationChosen = true;
     qsizetype bodyCapacity = 64 * 1024 * 1024; // the largest page text the body box takes
 };
 
 // Where the pages of one operation go after any rename.
 enum class PageMove {
-    None,               // not chosen, or a blank destination: nothing is done or logged
+    None,               // not chosen: nothing is done or logged
+    NoFolderChosen,     // blank, or still the start text: nothing may be filed
     IntoTheSource,      // the destination is the source folder: "cannot rename : dir1 = dir2"
     IntoTheDestination, // moved to the destination folder under the digital name
     IntoAMissingFolder, // the destination names no folder: nothing may be filed

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <system_error>
+
 // Folders by name, as the system names and compares them.
 
 // Whether two bare names name the same entry of one folder: on Windows
@@ -15,3 +17,7 @@
 // symbolic link to a folder is not one. A folder that cannot be read, wholly
 // or in part, yields no names.
 [[nodiscard]] QStringList findFolders(const QString& folder);
+
+// Makes a folder and the folders above it that are missing, as the user
+// asked for them by typing its path; an existing folder is no error.
+[[nodiscard]] std::error_code makeFolders(const QString& path);

@@ -73,13 +73,16 @@ bool TDirectoryEdit::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TDirectoryEdit::browse()
+bool TDirectoryEdit::browse()
 {
     if (!m_browser)
-        return;
+        return false;
     // Qt's browser answers with "/" on every system; the box shows the
     // system's own separators, as a typed folder and the log's paths have them.
     const QString folder = m_browser(text());
-    if (!folder.isEmpty())
-        setText(QDir::toNativeSeparators(folder));
+    if (folder.isEmpty())
+        return false;
+    setText(QDir::toNativeSeparators(folder));
+    emit folderChosen();
+    return true;
 }

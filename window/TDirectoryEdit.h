@@ -33,10 +33,13 @@ public:
     QToolButton* browseButton() const { return m_browse; }
 
 public slots:
-    void browse();
+    // Whether a folder was chosen; the same folder chosen again counts.
+    bool browse();
 
 signals:
     void textChanged(const QString& text);
+    // A folder was chosen in the browser, even the one the box held.
+    void folderChosen();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

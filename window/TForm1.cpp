@@ -71,6 +71,20 @@ private:
     const bool m_autoScroll;
 };
 
+// The text of the error being handled, as its report will show it.
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const PlatformError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
 void TForm1::appendLog(const QString& line)
@@ -218,19 +232,61 @@ PageFiling TForm1::filingFromControls() const
     choice.renameToDigitalName = RenameCheckBox->isChecked();
     choice.moveToFolder = CheckBox1->isChecked();
     choice.destinationFolder = DirectoryEdit2->text();
+    choice.destinationChosen = m_archiveChosen;
     return PlanPageFiling(choice);
+}
+
+// A destination not chosen is asked for, and a missing one offered to be
+// made; false when the filing must not start. Choosing or making the folder
+// goes on with the filing the user asked for.
+bool TForm1::settleDestination(PageFiling& filing)
+{
+    using Remedy = DestinationRefusal::Remedy;
+    for (std::optional<DestinationRefusal> refusal = DestinationRefusalOf(filing); refusal;
+         refusal = DestinationRefusalOf(filing)) {
+        StatusBar1->clearMessage();
+        if (refusal->remedy == Remedy::None) {
+            showMessage(refusal->text);
+            return false;
+        }
+        if (!askToConfirm(refusal->text))
+            return false;
+        if (refusal->remedy == Remedy::ChooseFolder) {
+            if (!DirectoryEdit2->browse())
+                return false;
+        } else if (const std::optional<QString> failure =
+                       MakeDestinationFolder(filing.destinationFolder)) {
+            showMessage(*failure);
+            return false;
+        }
+        filing = filingFromControls();
+    }
+    return true;
+}
+
+// The batch's summary is also its last line in the log, after the pages
+// that were not filed, if any, so that they are found together.
+void TForm1::finishBatchLog(const BatchTally& tally, const QString& summary)
+{
+    StatusBar1->showMessage(summary);
+    // A batch over an empty list did nothing to tell.
+    if (tally.analysed == 0)
+        return;
+    for (const QString& line : tally.notFiledLines())
+        AddLog(line);
+    AddLog(summary);
 }
 
 bool TForm1::analysePage(const PageFiling& filing, int row, BatchTally& tally, FilingRecord& filed)
 {
     ++tally.analysed;
-    return takeAnalysis(row, AnalysePage(filing, ListBox1->item(row)->text(), AddLog), tally,
-                        filed);
+    const QString savedName = ListBox1->item(row)->text();
+    return takeAnalysis(row, AnalysePage(filing, savedName, AddLog), tally, filed);
 }
 
 bool TForm1::takeAnalysis(int row, PageAnalysis analysis, BatchTally& tally, FilingRecord& filed)
 {
-    tally.count(analysis);
+    tally.count(analysis, ListBox1->item(row)->text());
     if (analysis.filed)
         filed.pages.push_back(std::move(*analysis.filed));
     m_heldBack.setPage({std::move(analysis.pageText), analysis.charset});
@@ -244,15 +300,14 @@ void TForm1::ListBox1Click()
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
         if (const int row = ListBox1->selectedRow(); row >= 0) {
-            const PageFiling filing = filingFromControls();
-            if (const std::optional<QString> refusal = MissingDestinationRefusal(filing)) {
-                showMessage(*refusal);
+            PageFiling filing = filingFromControls();
+            if (!settleDestination(filing))
                 return;
-            }
             BatchTally tally;
             FilingRecord filed{filing.sourceFolder, {}};
+            const QString savedName = ListBox1->item(row)->text();
             const bool moved = analysePage(filing, row, tally, filed);
-            keepFiling(std::move(filed));
+            keepFiling(std::move(filed), QStringLiteral("файл ") + savedName);
             if (moved) {
                 m_heldBack.takeOutRows({row});
                 showHeldBack();
@@ -271,16 +326,15 @@ void TForm1::Button2Click()
         // and at the end to the item where the batch stopped.
         const ScrollOnceAtEnd scroll(*ListBox1);
         const int count = ListBox1->count();
-        const PageFiling filing = filingFromControls();
-        // Refused before any page is touched; an empty list touches none.
-        if (const std::optional<QString> refusal = MissingDestinationRefusal(filing);
-            refusal && count > 0) {
-            StatusBar1->clearMessage();
-            showMessage(*refusal);
+        PageFiling filing = filingFromControls();
+        // Settled before any page is touched; an empty list touches none.
+        if (count > 0 && !settleDestination(filing))
             return;
-        }
-        if (count > 0)
+        if (count > 0) {
+            if (const std::optional<QString> destination = DestinationLogLine(filing))
+                AddLog(*destination);
             LogInterruptedMovesBeforeBatch(filing, AddLog);
+        }
         // Selecting an item costs about as much as analysing a small page,
         // and nothing is painted between two updates of the window: the item
         // at hand is selected when the window is brought up to date and where
@@ -318,9 +372,6 @@ void TForm1::Button2Click()
                 });
                 if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count) {
                     grouped.commit();
-                    AddLog(QStringLiteral("Анализ остановлен после файла %1 из %2")
-                               .arg(row + 1)
-                               .arg(count));
                     stopped = true;
                     break;
                 }
@@ -330,16 +381,16 @@ void TForm1::Button2Click()
             // A page that cannot be analysed raises only once the group
             // before it is made and logged.
             selectAtHand();
-            ++tally.failed;
+            tally.countError(ListBox1->item(atHand)->text(), currentErrorText());
             m_heldBack.takeOutRows(std::move(moved));
-            StatusBar1->showMessage(tally.summary());
-            keepFiling(std::move(filed));
+            finishBatchLog(tally, tally.summary());
+            keepFiling(std::move(filed), QStringLiteral("анализ"));
             throw;
         }
-        keepFiling(std::move(filed));
+        keepFiling(std::move(filed), QStringLiteral("анализ"));
         selectAtHand();
         m_heldBack.takeOutRows(std::move(moved));
-        StatusBar1->showMessage(stopped ? tally.stoppedSummary(count) : tally.summary());
+        finishBatchLog(tally, stopped ? tally.stoppedSummary(count) : tally.summary());
     });
 }
 
@@ -410,13 +461,13 @@ void TForm1::Button3Click(QObject* Sender)
     });
 }
 
-// A filing that renamed or moved nothing leaves the last one to put back.
-void TForm1::keepFiling(FilingRecord filed)
+// A filing that renamed or moved nothing is no step to put back.
+void TForm1::keepFiling(FilingRecord filed, QString what)
 {
     if (filed.pages.empty())
         return;
-    m_lastFiling = std::move(filed);
-    showWhatUndoPutsBack(*UndoButton, qsizetype(m_lastFiling.pages.size()));
+    m_undoSteps.push_back({std::move(filed), std::move(what)});
+    showWhatUndoPutsBack(*UndoButton, m_undoSteps);
 }
 
 void TForm1::UndoButtonClick()
@@ -425,7 +476,9 @@ void TForm1::UndoButtonClick()
         const OverrideCursor busy(Qt::WaitCursor);
         // Kept until the end: after an error, a page already back is found
         // gone from where it was filed and stays, as it should.
-        const FilingRecord record = m_lastFiling;
+        if (m_undoSteps.empty())
+            return;
+        const FilingRecord record = m_undoSteps.back().record;
         const auto pages = qsizetype(record.pages.size());
         qsizetype stoppedAfter = 0;
         WorkProgress progress(
@@ -442,8 +495,13 @@ void TForm1::UndoButtonClick()
             return goOn;
         };
         FilingUndo undo = PutFilingBack(record, AddLog, pace);
-        m_lastFiling = std::move(undo.left);
-        showWhatUndoPutsBack(*UndoButton, qsizetype(m_lastFiling.pages.size()));
+        // A step stopped part way keeps what it did not reach; one gone
+        // through is done, whatever stayed where it was filed.
+        if (undo.left.pages.empty())
+            m_undoSteps.pop_back();
+        else
+            m_undoSteps.back().record = std::move(undo.left);
+        showWhatUndoPutsBack(*UndoButton, m_undoSteps);
         if (stoppedAfter > 0)
             AddLog(QStringLiteral("Возврат остановлен после файла %1 из %2")
                        .arg(stoppedAfter)

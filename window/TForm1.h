@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Dialogs.h"
 #include "HeldBack.h"
+#include "UndoButton.h"
 #include "pages/FilingRecord.h"
 
 #include <QMainWindow>
@@ -91,11 +92,14 @@ private:
     template <typename Body> void runHandler(Body&& body);
     void bringUpToDate();
     PageFiling filingFromControls() const;
+    // Settles the destination with the user before any page is touched.
+    bool settleDestination(PageFiling& filing);
+    void finishBatchLog(const BatchTally& tally, const QString& summary);
     // Whether the page went to the destination folder.
     bool analysePage(const PageFiling& filing, int row, BatchTally& tally, FilingRecord& filed);
     // Shows and records a page's analysis; whether the page moved away.
     bool takeAnalysis(int row, PageAnalysis analysis, BatchTally& tally, FilingRecord& filed);
-    void keepFiling(FilingRecord filed);
+    void keepFiling(FilingRecord filed, QString what);
     void showHeldBack();
 
     void showMessage(const QString& text);
@@ -109,7 +113,8 @@ private:
     int m_handlerDepth = 0;
     bool m_closeRequested = false; // while a handler runs
     HeldBack m_heldBack;
-    FilingRecord m_lastFiling; // what UndoButton puts back
+    std::vector<UndoStep> m_undoSteps; // what UndoButton puts back, the last at the end
+    bool m_archiveChosen = false;      // the user set DirectoryEdit2 in this run
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;

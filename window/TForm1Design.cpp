@@ -3,6 +3,7 @@
 #include "LogView.h"
 #include "PageBodyView.h"
 #include "Placement.h"
+#include "SummaryLabel.h"
 #include "TDirectoryEdit.h"
 #include "TForm1.h"
 #include "ToolTip.h"
@@ -318,14 +319,10 @@ void TForm1::setUpParticularComponents()
     // A screen reader reads a status bar by its children, and Qt paints the
     // bar's message on the bar itself: a label across the bar carries the
     // summary instead, and the bar's own text finds no room beside it.
-    auto* const summary = new QLabel(StatusBar1);
+    auto* const summary = new SummaryLabel(StatusBar1);
     summary->setObjectName(QStringLiteral("StatusSummary"));
-    summary->setTextFormat(Qt::PlainText);
-    // A long summary is cut off at the edge, as the bar's own text was; it
-    // never widens the window.
-    summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addPermanentWidget(summary, 1);
-    connect(StatusBar1, &QStatusBar::messageChanged, summary, &QLabel::setText);
+    connect(StatusBar1, &QStatusBar::messageChanged, summary, &SummaryLabel::setFullText);
     UndoButton = addUndoButton(*StatusBar1);
 }
 
@@ -405,6 +402,11 @@ void TForm1::connectEvents()
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button3Click(Button4); });
     connect(UndoButton, &QPushButton::clicked, this, &TForm1::UndoButtonClick);
+    // The archive box's start text is no choice of the user's; a folder typed
+    // or browsed for is, even the start folder itself.
+    connect(DirectoryEdit2, &TDirectoryEdit::textChanged, this, [this] { m_archiveChosen = true; });
+    connect(DirectoryEdit2, &TDirectoryEdit::folderChosen, this,
+            [this] { m_archiveChosen = true; });
     for (TDirectoryEdit* const folderBox : {DirectoryEdit1, DirectoryEdit2}) {
         const QString caption = folderBox->accessibleName();
         folderBox->setFolderBrowser(

@@ -25,6 +25,19 @@ QString undoToolTip(qsizetype files)
     return QStringLiteral("Вернуть ") + filesCount(files) + QStringLiteral(" на старые места");
 }
 
+QString undoStepsToolTip(const std::vector<UndoStep>& steps)
+{
+    const QString lifetime = QStringLiteral("Возвраты помнятся, пока программа открыта");
+    if (steps.empty())
+        return QStringLiteral("Возвращать нечего\n") + lifetime;
+    const UndoStep& next = steps.back();
+    QString tip =
+        undoToolTip(qsizetype(next.record.pages.size())) + QStringLiteral(": ") + next.what;
+    if (const auto after = qsizetype(steps.size()) - 1; after > 0)
+        tip += QStringLiteral("; после него шагов: %1").arg(after);
+    return tip + QLatin1Char('\n') + lifetime;
+}
+
 QString undoSummary(const FilingUndo& undo, qsizetype stoppedAfter, qsizetype pages)
 {
     const QString outcome =
@@ -45,14 +58,14 @@ QPushButton* addUndoButton(QStatusBar& bar)
     button->setShortcut(QKeySequence::Undo);
     button->setAutoDefault(true);
     bar.addPermanentWidget(button);
-    showWhatUndoPutsBack(*button, 0);
+    showWhatUndoPutsBack(*button, {});
     return button;
 }
 
-void showWhatUndoPutsBack(QPushButton& button, qsizetype pages)
+void showWhatUndoPutsBack(QPushButton& button, const std::vector<UndoStep>& steps)
 {
-    const QString hint = undoToolTip(pages);
-    button.setEnabled(pages > 0);
+    const QString hint = undoStepsToolTip(steps);
+    button.setEnabled(!steps.empty());
     button.setToolTip(plainToolTip(hint));
     button.setAccessibleDescription(hint);
 }

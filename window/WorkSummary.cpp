@@ -1,5 +1,7 @@
 #include "WorkSummary.h"
 
+#include "pages/NameForLog.h"
+
 QString fillSummary(qsizetype found)
 {
     return QStringLiteral("Найдено файлов: %1").arg(found);
@@ -10,12 +12,35 @@ QString movedAwaySummary(qsizetype listed)
     return QStringLiteral("Файл перемещён в каталог; в списке осталось файлов: %1").arg(listed);
 }
 
-void BatchTally::count(const PageAnalysis& analysis)
+void BatchTally::count(const PageAnalysis& analysis, const QString& savedName)
 {
     renamed += analysis.renamedItemText.has_value() ? 1 : 0;
     moved += analysis.moved ? 1 : 0;
     foldersMoved += int(analysis.foldersMoved.size());
-    failed += analysis.filingFailed ? 1 : 0;
+    if (analysis.filingFailed) {
+        ++failed;
+        notFiled.push_back({savedName, analysis.digitalName, analysis.failureReason});
+    }
+}
+
+void BatchTally::countError(const QString& savedName, const QString& error)
+{
+    ++failed;
+    notFiled.push_back({savedName, QString(), error});
+}
+
+QStringList BatchTally::notFiledLines() const
+{
+    if (notFiled.empty())
+        return {};
+    QStringList lines{QStringLiteral("Не перенесены (%1):").arg(notFiled.size())};
+    for (const NotFiled& page : notFiled) {
+        QString line = QStringLiteral("  ") + page.savedName;
+        if (!page.number.isEmpty())
+            line += QStringLiteral(" (номер ") + NameForLog(page.number) + QLatin1Char(')');
+        lines << line + QStringLiteral(": ") + page.reason;
+    }
+    return lines;
 }
 
 namespace {

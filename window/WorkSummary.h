@@ -3,6 +3,9 @@
 #include "pages/PageAnalysis.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 // The one line the status bar shows after an operation: what it did.
 
@@ -18,7 +21,20 @@ struct BatchTally {
     int foldersMoved = 0; // the companion folders that went with the pages moved
     int failed = 0;       // a rename or move that did not happen, or an error report
 
-    void count(const PageAnalysis& analysis);
+    // A page that was to be filed and was not: its saved name, its number
+    // and why.
+    struct NotFiled {
+        QString savedName;
+        QString number;
+        QString reason;
+    };
+    std::vector<NotFiled> notFiled;
+
+    void count(const PageAnalysis& analysis, const QString& savedName);
+    // A page whose analysis ended in an error report.
+    void countError(const QString& savedName, const QString& error);
+    // The lines after the summary that list the pages not filed, or none.
+    QStringList notFiledLines() const;
     QString summary() const;
     // The batch was stopped once so many of the listed pages were analysed.
     QString stoppedSummary(int listed) const;

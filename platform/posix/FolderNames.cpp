@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
@@ -47,4 +48,13 @@ QStringList findFolders(const QString& folder)
         if (name != "." && name != ".." && isFolder(::dirfd(listing.get()), *entry))
             names.push_back(decodeFileName(entry->d_name));
     }
+}
+
+std::error_code makeFolders(const QString& path)
+{
+    std::error_code error;
+    const QByteArray bytes = encodeFileName(path);
+    std::filesystem::create_directories(std::string(bytes.constData(), size_t(bytes.size())),
+                                        error);
+    return error;
 }

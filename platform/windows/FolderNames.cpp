@@ -3,6 +3,7 @@
 #include "FileNames.h"
 #include "WindowsFiles.h"
 
+#include <filesystem>
 #include <memory>
 #include <type_traits>
 
@@ -50,4 +51,11 @@ QStringList findFolders(const QString& folder)
             names.push_back(QString::fromWCharArray(entry.cFileName));
     } while (::FindNextFileW(search, &entry));
     return ::GetLastError() == ERROR_NO_MORE_FILES ? names : QStringList();
+}
+
+std::error_code makeFolders(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(widePath(path), error);
+    return error;
 }

@@ -57,8 +57,8 @@ inline BatchRun runBatch(const QStringList& items, const PageFilingChoice& choic
 {
     BatchRun run;
     const PageFiling filing = PlanPageFiling(choice);
-    if (const std::optional<QString> refusal = MissingDestinationRefusal(filing)) {
-        run.refusal = *refusal;
+    if (const std::optional<DestinationRefusal> refusal = DestinationRefusalOf(filing)) {
+        run.refusal = refusal->text;
         return run;
     }
     for (const QString& item : items) {

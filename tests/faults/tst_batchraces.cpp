@@ -217,9 +217,9 @@ void TestBatchRaces::theFolderChangesBetweenTheFillAndTheBatch()
     }
     QCOMPARE(run.log, expected);
     QCOMPARE(run.errorReport, expectedError);
-    QCOMPARE(run.refusal,
-             refused ? QStringLiteral("Для начала работы укажите каталог, куда складывать файлы")
-                     : QString());
+    QCOMPARE(run.refusal, refused ? QStringLiteral("Каталога «") + destination.path() +
+                                        QStringLiteral("» нет. Создать его?")
+                                  : QString());
 
     const FileCensus after = FileCensus()
                                  .add(QStringLiteral("src"), source.path())

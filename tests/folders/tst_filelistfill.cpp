@@ -7,6 +7,7 @@
 #include "platform/FileSearch.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cerrno>
@@ -16,7 +17,7 @@ namespace {
 
 const QString noFolderText = QStringLiteral("Для начала работы укажите каталог с файлами");
 const QString noArchiveText =
-    QStringLiteral("Для начала работы укажите каталог, куда складывать файлы");
+    QStringLiteral("Не выбран каталог, куда складывать файлы. Выбрать его сейчас?");
 
 // A refusal as the table writes it: empty for none.
 QString writtenAsText(const std::optional<QString>& refusal)
@@ -41,6 +42,7 @@ private slots:
     void listsNothingFromAFolderThatBreaksOff();
     void refusesToMoveIntoAFolderThatIsNotThere_data();
     void refusesToMoveIntoAFolderThatIsNotThere();
+    void makesTheFolderAskedFor();
 };
 
 void TestFileListFill::refusesWithoutItsInputs_data()
@@ -219,19 +221,32 @@ void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere_data()
 {
     QTest::addColumn<bool>("move");
     QTest::addColumn<QString>("destination"); // "<src>" and "<dst>" stand for the folders
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("a missing folder") << true << QStringLiteral("<dst>/nowhere") << true;
+    QTest::addColumn<bool>("chosen");         // the user set the box in this run
+    QTest::addColumn<QString>("remedy");      // none, choose, make or message
+    QTest::newRow("a missing folder")
+        << true << QStringLiteral("<dst>/nowhere") << true << QStringLiteral("make");
     QTest::newRow("a missing folder, moving not chosen")
-        << false << QStringLiteral("<dst>/nowhere") << false;
-    QTest::newRow("a file") << true << QStringLiteral("<dst>/file.htm") << true;
-    QTest::newRow("a link to nothing") << true << QStringLiteral("<dst>/dangling") << true;
+        << false << QStringLiteral("<dst>/nowhere") << true << QStringLiteral("none");
+    QTest::newRow("a missing relative folder")
+        << true << QStringLiteral("nowhere-relative") << true << QStringLiteral("message");
+    QTest::newRow("a file") << true << QStringLiteral("<dst>/file.htm") << true
+                            << QStringLiteral("message");
+    QTest::newRow("a link to nothing")
+        << true << QStringLiteral("<dst>/dangling") << true << QStringLiteral("make");
     // Paths are built from the text as typed, so a blank around it is part of it.
-    QTest::newRow("a folder among blanks") << true << QStringLiteral(" <dst> ") << true;
-    QTest::newRow("a folder") << true << QStringLiteral("<dst>") << false;
-    QTest::newRow("a link to a folder") << true << QStringLiteral("<dst>/link") << false;
-    QTest::newRow("empty: no move at all") << true << QString() << false;
-    QTest::newRow("blank: no move at all") << true << QStringLiteral(" \t") << false;
-    QTest::newRow("the source: logged for each page") << true << QStringLiteral("<src>") << false;
+    QTest::newRow("a folder among blanks")
+        << true << QStringLiteral(" <dst> ") << true << QStringLiteral("message");
+    QTest::newRow("a folder") << true << QStringLiteral("<dst>") << true << QStringLiteral("none");
+    QTest::newRow("a folder still the start text")
+        << true << QStringLiteral("<dst>") << false << QStringLiteral("choose");
+    QTest::newRow("the start text, moving not chosen")
+        << false << QStringLiteral("<dst>") << false << QStringLiteral("none");
+    QTest::newRow("a link to a folder")
+        << true << QStringLiteral("<dst>/link") << true << QStringLiteral("none");
+    QTest::newRow("empty") << true << QString() << true << QStringLiteral("choose");
+    QTest::newRow("blank") << true << QStringLiteral(" \t") << true << QStringLiteral("choose");
+    QTest::newRow("the source: logged for each page")
+        << true << QStringLiteral("<src>") << true << QStringLiteral("none");
 }
 
 // Asked by the batch and by the analysis of one page before either touches
@@ -240,7 +255,8 @@ void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere()
 {
     QFETCH(bool, move);
     QFETCH(QString, destination);
-    QFETCH(bool, refused);
+    QFETCH(bool, chosen);
+    QFETCH(QString, remedy);
     const TestFolder source, target;
     target.write(QStringLiteral("file.htm"), "page");
     target.makeFolder(QStringLiteral("inner"));
@@ -256,11 +272,39 @@ void TestFileListFill::refusesToMoveIntoAFolderThatIsNotThere()
     choice.forumNumber = QStringLiteral("9");
     choice.renameToDigitalName = true;
     choice.moveToFolder = move;
+    choice.destinationChosen = chosen;
     choice.destinationFolder = QString(destination)
                                    .replace(QStringLiteral("<src>"), source.path())
                                    .replace(QStringLiteral("<dst>"), target.path());
-    QCOMPARE(MissingDestinationRefusal(PlanPageFiling(choice)),
-             refused ? std::optional<QString>(noArchiveText) : std::nullopt);
+    const std::optional<DestinationRefusal> refusal = DestinationRefusalOf(PlanPageFiling(choice));
+    using Remedy = DestinationRefusal::Remedy;
+    const QString found = !refusal                                  ? QStringLiteral("none")
+                          : refusal->remedy == Remedy::ChooseFolder ? QStringLiteral("choose")
+                          : refusal->remedy == Remedy::MakeFolder   ? QStringLiteral("make")
+                                                                    : QStringLiteral("message");
+    QCOMPARE(found, remedy);
+    // A folder the user typed is named, in the system's own spelling.
+    if (remedy == QStringLiteral("make") || remedy == QStringLiteral("message"))
+        QVERIFY2(refusal->text.contains(QDir::toNativeSeparators(choice.destinationFolder)),
+                 qPrintable(refusal->text));
+    if (remedy == QStringLiteral("choose"))
+        QCOMPARE(refusal->text, noArchiveText);
+}
+
+void TestFileListFill::makesTheFolderAskedFor()
+{
+    const TestFolder parent;
+    const QString wanted = parent.path(QStringLiteral("архив/2027"));
+    QCOMPARE(MakeDestinationFolder(wanted), std::nullopt);
+    QVERIFY(QFileInfo(wanted).isDir());
+    // Made already: no error.
+    QCOMPARE(MakeDestinationFolder(wanted), std::nullopt);
+    parent.write(QStringLiteral("file"), "x");
+    const std::optional<QString> failure =
+        MakeDestinationFolder(parent.path(QStringLiteral("file/sub")));
+    QVERIFY(failure);
+    QVERIFY2(failure->startsWith(QStringLiteral("Не удалось создать каталог «")),
+             qPrintable(*failure));
 }
 
 QTEST_APPLESS_MAIN(TestFileListFill)

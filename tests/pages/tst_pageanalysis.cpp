@@ -193,10 +193,11 @@ void TestPageAnalysis::filesThePage_data()
         << QStringList()
         << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving ok")}
         << QStringList{QStringLiteral("src/sub/12345.htm*")};
-    QTest::newRow("blank destination: no move and no line")
+    // Refused before the first page as a folder not chosen; given one anyway,
+    // nothing is filed.
+    QTest::newRow("blank destination: no rename for a move with nowhere to go")
         << page << QStringLiteral("9") << true << true << QStringLiteral("  ") << QStringList()
-        << QStringList{number, QStringLiteral("renaming ok")}
-        << QStringList{QStringLiteral("src/12345.htm*")};
+        << QStringList{number} << QStringList{QStringLiteral("src/a.htm*")};
     // Refused before the first page; given one anyway, nothing is filed.
     QTest::newRow("missing destination folder: no rename for a move that cannot happen")
         << page << QStringLiteral("9") << true << true << QStringLiteral("<dst>/nowhere")

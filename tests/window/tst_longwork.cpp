@@ -344,8 +344,7 @@ void TestLongWork::cancelStopsTheBatchAfterTheFileAtHand()
 
     QVERIFY(stoppedAt > 0 && stoppedAt < listed.count);
     QCOMPARE(window.analyses(), stoppedAt);
-    QCOMPARE(window.logLines().last(),
-             QStringLiteral("Анализ остановлен после файла %1 из 20").arg(stoppedAt));
+    QCOMPARE(window.logLines().last(), window.status());
     QCOMPARE(window.status(), QStringLiteral("Анализ остановлен после файла %1 из 20; "
                                              "переименовано: %1, перемещено: %1, ошибок: 0")
                                   .arg(stoppedAt));

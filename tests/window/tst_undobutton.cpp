@@ -75,6 +75,27 @@ QPushButton* undoButton(const WindowUnderTest& window)
     return window.find<QPushButton>("UndoButton");
 }
 
+const QString lifetime = QStringLiteral("Возвраты помнятся, пока программа открыта");
+
+// The tooltip while the next step puts back so many files, with so many
+// steps after it.
+QString stepTip(const QString& what, int files, int after = 0)
+{
+    return undoToolTip(files) + QStringLiteral(": ") + what +
+           (after > 0 ? QStringLiteral("; после него шагов: %1").arg(after) : QString()) +
+           QLatin1Char('\n') + lifetime;
+}
+
+const QString nothingTip = QStringLiteral("Возвращать нечего\n") + lifetime;
+
+void clickItem(const WindowUnderTest& window, const QString& item)
+{
+    const int row = int(window.items().indexOf(item));
+    QVERIFY2(row >= 0, qPrintable(item));
+    mouseOn(window.list()->viewport(), QTest::MouseClick,
+            window.list()->visualItemRect(window.list()->item(row)).center());
+}
+
 } // namespace
 
 class TestUndoButton : public QObject {
@@ -86,7 +107,7 @@ private slots:
     void putsTheBatchBack_data();
     void putsTheBatchBack();
     void keyboardAndScreenReaderReachIt();
-    void theNextFilingReplacesTheLast();
+    void everyFilingIsAStepPutBackLastFirst();
     void keepsWhatWasFiledBeforeAnErrorReport();
     void cancelStopsAfterThePageAtHand();
 };
@@ -145,7 +166,7 @@ void TestUndoButton::putsTheBatchBack()
     window.setChoices(rename, move);
     window.click("Button2");
     QVERIFY(button->isEnabled());
-    QCOMPARE(button->toolTip(), QStringLiteral("Вернуть 3 файла на старые места"));
+    QCOMPARE(button->toolTip(), stepTip(QStringLiteral("анализ"), 3));
 
     const QString saved = QStringLiteral("Тема 02 - Форум.htm");
     const QString filed = composePath(move ? listed.archive.path() : listed.source.path(),
@@ -155,7 +176,7 @@ void TestUndoButton::putsTheBatchBack()
     window.click("UndoButton");
 
     QVERIFY(!button->isEnabled());
-    QCOMPARE(button->toolTip(), QStringLiteral("Возвращать нечего"));
+    QCOMPARE(button->toolTip(), nothingTip);
     QVERIFY(window.dialogs().shown.empty());
     const QStringList lines = window.logLines();
     const auto returned = std::count_if(lines.cbegin(), lines.cend(), [](const QString& line) {
@@ -188,7 +209,7 @@ void TestUndoButton::keyboardAndScreenReaderReachIt()
     const ListedPages listed(window, 2);
     QPushButton* const button = undoButton(window);
     QCOMPARE(accessibleText(button, QAccessible::Name), QStringLiteral("Вернуть как было"));
-    QCOMPARE(accessibleText(button, QAccessible::Description), QStringLiteral("Возвращать нечего"));
+    QCOMPARE(accessibleText(button, QAccessible::Description), nothingTip);
     auto* const last = window.find<QWidget>("Button4");
     last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(last, Qt::Key_Tab);
@@ -197,7 +218,7 @@ void TestUndoButton::keyboardAndScreenReaderReachIt()
     window.setChoices(true, true);
     window.click("Button2");
     QCOMPARE(accessibleText(button, QAccessible::Description),
-             QStringLiteral("Вернуть 2 файла на старые места"));
+             stepTip(QStringLiteral("анализ"), 2));
     last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(last, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), button);
@@ -210,32 +231,48 @@ void TestUndoButton::keyboardAndScreenReaderReachIt()
     listed.verifyAllBack();
 }
 
-void TestUndoButton::theNextFilingReplacesTheLast()
+// Each filing of the run is a step of its own, put back the last first: a
+// batch, then pages filed one by one by clicks and by the arrow keys.
+void TestUndoButton::everyFilingIsAStepPutBackLastFirst()
 {
     const WindowUnderTest window;
-    const ListedPages listed(window, 3);
+    const ListedPages listed(window, 4);
     window.setChoices(true, false);
     window.click("Button2");
-    QCOMPARE(undoButton(window)->toolTip(), QStringLiteral("Вернуть 3 файла на старые места"));
-    // A batch that renames nothing, every page being renamed already, is no filing.
+    QCOMPARE(undoButton(window)->toolTip(), stepTip(QStringLiteral("анализ"), 4));
+    // A batch that renames nothing, every page being renamed already, is no step.
     window.click("Button2");
-    QCOMPARE(undoButton(window)->toolTip(), QStringLiteral("Вернуть 3 файла на старые места"));
+    QCOMPARE(undoButton(window)->toolTip(), stepTip(QStringLiteral("анализ"), 4));
 
-    // One page filed by a click replaces the batch.
+    // Two pages moved by a click and by the Down key: two steps more.
     window.setChoices(true, true);
-    const int row = int(window.items().indexOf(QStringLiteral("101.htm")));
-    QVERIFY(row >= 0);
-    mouseOn(window.list()->viewport(), QTest::MouseClick,
-            window.list()->visualItemRect(window.list()->item(row)).center());
+    clickItem(window, QStringLiteral("101.htm"));
     QTRY_VERIFY(listed.archive.exists(QStringLiteral("101.htm")));
-    QCOMPARE(undoButton(window)->toolTip(), QStringLiteral("Вернуть 1 файл на старые места"));
+    QCOMPARE(undoButton(window)->toolTip(), stepTip(QStringLiteral("файл 101.htm"), 1, 1));
+    // With the filed page gone from the list, Down selects the first item.
+    window.list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.list(), Qt::Key_Down);
+    QTRY_VERIFY(listed.archive.exists(QStringLiteral("102.htm")));
+    QCOMPARE(undoButton(window)->toolTip(), stepTip(QStringLiteral("файл 102.htm"), 1, 2));
 
-    // It goes back to the name it had when it was moved; the batch's renames stay.
+    // Each press puts one step back, the last first.
     window.click("UndoButton");
+    QCOMPARE(filesIn(listed.archive), QStringList{QStringLiteral("101.htm")});
+    QVERIFY(listed.source.exists(QStringLiteral("102.htm")));
+    QCOMPARE(undoButton(window)->toolTip(), stepTip(QStringLiteral("файл 101.htm"), 1, 1));
+    window.click("UndoButton");
+    QCOMPARE(filesIn(listed.archive), QStringList());
+    // They went back to the names they had when they were moved; the batch's
+    // renames stay until its own step.
     QCOMPARE(filesIn(listed.source),
              (QStringList{QStringLiteral("101.htm"), QStringLiteral("102.htm"),
-                          QStringLiteral("103.htm"), QStringLiteral("elsewhere.htm")}));
-    QCOMPARE(filesIn(listed.archive), QStringList());
+                          QStringLiteral("103.htm"), QStringLiteral("104.htm"),
+                          QStringLiteral("elsewhere.htm")}));
+    QCOMPARE(undoButton(window)->toolTip(), stepTip(QStringLiteral("анализ"), 4));
+    window.click("UndoButton");
+    listed.verifyAllBack();
+    QVERIFY(!undoButton(window)->isEnabled());
+    QCOMPARE(undoButton(window)->toolTip(), nothingTip);
 }
 
 void TestUndoButton::keepsWhatWasFiledBeforeAnErrorReport()
@@ -249,7 +286,7 @@ void TestUndoButton::keepsWhatWasFiledBeforeAnErrorReport()
     window.click("Button2");
     QCOMPARE(window.dialogs().shown.size(), 1U);
     QCOMPARE(window.dialogs().shown.front().kind, ScriptedDialogs::Kind::ErrorReport);
-    QCOMPARE(undoButton(window)->toolTip(), QStringLiteral("Вернуть 1 файл на старые места"));
+    QCOMPARE(undoButton(window)->toolTip(), stepTip(QStringLiteral("анализ"), 1));
 
     window.click("UndoButton");
     QCOMPARE(filesIn(listed.source), (QStringList{listed.listed.at(0), listed.listed.at(1)}));
@@ -292,7 +329,7 @@ void TestUndoButton::cancelStopsAfterThePageAtHand()
                                   .arg(stoppedAt)
                                   .arg(count));
     QCOMPARE(filesIn(listed.archive).size(), count - stoppedAt);
-    QCOMPARE(undoButton(window)->toolTip(), undoToolTip(count - stoppedAt));
+    QCOMPARE(undoButton(window)->toolTip(), stepTip(QStringLiteral("анализ"), count - stoppedAt));
     QCOMPARE(window.form().findChild<QProgressDialog*>(), nullptr);
     QVERIFY_NO_OVERRIDE_CURSOR();
 

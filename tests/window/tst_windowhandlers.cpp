@@ -26,7 +26,7 @@ using Kind = ScriptedDialogs::Kind;
 const QString noForumText = QStringLiteral("Для начала работы введите номер форума");
 const QString noFolderText = QStringLiteral("Для начала работы укажите каталог с файлами");
 const QString noArchiveText =
-    QStringLiteral("Для начала работы укажите каталог, куда складывать файлы");
+    QStringLiteral("Не выбран каталог, куда складывать файлы. Выбрать его сейчас?");
 // An index by its heading's first bytes: "<h2>Форум " in Windows-1251.
 const QByteArray oldIndex("<h2>\xD4\xEE\xF0\xF3\xEC 9, the old index");
 
@@ -238,6 +238,9 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
 
     // One analysis per item, in list order, each logging its steps.
     QStringList expectedLog{composePath(saved.source.path(), QStringLiteral("*.htm? - нашли 4"))};
+    // A batch that moves says first where to.
+    if (move)
+        expectedLog << QStringLiteral("Каталог архива: ") + saved.destination.path();
     QStringList expectedItems;
     QStringList expectedSource{QStringLiteral("notes.txt")};
     QStringList expectedDestination;
@@ -259,6 +262,12 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
             expectedItems << (rename ? name : item);
         (move ? expectedDestination : expectedSource) << (move || rename ? name : item);
     }
+    const QString summary = QStringLiteral("Проанализировано: 4, переименовано: %1, "
+                                           "перемещено: %2, ошибок: 0")
+                                .arg(rename ? 3 : 0)
+                                .arg(move ? 3 : 0);
+    // The summary ends the batch's lines.
+    expectedLog << summary;
     QCOMPARE(window.logLines(), expectedLog);
     QCOMPARE(window.items(), expectedItems);
     QCOMPARE(filesIn(saved.source), sorted(expectedSource));
@@ -268,10 +277,7 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
             QCOMPARE(saved.destination.contents(saved.digitalNames[item]), saved.pages[item]);
     }
 
-    QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: %1, "
-                                             "перемещено: %2, ошибок: 0")
-                                  .arg(rename ? 3 : 0)
-                                  .arg(move ? 3 : 0));
+    QCOMPARE(window.status(), summary);
 
     // The body shows the last page; the last item ends selected, unless it
     // was moved away.
@@ -305,7 +311,10 @@ void TestWindowHandlers::analysisFirstNamesTheFilesOfInterruptedMoves()
     window.click("Button2");
 
     const QString left = QStringLiteral(".moving-* - файлы прерванного перемещения: ");
-    QStringList expected{saved.source.path(left) + QStringLiteral(".moving-topic-d.htm-Zq81Lp")};
+    QStringList expected;
+    if (move)
+        expected << QStringLiteral("Каталог архива: ") + saved.destination.path();
+    expected << saved.source.path(left) + QStringLiteral(".moving-topic-d.htm-Zq81Lp");
     if (move)
         expected << saved.destination.path(left) +
                         QStringLiteral(".moving-104.htm-a0B1c2, .moving-105.htm-b0B1c2");
@@ -349,8 +358,15 @@ void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport()
 
     // The first page was analysed, the second failed at once, no later one was touched.
     QCOMPARE(window.analyses(), 2);
-    QCOMPARE(window.logLines().mid(window.logLines().size() - 2),
-             (QStringList{WindowUnderTest::separator, gonePath}));
+    // The batch's list of what was not filed and its summary follow the page.
+    const QStringList after =
+        batch ? QStringList{QStringLiteral("Не перенесены (1):"),
+                            QStringLiteral("  ") + items[1] +
+                                QStringLiteral(": Cannot open file ") + gonePath,
+                            window.status()}
+              : QStringList();
+    const QStringList expectedEnd = QStringList{WindowUnderTest::separator, gonePath} + after;
+    QCOMPARE(window.logLines().mid(window.logLines().size() - expectedEnd.size()), expectedEnd);
     for (int row = 2; row < items.size(); ++row)
         QVERIFY2(saved.source.exists(items[row]), qPrintable(items[row]));
     QCOMPARE(window.dialogs().shown.size(), size_t(1));
@@ -469,29 +485,70 @@ void TestWindowHandlers::theBodyWrapsAPageAsItsTextAllows()
 void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched_data()
 {
     QTest::addColumn<bool>("batch");
-    QTest::addColumn<QString>("destination"); // in the destination folder
+    // "<start>" leaves the box at its start text; "<dst>" is the archive folder.
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("answer");          // to the question, if one is asked
+    QTest::addColumn<QString>("chosenFolder"); // in the browser; empty: cancelled
+    QTest::addColumn<QList<int>>("boxes");     // the kinds of box shown, in order
+    QTest::addColumn<bool>("filed");           // the filing went on
 
-    QTest::newRow("the batch, a folder that is not there") << true << QStringLiteral("nowhere");
-    QTest::newRow("the batch, a file") << true << QStringLiteral("file.htm");
-    QTest::newRow("a clicked page, a folder that is not there")
-        << false << QStringLiteral("nowhere");
-    QTest::newRow("a clicked page, a file") << false << QStringLiteral("file.htm");
+    const auto message = int(Kind::Message);
+    const auto confirm = int(Kind::Confirm);
+    const auto browser = int(Kind::ChooseFolder);
+    const QString dst = QStringLiteral("<dst>");
+    const QString missing = QStringLiteral("<dst>/nowhere");
+    for (const bool batch : {true, false}) {
+        const auto row = [batch](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", batch ? "the batch" : "a clicked page", name) << batch;
+        };
+        row("the start text, not asked to choose")
+            << QStringLiteral("<start>") << false << dst << QList<int>{confirm} << false;
+        row("the start text, the browser cancelled")
+            << QStringLiteral("<start>") << true << QString() << QList<int>{confirm, browser}
+            << false;
+        row("the start text, a folder chosen")
+            << QStringLiteral("<start>") << true << dst << QList<int>{confirm, browser} << true;
+        row("blank, not asked to choose")
+            << QStringLiteral(" ") << false << dst << QList<int>{confirm} << false;
+        row("a folder that is not there, not made")
+            << missing << false << QString() << QList<int>{confirm} << false;
+        row("a folder that is not there, made")
+            << missing << true << QString() << QList<int>{confirm} << true;
+        row("a file") << QStringLiteral("<dst>/file.htm") << true << QString()
+                      << QList<int>{message} << false;
+    }
 }
 
+// Nothing is renamed or moved until the user has chosen where pages go in
+// this run; a folder chosen or made then goes on with the filing.
 void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched()
 {
     QFETCH(bool, batch);
     QFETCH(QString, destination);
+    QFETCH(bool, answer);
+    QFETCH(QString, chosenFolder);
+    QFETCH(QList<int>, boxes);
+    QFETCH(bool, filed);
 
     const WindowUnderTest window;
     const SavedPages saved;
-    const QStringList items = fill(window, saved);
+    const bool startText = destination == QStringLiteral("<start>");
+    // The source alone, so that the archive box keeps its start text.
+    window.find<TDirectoryEdit>("DirectoryEdit1")->setText(saved.source.path());
+    window.click("Button1");
+    const QStringList items = window.items();
     saved.destination.write(QStringLiteral("file.htm"), "not a folder");
-    window.find<TDirectoryEdit>("DirectoryEdit2")->setText(saved.destination.path(destination));
+    const auto placed = [&](QString text) {
+        return text.replace(QStringLiteral("<dst>"), saved.destination.path());
+    };
+    if (!startText)
+        window.find<TDirectoryEdit>("DirectoryEdit2")->setText(placed(destination));
+    window.dialogs().confirmAnswers << answer;
+    if (!chosenFolder.isEmpty())
+        window.dialogs().folderAnswers << placed(chosenFolder);
     window.setChoices(true, true);
     const QStringList log = window.logLines();
     const QStringList sourceFiles = filesIn(saved.source);
-    const QString status = window.status();
     if (batch) {
         window.click("Button2");
     } else {
@@ -499,22 +556,32 @@ void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched()
         window.form().ListBox1Click();
     }
 
-    QCOMPARE(window.dialogs().shown.size(), size_t(1));
-    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
-    QCOMPARE(box.kind, Kind::Message);
-    QCOMPARE(box.text, noArchiveText);
-    QCOMPARE(filesIn(saved.source), sourceFiles);
-    QCOMPARE(window.logLines(), log);
-    QCOMPARE(window.items(), items);
-    QCOMPARE(window.status(), batch ? QString() : status);
+    QList<int> shown;
+    for (const ScriptedDialogs::Shown& box : window.dialogs().shown)
+        shown << int(box.kind);
+    QCOMPARE(shown, boxes);
+    const ScriptedDialogs::Shown& first = window.dialogs().shown.front();
+    if (startText || destination == QStringLiteral(" "))
+        QCOMPARE(first.text, noArchiveText);
+    else
+        QVERIFY2(first.text.contains(QDir::toNativeSeparators(placed(destination))),
+                 qPrintable(first.text));
+    if (boxes.contains(int(Kind::ChooseFolder)))
+        QCOMPARE(window.dialogs().shown.back().text, QStringLiteral("Куда складывать файлы"));
     QVERIFY_NO_OVERRIDE_CURSOR();
-
-    // An empty destination moves nothing and logs nothing, as before.
-    window.find<TDirectoryEdit>("DirectoryEdit2")->setText(QString());
-    window.click("Button2");
-    QCOMPARE(window.dialogs().shown.size(), size_t(1));
-    QCOMPARE(window.analyses(), 4);
-    QVERIFY(!window.log().contains(QStringLiteral("moving")));
+    if (!filed) {
+        QCOMPARE(filesIn(saved.source), sourceFiles);
+        QCOMPARE(window.logLines(), log);
+        QCOMPARE(window.items(), items);
+        return;
+    }
+    const QString archive = placed(startText ? chosenFolder : destination);
+    QVERIFY(QFileInfo(archive).isDir());
+    QStringList inArchive = QDir(archive).entryList(QDir::Files);
+    inArchive.removeOne(QStringLiteral("file.htm")); // there before
+    QCOMPARE(inArchive, batch ? (QStringList{QStringLiteral("101.htm"), QStringLiteral("102.htm"),
+                                             QStringLiteral("103.htm")})
+                              : QStringList{saved.digitalNames[items[1]]});
 }
 
 void TestWindowHandlers::theBodyShowsThePageInItsCharset_data()
