@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 #include "folders/FolderIndex.h"
+#include "platform/StartFolder.h"
 
 #include <QApplication>
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QListWidgetItem>
 #include <QLocale>
 #include <QMap>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <memory>
@@ -508,6 +510,10 @@ void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched_da
             << false;
         row("the start text, a folder chosen")
             << QStringLiteral("<start>") << true << dst << QList<int>{confirm, browser} << true;
+        // The start folder chosen in the browser is a choice made.
+        row("the start text, the start folder chosen")
+            << QStringLiteral("<start>") << true << QStringLiteral("<home>")
+            << QList<int>{confirm, browser} << true;
         row("blank, not asked to choose")
             << QStringLiteral(" ") << false << dst << QList<int>{confirm} << false;
         row("a folder that is not there, not made")
@@ -530,8 +536,18 @@ void TestWindowHandlers::aMoveThatCannotHappenIsRefusedBeforeAnyPageIsTouched()
     QFETCH(QList<int>, boxes);
     QFETCH(bool, filed);
 
-    const WindowUnderTest window;
     const SavedPages saved;
+    // The start folder is the home folder, here one of the test's own.
+    const TestFolder home;
+    const QByteArray realHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", realHome); });
+    if (chosenFolder == QStringLiteral("<home>")) {
+        if (startFolderText() != QDir::homePath())
+            QSKIP("The start folder is not the home folder here");
+        qputenv("HOME", home.path().toLocal8Bit());
+        chosenFolder = home.path();
+    }
+    const WindowUnderTest window;
     const bool startText = destination == QStringLiteral("<start>");
     // The source alone, so that the archive box keeps its start text.
     window.find<TDirectoryEdit>("DirectoryEdit1")->setText(saved.source.path());
