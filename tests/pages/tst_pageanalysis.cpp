@@ -131,12 +131,13 @@ void TestPageAnalysis::filesThePage_data()
         << QStringList{number, QStringLiteral(
                                    "renaming FAILED: в каталоге уже есть 12345.htm, тот же файл")}
         << QStringList{QStringLiteral("src/12345.htm*"), QStringLiteral("src/a.htm*")};
-    QTest::newRow("move onto an existing name fails and keeps both")
+    QTest::newRow("move onto an existing name fails and keeps both, the page unrenamed")
         << page << QStringLiteral("9") << true << true << dst
         << QStringList{QStringLiteral("dst/12345.htm")}
-        << QStringList{number, QStringLiteral("renaming ok"),
-                       QStringLiteral("moving FAILED: в архиве уже есть 12345.htm, другой файл")}
-        << QStringList{QStringLiteral("dst/12345.htm="), QStringLiteral("src/12345.htm*")};
+        << QStringList{number,
+                       QStringLiteral("moving FAILED: в архиве уже есть 12345.htm, другой файл"),
+                       QStringLiteral("имя файла оставлено прежним")}
+        << QStringList{QStringLiteral("dst/12345.htm="), QStringLiteral("src/a.htm*")};
     QTest::newRow("move onto a copy of the page says it is the same file")
         << page << QStringLiteral("9") << false << true << dst
         << QStringList{QStringLiteral("dst/12345.htm*")}
@@ -155,8 +156,8 @@ void TestPageAnalysis::filesThePage_data()
         QTest::addRow("the digital name %s is kept for the index", index)
             << pageNamed(index) << QStringLiteral("9") << true << true << dst << QStringList()
             << QStringList{QStringLiteral("Номер страницы ") + name,
-                           QStringLiteral("renaming FAILED") + kept,
-                           QStringLiteral("moving FAILED") + kept}
+                           QStringLiteral("moving FAILED") + kept,
+                           QStringLiteral("имя файла оставлено прежним")}
             << QStringList{QStringLiteral("src/a.htm*")};
     }
     QTest::newRow("no digital name: no renaming, the move fails")
@@ -390,8 +391,8 @@ void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder()
     QVERIFY(!analysis.moved);
     const QString reason = QStringLiteral(": имя «") + QString::fromLatin1(name) +
                            QStringLiteral("» не годится для файла");
-    QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("renaming FAILED") + reason,
-                                        QStringLiteral("moving FAILED") + reason}));
+    QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("moving FAILED") + reason,
+                                        QStringLiteral("имя файла оставлено прежним")}));
     QCOMPARE(parent.contents(QStringLiteral("src/a.htm")), pageNamed(name));
     QVERIFY(!parent.exists(QStringLiteral("escaped.htm")));
     QVERIFY(!parent.exists(QStringLiteral("src/escaped.htm")));
