@@ -54,6 +54,8 @@ std::optional<bool> holdTheSameFiles(const QString& first, const QString& second
     return true;
 }
 
+} // namespace
+
 QString alreadyInTheArchive(const QString& source, const QString& destination,
                             const QString& folder)
 {
@@ -67,6 +69,8 @@ QString alreadyInTheArchive(const QString& source, const QString& destination,
         reason += *same ? QStringLiteral(", с теми же файлами") : QStringLiteral(", с другими");
     return reason;
 }
+
+namespace {
 
 QString folderFailure(const QString& source, const QString& destination, const QString& folder,
                       std::error_code error)

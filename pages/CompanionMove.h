@@ -37,6 +37,11 @@ struct PairedPage {
                                               const QString& name,
                                               const std::optional<FileAlong>& along = std::nullopt);
 
+// Why the folder may not go into the destination: something stands at its
+// name there, a folder with the same files or other ones, or not a folder.
+[[nodiscard]] QString alreadyInTheArchive(const QString& sourceFolder,
+                                          const QString& destinationFolder, const QString& folder);
+
 // Why the page may not take its folders: another page of the source needs one
 // of them too. Asked before the page is renamed, since the claims know the
 // pages by the names they had when the folder was first read.

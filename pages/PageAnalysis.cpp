@@ -5,6 +5,7 @@
 #include "DigitalName.h"
 #include "FileComparison.h"
 #include "FilingFailure.h"
+#include "FilingRefusal.h"
 #include "NameForLog.h"
 #include "TargetName.h"
 #include "platform/FileMove.h"
@@ -59,15 +60,6 @@ Filed fileAs(const QString& path, const QString& folder, const QString& name)
     return filedBy(moveFile(path, target), path, folder, target);
 }
 
-// What refuses the page before its folders go, so that they do not go and
-// come back for nothing; the move itself still replaces nothing.
-Filed refusedBeforeTheFolders(const QString& path, const QString& target, const QString& name)
-{
-    if (const std::error_code refused = checkTargetName(name))
-        return {refused};
-    return pathExists(target) ? standingAt(path, target) : Filed{};
-}
-
 // A rename or move that was asked for did not happen: its log line, and its
 // reason kept for the batch's list of pages not filed.
 void failFiling(PageAnalysis& analysis, const char* words, const QString& reason,
@@ -92,11 +84,6 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
 {
     PageAnalysis& analysis = page.analysis;
     const QString target = composePath(filing.destinationFolder, page.name);
-    if (const Filed refused = refusedBeforeTheFolders(page.path, target, page.name);
-        refused.error) {
-        failFiling(analysis, "moving FAILED", FilingStep::Move, page.name, refused, AddLog);
-        return;
-    }
     const auto reasonOf = [&](const Filed& filed) {
         return FilingFailureReason(FilingStep::Move, page.name, filed.error, filed.existing);
     };
@@ -128,6 +115,23 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
     }
     for (const QString& leftover : pair.leftovers)
         AddLog(leftover);
+}
+
+// Renames the page to its digital name in its own folder; a rename that
+// fails leaves the move, if any, to take the page under its saved name.
+void renameInItsFolder(const PageFiling& filing, PreparedPage& page, const PageToFile& toFile,
+                       const LogSink& AddLog)
+{
+    PageAnalysis& analysis = page.analysis;
+    if (const std::optional<QString> refused = renameRefusal(filing, toFile)) {
+        failFiling(analysis, "renaming FAILED", *refused, AddLog);
+    } else if (const Filed filed = fileAs(page.path, filing.sourceFolder, page.name); filed.error) {
+        failFiling(analysis, "renaming FAILED", FilingStep::Rename, page.name, filed, AddLog);
+    } else {
+        page.path = composePath(filing.sourceFolder, page.name);
+        analysis.renamedItemText = page.name;
+        AddLog(QStringLiteral("renaming ok"));
+    }
 }
 
 // A move that can be known not to happen renames nothing either.
@@ -184,21 +188,17 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     const std::optional<QString> shared = sharedCompanionRefusal(claims, companions, itemName);
     if (beforeFiling)
         beforeFiling(page.name);
+    // Asked after beforeFiling, so that a waiting page of the same name is
+    // in its place by then.
+    const PageToFile toFile{page.path, page.name, companions, shared};
+    const std::optional<QString> moveRefused =
+        filing.move == PageMove::IntoTheDestination ? moveRefusal(filing, toFile) : std::nullopt;
+    const bool renames = filing.renames && !page.name.isEmpty();
 
-    if (filing.renames && !page.name.isEmpty()) {
-        if (itemName == page.name) {
-            AddLog(QStringLiteral("renamed yet"));
-        } else {
-            if (const Filed filed = fileAs(page.path, filing.sourceFolder, page.name);
-                filed.error) {
-                failFiling(analysis, "renaming FAILED", FilingStep::Rename, page.name, filed,
-                           AddLog);
-            } else {
-                page.path = composePath(filing.sourceFolder, page.name);
-                analysis.renamedItemText = page.name;
-                AddLog(QStringLiteral("renaming ok"));
-            }
-        }
+    if (renames && itemName == page.name) {
+        AddLog(QStringLiteral("renamed yet"));
+    } else if (renames && !moveRefused) {
+        renameInItsFolder(filing, page, toFile, AddLog);
     }
 
     switch (filing.move) {
@@ -212,12 +212,12 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
         AddLog(QStringLiteral("cannot rename : dir1 = dir2"));
         break;
     case PageMove::IntoTheDestination:
-        if (shared) {
-            failFiling(analysis, "moving FAILED", *shared, AddLog);
+        if (moveRefused) {
+            failFiling(analysis, "moving FAILED", *moveRefused, AddLog);
+            if (renames && itemName != page.name)
+                AddLog(nameKeptLine);
         } else if (!companions.isEmpty()) {
             moveWithItsFolders(filing, page, companions, AddLog);
-        } else if (const std::error_code refused = checkTargetName(page.name)) {
-            failFiling(analysis, "moving FAILED", FilingStep::Move, page.name, {refused}, AddLog);
         } else {
             page.moveFolder = filing.destinationFolder;
             page.moveTo = composePath(filing.destinationFolder, page.name);

@@ -41,9 +41,12 @@ PageFiling PlanPageFiling(const PageFilingChoice& choice)
                       moveOf(choice),
                       choice.destinationFolder,
                       choice.bodyCapacity,
-                      {}};
-    if (filing.move == PageMove::IntoTheDestination)
+                      {},
+                      true};
+    if (filing.move == PageMove::IntoTheDestination) {
         filing.companionClaims =
             std::make_shared<CompanionClaims>(filing.sourceFolder, filing.bodyCapacity);
+        filing.destinationTakesFiles = folderTakesNewEntries(filing.destinationFolder);
+    }
     return filing;
 }

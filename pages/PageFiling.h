@@ -44,6 +44,9 @@ struct PageFiling {
     // For a move: which pages need which folders, read once for the whole
     // operation when a page first takes a folder along.
     std::shared_ptr<CompanionClaims> companionClaims;
+    // For a move: whether the destination may take new files, asked once for
+    // the operation, so that no page is renamed for a move that cannot happen.
+    bool destinationTakesFiles = true;
 };
 
 // The destination counts as the source also in another spelling ("S/",

@@ -13,6 +13,10 @@
 // for unit.
 [[nodiscard]] bool sameFileName(QStringView one, QStringView other);
 
+// A key that is the same for two names exactly when sameFileName holds them
+// the same, for looking names up among many.
+[[nodiscard]] QString fileNameKey(QStringView name);
+
 // The bare names of the folders in a folder, each as the folder holds it; a
 // symbolic link to a folder is not one. A folder that cannot be read, wholly
 // or in part, yields no names.

@@ -3,7 +3,10 @@
 #include "FileIdentity.h"
 #include "FileNames.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool pathExists(const QString& path)
 {
@@ -34,4 +37,13 @@ bool onOneFileSystem(const QString& firstFolder, const QString& secondFolder)
     return ::stat(encodeFileName(firstFolder).constData(), &first) == 0 &&
            ::stat(encodeFileName(secondFolder).constData(), &second) == 0 &&
            first.st_dev == second.st_dev;
+}
+
+bool folderTakesNewEntries(const QString& folder)
+{
+    // The effective user's rights, as a move would be judged; a read-only
+    // mount answers EROFS.
+    if (::faccessat(AT_FDCWD, encodeFileName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return true;
+    return errno != EACCES && errno != EPERM && errno != EROFS;
 }

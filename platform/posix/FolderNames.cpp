@@ -32,6 +32,11 @@ bool sameFileName(QStringView one, QStringView other)
     return one == other;
 }
 
+QString fileNameKey(QStringView name)
+{
+    return name.toString();
+}
+
 QStringList findFolders(const QString& folder)
 {
     QStringList names;

@@ -1,5 +1,6 @@
 #include "FileStatus.h"
 
+#include "FileNames.h"
 #include "WindowsFiles.h"
 
 bool pathExists(const QString& path)
@@ -47,4 +48,21 @@ bool onOneFileSystem(const QString& firstFolder, const QString& secondFolder)
     };
     const QString first = volumeOf(firstFolder);
     return !first.isEmpty() && first.compare(volumeOf(secondFolder), Qt::CaseInsensitive) == 0;
+}
+
+bool folderTakesNewEntries(const QString& folder)
+{
+    // A folder's read-only attribute forbids nothing and its rights are
+    // judged by the access lists with the user's groups: only making a file
+    // tells. The probe is hidden, marked temporary, and gone when closed.
+    const QString probe = composePath(folder, QStringLiteral(".veltrani-probe-%1-%2")
+                                                  .arg(::GetCurrentProcessId())
+                                                  .arg(::GetTickCount64()));
+    const UniqueHandle file(::CreateFileW(
+        widePath(probe).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (file.isOpen())
+        return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT;
 }

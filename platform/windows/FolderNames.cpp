@@ -36,6 +36,15 @@ bool sameFileName(QStringView one, QStringView other)
                                   TRUE) == CSTR_EQUAL;
 }
 
+QString fileNameKey(QStringView name)
+{
+    // NTFS compares names by its upper-case table, which maps each unit alone.
+    QString key = name.toString();
+    if (!key.isEmpty())
+        ::CharUpperBuffW(reinterpret_cast<LPWSTR>(key.data()), DWORD(key.size()));
+    return key;
+}
+
 QStringList findFolders(const QString& folder)
 {
     QStringList names;

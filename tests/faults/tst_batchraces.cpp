@@ -210,10 +210,14 @@ void TestBatchRaces::theFolderChangesBetweenTheFillAndTheBatch()
             fate == QStringLiteral("renaming refused")
                 ? QStringLiteral("renaming FAILED: в каталоге уже есть ") + taken
                 : QStringLiteral("renaming ok");
-        const QString moving = fate == QStringLiteral("moving refused")
-                                   ? QStringLiteral("moving FAILED: в архиве уже есть ") + taken
-                                   : QStringLiteral("moving ok");
-        expected += pageLog(source.path(), pages[at], {renaming, moving});
+        // A move refused is known before the rename, which then does not happen.
+        if (fate == QStringLiteral("moving refused")) {
+            expected += pageLog(source.path(), pages[at],
+                                {QStringLiteral("moving FAILED: в архиве уже есть ") + taken,
+                                 QStringLiteral("имя файла оставлено прежним")});
+            continue;
+        }
+        expected += pageLog(source.path(), pages[at], {renaming, QStringLiteral("moving ok")});
     }
     QCOMPARE(run.log, expected);
     QCOMPARE(run.errorReport, expectedError);

@@ -81,13 +81,12 @@ void TestDestinationFaults::filesAcrossFileSystemsKeepingModesAndTimes()
                                   renameAndMove(source.path(), destination.path()));
 
     const QStringList filed{QStringLiteral("renaming ok"), QStringLiteral("moving ok")};
-    QCOMPARE(
-        run.log,
-        pageLog(source.path(), pages[0], filed) + pageLog(source.path(), pages[1], filed) +
-            pageLog(source.path(), pages[2],
-                    {QStringLiteral("renaming ok"),
-                     QStringLiteral("moving FAILED: в архиве уже есть 1003.htm, другой файл")}) +
-            pageLog(source.path(), pages[3], filed));
+    QCOMPARE(run.log,
+             pageLog(source.path(), pages[0], filed) + pageLog(source.path(), pages[1], filed) +
+                 pageLog(source.path(), pages[2],
+                         {QStringLiteral("moving FAILED: в архиве уже есть 1003.htm, другой файл"),
+                          QStringLiteral("имя файла оставлено прежним")}) +
+                 pageLog(source.path(), pages[3], filed));
     QCOMPARE(run.errorReport, QString());
     const FileCensus after = FileCensus()
                                  .add(QStringLiteral("src"), source.path())
@@ -96,7 +95,7 @@ void TestDestinationFaults::filesAcrossFileSystemsKeepingModesAndTimes()
     QCOMPARE(after.names(),
              (QStringList{QStringLiteral("dst/1001.htm"), QStringLiteral("dst/1002.htm"),
                           QStringLiteral("dst/1003.htm"), QStringLiteral("dst/1004.htm"),
-                          QStringLiteral("src/1003.htm")}));
+                          QStringLiteral("src/c.htm")}));
     verifyClaims(pages, run, source.path(), after);
     QCOMPARE(destination.contents(QStringLiteral("1003.htm")), theirs);
     for (const qsizetype at : {0, 1, 3}) {
@@ -112,8 +111,10 @@ void TestDestinationFaults::keepsEveryPageWhenAFolderFails_data()
     QTest::addColumn<Mount>("sourceMount");
     QTest::addColumn<Mount>("destinationMount");
     QTest::addColumn<QList<int>>("sizes");
-    QTest::addColumn<QStringList>("renaming"); // each page's renaming line
-    QTest::addColumn<QStringList>("moving");   // each page's moving line
+    // Each page's two lines of filing: its renaming and its moving, or for a
+    // move refused before the rename, the refusal and the name kept.
+    QTest::addColumn<QStringList>("renaming");
+    QTest::addColumn<QStringList>("moving");
 
     const QString renamed = QStringLiteral("renaming ok");
     const QString notRenamed = QStringLiteral("renaming FAILED: диск только для чтения");
@@ -124,12 +125,15 @@ void TestDestinationFaults::keepsEveryPageWhenAFolderFails_data()
     QTest::newRow("destination fills up")
         << Mount::None << Mount::SmallTmpfs << QList<int>{20000, 20000, 20000, 20000, 1000}
         << QStringList(5, renamed) << QStringList{moved, moved, moved, full, moved};
+    // Known before the first page: none is renamed for a move that cannot happen.
+    const QString unwritable = QStringLiteral("moving FAILED: в каталог архива нельзя писать");
+    const QString nameKept = QStringLiteral("имя файла оставлено прежним");
     QTest::newRow("destination is a read-only file system")
         << Mount::None << Mount::ReadOnlyTmpfs << QList<int>{100, 20000, 100}
-        << QStringList(3, renamed) << QStringList(3, notMoved);
+        << QStringList(3, unwritable) << QStringList(3, nameKept);
     QTest::newRow("destination is read-only on the source's file system")
         << Mount::None << Mount::ReadOnlyView << QList<int>{100, 20000, 100}
-        << QStringList(3, renamed) << QStringList(3, notMoved);
+        << QStringList(3, unwritable) << QStringList(3, nameKept);
     // The copy in the destination succeeds, the source cannot be deleted: the
     // copy must go again.
     QTest::newRow("source is read-only")

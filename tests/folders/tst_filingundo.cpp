@@ -80,7 +80,8 @@ void TestFilingUndo::putsEachKindOfFilingBack_data()
     QTest::newRow("renamed") << true << false << false << true << page;
     QTest::newRow("moved under its saved name") << false << true << false << true << page;
     QTest::newRow("renamed and moved") << true << true << false << true << page;
-    QTest::newRow("renamed, then refused by the archive") << true << true << true << true << page;
+    QTest::newRow("refused by the archive, so not renamed")
+        << true << true << true << false << page;
     QTest::newRow("only analysed") << false << false << false << false << page;
     // Their page text is not their bytes: the analysis reads line breaks as
     // CR LF and ends the text at a 0 byte, and then reads no further than the

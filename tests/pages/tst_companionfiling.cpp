@@ -99,6 +99,11 @@ void TestCompanionFiling::movesThePageWithItsFolder_data()
     const QString along = QStringLiteral("вместе с папкой Тема_files");
     const QStringList stayed{QStringLiteral("src/101.htm"), QStringLiteral("src/Тема_files/a.png"),
                              QStringLiteral("src/Тема_files/sub/b.css")};
+    // A page refused by the archive keeps its saved name.
+    const QStringList unrenamed{QStringLiteral("src/Тема.htm"),
+                                QStringLiteral("src/Тема_files/a.png"),
+                                QStringLiteral("src/Тема_files/sub/b.css")};
+    const QString kept = QStringLiteral("имя файла оставлено прежним");
     const QStringList went{QStringLiteral("dst/101.htm"), QStringLiteral("dst/Тема_files/a.png"),
                            QStringLiteral("dst/Тема_files/sub/b.css")};
 
@@ -133,51 +138,51 @@ void TestCompanionFiling::movesThePageWithItsFolder_data()
                            {QStringLiteral("Старая_files/c.png")}}}
         << (folder + QStringList{QStringLiteral("Старая_files/c.png")})
         << QStringList{QStringLiteral("Тема_files=")} << true << true
-        << QStringList{QStringLiteral("renaming ok"),
-                       QStringLiteral("moving FAILED: в архиве уже есть Тема_files, не папка")}
-        << (stayed + QStringList{QStringLiteral("src/Старая_files/c.png"),
-                                 QStringLiteral("dst/Тема_files=")});
+        << QStringList{QStringLiteral("moving FAILED: в архиве уже есть Тема_files, не папка"),
+                       kept}
+        << (unrenamed + QStringList{QStringLiteral("src/Старая_files/c.png"),
+                                    QStringLiteral("dst/Тема_files=")});
     QTest::newRow("renaming alone keeps the folder's name")
         << QList{topic} << folder << QStringList() << true << false
         << QStringList{QStringLiteral("renaming ok")} << stayed;
 
     QTest::newRow("the archive has that folder, with the same files")
         << QList{topic} << folder << folder << true << true
-        << QStringList{QStringLiteral("renaming ok"),
-                       QStringLiteral("moving FAILED: в архиве уже есть папка Тема_files, с "
-                                      "теми же файлами")}
-        << (stayed + QStringList{QStringLiteral("dst/Тема_files/a.png"),
-                                 QStringLiteral("dst/Тема_files/sub/b.css")});
+        << QStringList{QStringLiteral("moving FAILED: в архиве уже есть папка Тема_files, с "
+                                      "теми же файлами"),
+                       kept}
+        << (unrenamed + QStringList{QStringLiteral("dst/Тема_files/a.png"),
+                                    QStringLiteral("dst/Тема_files/sub/b.css")});
     QTest::newRow("the archive has that folder, with others")
         << QList{topic} << folder << QStringList{QStringLiteral("Тема_files/a.png=")} << true
         << true
-        << QStringList{QStringLiteral("renaming ok"),
-                       QStringLiteral(
-                           "moving FAILED: в архиве уже есть папка Тема_files, с другими")}
-        << (stayed + QStringList{QStringLiteral("dst/Тема_files/a.png=")});
+        << QStringList{QStringLiteral(
+                           "moving FAILED: в архиве уже есть папка Тема_files, с другими"),
+                       kept}
+        << (unrenamed + QStringList{QStringLiteral("dst/Тема_files/a.png=")});
     QTest::newRow("the archive has a file of that name")
         << QList{topic} << folder << QStringList{QStringLiteral("Тема_files=")} << true << true
-        << QStringList{QStringLiteral("renaming ok"),
-                       QStringLiteral("moving FAILED: в архиве уже есть Тема_files, не папка")}
-        << (stayed + QStringList{QStringLiteral("dst/Тема_files=")});
+        << QStringList{QStringLiteral("moving FAILED: в архиве уже есть Тема_files, не папка"),
+                       kept}
+        << (unrenamed + QStringList{QStringLiteral("dst/Тема_files=")});
     QTest::newRow("the page's name is taken: the folder does not go")
         << QList{topic} << folder << QStringList{QStringLiteral("101.htm=")} << true << true
-        << QStringList{QStringLiteral("renaming ok"),
-                       QStringLiteral("moving FAILED: в архиве уже есть 101.htm, другой файл")}
-        << (stayed + QStringList{QStringLiteral("dst/101.htm=")});
+        << QStringList{QStringLiteral("moving FAILED: в архиве уже есть 101.htm, другой файл"),
+                       kept}
+        << (unrenamed + QStringList{QStringLiteral("dst/101.htm=")});
 
     const SavedPair second{QStringLiteral("Тема-2.htm"),
                            QStringLiteral("102.htm"),
                            {QStringLiteral("Тема_files/a.png")}};
     QTest::newRow("a folder two pages need stays with both")
         << QList{topic, second} << folder << QStringList() << true << true
-        << QStringList{QStringLiteral("renaming ok"),
-                       QStringLiteral("moving FAILED: папка Тема_files нужна и странице "
+        << QStringList{QStringLiteral("moving FAILED: папка Тема_files нужна и странице "
                                       "Тема-2.htm"),
-                       QStringLiteral("renaming ok"),
+                       kept,
                        QStringLiteral("moving FAILED: папка Тема_files нужна и странице "
-                                      "Тема.htm")}
-        << (stayed + QStringList{QStringLiteral("src/102.htm")});
+                                      "Тема.htm"),
+                       kept}
+        << (unrenamed + QStringList{QStringLiteral("src/Тема-2.htm")});
 }
 
 void TestCompanionFiling::movesThePageWithItsFolder()

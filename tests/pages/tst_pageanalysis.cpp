@@ -5,7 +5,9 @@
 #include "platform/PlatformError.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -42,6 +44,25 @@ QStringList layout(const TestFolder& source, const TestFolder& destination,
     return files;
 }
 
+// Every entry under a folder, by its path there, with a file's bytes.
+QStringList everythingIn(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator entry(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (entry.hasNext()) {
+        const QFileInfo info(entry.next());
+        QFile file(info.filePath());
+        entries << QDir(folder).relativeFilePath(info.filePath()) +
+                       (info.isDir() ? QStringLiteral("/")
+                        : file.open(QIODevice::ReadOnly)
+                            ? QStringLiteral(" ") + QString::fromLatin1(file.readAll())
+                            : QStringLiteral(" ?"));
+    }
+    entries.sort();
+    return entries;
+}
+
 } // namespace
 
 class TestPageAnalysis : public QObject {
@@ -50,6 +71,8 @@ class TestPageAnalysis : public QObject {
 private slots:
     void filesThePage_data();
     void filesThePage();
+    void aMoveThatCannotHappenRenamesNothing_data();
+    void aMoveThatCannotHappenRenamesNothing();
     void handsBackThePageTextAndItsCharset_data();
     void handsBackThePageTextAndItsCharset();
     void refusesAPageThatCannotBeLoaded_data();
@@ -131,12 +154,13 @@ void TestPageAnalysis::filesThePage_data()
         << QStringList{number, QStringLiteral(
                                    "renaming FAILED: в каталоге уже есть 12345.htm, тот же файл")}
         << QStringList{QStringLiteral("src/12345.htm*"), QStringLiteral("src/a.htm*")};
-    QTest::newRow("move onto an existing name fails and keeps both")
+    QTest::newRow("move onto an existing name fails and keeps both, the page unrenamed")
         << page << QStringLiteral("9") << true << true << dst
         << QStringList{QStringLiteral("dst/12345.htm")}
-        << QStringList{number, QStringLiteral("renaming ok"),
-                       QStringLiteral("moving FAILED: в архиве уже есть 12345.htm, другой файл")}
-        << QStringList{QStringLiteral("dst/12345.htm="), QStringLiteral("src/12345.htm*")};
+        << QStringList{number,
+                       QStringLiteral("moving FAILED: в архиве уже есть 12345.htm, другой файл"),
+                       QStringLiteral("имя файла оставлено прежним")}
+        << QStringList{QStringLiteral("dst/12345.htm="), QStringLiteral("src/a.htm*")};
     QTest::newRow("move onto a copy of the page says it is the same file")
         << page << QStringLiteral("9") << false << true << dst
         << QStringList{QStringLiteral("dst/12345.htm*")}
@@ -155,8 +179,8 @@ void TestPageAnalysis::filesThePage_data()
         QTest::addRow("the digital name %s is kept for the index", index)
             << pageNamed(index) << QStringLiteral("9") << true << true << dst << QStringList()
             << QStringList{QStringLiteral("Номер страницы ") + name,
-                           QStringLiteral("renaming FAILED") + kept,
-                           QStringLiteral("moving FAILED") + kept}
+                           QStringLiteral("moving FAILED") + kept,
+                           QStringLiteral("имя файла оставлено прежним")}
             << QStringList{QStringLiteral("src/a.htm*")};
     }
     QTest::newRow("no digital name: no renaming, the move fails")
@@ -278,6 +302,81 @@ void TestPageAnalysis::filesThePage()
     }
 }
 
+void TestPageAnalysis::aMoveThatCannotHappenRenamesNothing_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QStringList>("archive"); // what it holds: "name*" the page's bytes, "name/"
+    QTest::addColumn<bool>("readOnly");       // the archive without write permission
+    QTest::addColumn<QString>("reason");
+
+    const QStringList none;
+    QTest::newRow("the number taken, the same bytes")
+        << page << QStringList{QStringLiteral("12345.htm*")} << false
+        << QStringLiteral("в архиве уже есть 12345.htm, тот же файл");
+    QTest::newRow("the number taken, other bytes")
+        << page << QStringList{QStringLiteral("12345.htm")} << false
+        << QStringLiteral("в архиве уже есть 12345.htm, другой файл");
+    QTest::newRow("the companion folder's name taken")
+        << page << QStringList{QStringLiteral("a_files/"), QStringLiteral("a_files/x.png")} << false
+        << QStringLiteral("в архиве уже есть папка a_files, с другими");
+    QTest::newRow("the archive cannot be written")
+        << page << none << true << QStringLiteral("в каталог архива нельзя писать");
+    QTest::newRow("the name refused")
+        << pageNamed("index.html") << none << false
+        << QStringLiteral("имя index.html оставлено для индекса каталога");
+}
+
+// Whatever can be known before a file is touched keeps the page under its
+// saved name, with its folder, and the archive as it was.
+void TestPageAnalysis::aMoveThatCannotHappenRenamesNothing()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QStringList, archive);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+
+    const TestFolder source, target;
+    source.write(QStringLiteral("a.htm"), contents);
+    source.makeFolder(QStringLiteral("a_files"));
+    source.write(QStringLiteral("a_files/x.png"), "picture");
+    for (const QString& entry : archive) {
+        if (entry.endsWith(u'/'))
+            target.makeFolder(entry.chopped(1));
+        else if (entry.endsWith(u'*'))
+            target.write(entry.chopped(1), contents);
+        else
+            target.write(entry, other);
+    }
+    const QFile::Permissions writable = QFile::permissions(target.path());
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(target.path(), writable); });
+    if (readOnly) {
+        QVERIFY(QFile::setPermissions(target.path(), QFile::ReadOwner | QFile::ExeOwner));
+        QFile probe(target.path(QStringLiteral("probe")));
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QSKIP("this user writes into a folder without write permission");
+        }
+    }
+    const QStringList sourceBefore = everythingIn(source.path());
+    const QStringList archiveBefore = everythingIn(target.path());
+
+    const PageFiling filing =
+        PlanPageFiling({source.path(), QStringLiteral("9"), true, true, target.path()});
+    QStringList lines;
+    const PageAnalysis analysis =
+        AnalysePage(filing, QStringLiteral("a.htm"), [&](const QString& line) { lines << line; });
+
+    QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("moving FAILED: ") + reason,
+                                        QStringLiteral("имя файла оставлено прежним")}));
+    QVERIFY(analysis.filingFailed);
+    QVERIFY(!analysis.moved);
+    QVERIFY(!analysis.renamedItemText);
+    QVERIFY(!analysis.filed);
+    QCOMPARE(everythingIn(source.path()), sourceBefore);
+    QCOMPARE(source.contents(QStringLiteral("a.htm")), contents);
+    QCOMPARE(everythingIn(target.path()), archiveBefore);
+}
+
 void TestPageAnalysis::handsBackThePageTextAndItsCharset_data()
 {
     QTest::addColumn<QByteArray>("contents");
@@ -391,8 +490,8 @@ void TestPageAnalysis::neverUsesADigitalNameThatLeavesTheFolder()
     QVERIFY(!analysis.moved);
     const QString reason = QStringLiteral(": имя «") + QString::fromLatin1(name) +
                            QStringLiteral("» не годится для файла");
-    QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("renaming FAILED") + reason,
-                                        QStringLiteral("moving FAILED") + reason}));
+    QCOMPARE(lines.mid(3), (QStringList{QStringLiteral("moving FAILED") + reason,
+                                        QStringLiteral("имя файла оставлено прежним")}));
     QCOMPARE(parent.contents(QStringLiteral("src/a.htm")), pageNamed(name));
     QVERIFY(!parent.exists(QStringLiteral("escaped.htm")));
     QVERIFY(!parent.exists(QStringLiteral("src/escaped.htm")));

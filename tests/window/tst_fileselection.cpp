@@ -325,10 +325,10 @@ void TestFileSelection::aClickedPageThatStaysKeepsItsItem()
     FileListBox* const list = window.list();
     mouseOn(list->viewport(), QTest::MouseClick, centreOf(list, 1));
 
-    QCOMPARE(window.logLines().last(),
-             QStringLiteral("moving FAILED: в архиве уже есть 102.htm, другой файл"));
-    QCOMPARE(window.items(), (QStringList{listed.items[0], QStringLiteral("102.htm"),
-                                          listed.items[2], listed.items[3]}));
+    QCOMPARE(window.logLines().mid(window.logLines().size() - 2),
+             (QStringList{QStringLiteral("moving FAILED: в архиве уже есть 102.htm, другой файл"),
+                          QStringLiteral("имя файла оставлено прежним")}));
+    QCOMPARE(window.items(), listed.items);
     QCOMPARE(list->selectedRow(), 1);
     QCOMPARE(window.status(), found);
 }

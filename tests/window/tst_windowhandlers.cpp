@@ -630,17 +630,20 @@ void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled_data()
 {
     QTest::addColumn<QString>("destination"); // "taken", "source"
     QTest::addColumn<QString>("lastLine");    // how each filed page's last line begins
+    QTest::addColumn<int>("renamed");
 
+    // Refused before the rename, so that the pages keep their saved names.
     QTest::newRow("other pages under the same names in the destination")
-        << QStringLiteral("taken") << QStringLiteral("moving FAILED: в архиве уже есть 10");
+        << QStringLiteral("taken") << QStringLiteral("moving FAILED: в архиве уже есть 10") << 0;
     QTest::newRow("the source folder as destination")
-        << QStringLiteral("source") << QStringLiteral("cannot rename : dir1 = dir2");
+        << QStringLiteral("source") << QStringLiteral("cannot rename : dir1 = dir2") << 3;
 }
 
 void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled()
 {
     QFETCH(QString, destination);
     QFETCH(QString, lastLine);
+    QFETCH(int, renamed);
 
     const WindowUnderTest window;
     const SavedPages saved;
@@ -655,8 +658,9 @@ void TestWindowHandlers::theBatchSummaryCountsWhatWasNotFiled()
     QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
                            [&](const QString& line) { return line.startsWith(lastLine); }),
              3);
-    QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: 3, "
-                                             "перемещено: 0, ошибок: 3"));
+    QCOMPARE(window.status(), QStringLiteral("Проанализировано: 4, переименовано: %1, "
+                                             "перемещено: 0, ошибок: 3")
+                                  .arg(renamed));
     QCOMPARE(window.items().size(), 4); // no page moved, so every item stays
 }
 

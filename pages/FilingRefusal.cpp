@@ -1,0 +1,54 @@
+#include "FilingRefusal.h"
+
+#include "CompanionMove.h"
+#include "FileComparison.h"
+#include "FilingFailure.h"
+#include "TargetName.h"
+#include "platform/FileNames.h"
+#include "platform/FileStatus.h"
+
+namespace {
+
+// Why a file standing at the target keeps the page out, its bytes compared.
+QString takenBy(FilingStep step, const PageToFile& page, const QString& target)
+{
+    const std::optional<bool> same = holdTheSameBytes(page.path, target);
+    return FilingFailureReason(step, page.name, std::make_error_code(std::errc::file_exists),
+                               !same   ? ExistingTarget::NotCompared
+                               : *same ? ExistingTarget::SameBytes
+                                       : ExistingTarget::OtherBytes);
+}
+
+std::optional<QString> refusedName(FilingStep step, const QString& name)
+{
+    if (const std::error_code refused = checkTargetName(name))
+        return FilingFailureReason(step, name, refused);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> moveRefusal(const PageFiling& filing, const PageToFile& page)
+{
+    if (page.sharedFolder)
+        return page.sharedFolder;
+    if (std::optional<QString> refused = refusedName(FilingStep::Move, page.name))
+        return refused;
+    if (!filing.destinationTakesFiles)
+        return QStringLiteral("в каталог архива нельзя писать");
+    if (const QString target = composePath(filing.destinationFolder, page.name); pathExists(target))
+        return takenBy(FilingStep::Move, page, target);
+    for (const QString& folder : page.folders)
+        if (pathExists(composePath(filing.destinationFolder, folder)))
+            return alreadyInTheArchive(filing.sourceFolder, filing.destinationFolder, folder);
+    return std::nullopt;
+}
+
+std::optional<QString> renameRefusal(const PageFiling& filing, const PageToFile& page)
+{
+    if (std::optional<QString> refused = refusedName(FilingStep::Rename, page.name))
+        return refused;
+    if (const QString target = composePath(filing.sourceFolder, page.name); pathExists(target))
+        return takenBy(FilingStep::Rename, page, target);
+    return std::nullopt;
+}
