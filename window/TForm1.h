@@ -12,10 +12,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct BatchTally;
 struct PageAnalysis;
 struct PageFiling;
+struct PlannedPage;
 class DesignLayout;
 class FileListBox;
 class QCheckBox;
@@ -49,7 +52,7 @@ public:
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
-    static constexpr int componentCount = 17;
+    static constexpr int componentCount = 18;
     // The components in the order the window was designed with.
     const std::array<QWidget*, componentCount>& Components() const { return m_components; }
 
@@ -66,6 +69,8 @@ public:
     void Button1Click();
     void ListBox1Click();
     void Button2Click();
+    // Shows what Button2Click would do now, touching nothing, and runs it on request.
+    void PlanButtonClick();
     void Button3Click(QObject* Sender);
     void UndoButtonClick();
 
@@ -96,6 +101,8 @@ private:
     // Shows and records a page's analysis; whether the page moved away.
     bool takeAnalysis(int row, PageAnalysis analysis, BatchTally& tally, FilingRecord& filed);
     void keepFiling(FilingRecord filed);
+    // The plan of the listed pages; nothing when refused or stopped.
+    std::optional<std::vector<PlannedPage>> planFromControls();
     void showHeldBack();
 
     void showMessage(const QString& text);
@@ -123,6 +130,7 @@ private:
     TDirectoryEdit* DirectoryEdit1 = nullptr;
     FileListBox* ListBox1 = nullptr;
     QPushButton* Button2 = nullptr;
+    QPushButton* PlanButton = nullptr;
     QCheckBox* RenameCheckBox = nullptr;
     TDirectoryEdit* DirectoryEdit2 = nullptr;
     QCheckBox* CheckBox1 = nullptr;

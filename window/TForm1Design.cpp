@@ -237,19 +237,21 @@ std::array<TForm1::ComponentDesign, TForm1::componentCount> TForm1::design()
          {}, QStringLiteral("список файлов html"), {}, 5},
         {kind<QPushButton>(&TForm1::Button2), "Button2", "TabSheet1", {288, 200, 49, 25}, bottomLeft,
          QStringLiteral("Анализ"), QStringLiteral("Обработка файлов"), {}, 6},
+        {kind<QPushButton>(&TForm1::PlanButton), "PlanButton", "TabSheet1", {288, 225, 49, 23}, bottomLeft,
+         QStringLiteral("План"), QStringLiteral("Показать, что сделает «Анализ», ничего не трогая"), {}, 7},
         {kind<QCheckBox>(&TForm1::RenameCheckBox), "RenameCheckBox", "TabSheet1", {352, 203, 137, 17}, bottomLeft,
-         QStringLiteral("Rename to digital name"), {}, {}, 7},
+         QStringLiteral("Rename to digital name"), {}, {}, 8},
         {kind<TDirectoryEdit>(&TForm1::DirectoryEdit2), "DirectoryEdit2", "TabSheet1", {216, 248, 265, 21}, bottomAcross,
-         home, QStringLiteral("Куда складывать файлы"), {}, 8},
+         home, QStringLiteral("Куда складывать файлы"), {}, 9},
         {kind<QCheckBox>(&TForm1::CheckBox1), "CheckBox1", "TabSheet1", {352, 224, 137, 17}, bottomLeft,
-         QStringLiteral("Переложить в каталог"), {}, {}, 9},
+         QStringLiteral("Переложить в каталог"), {}, {}, 10},
         {kind<QPushButton>(&TForm1::Button3), "Button3", "TabSheet1", {384, 8, 97, 25}, topRight,
          QStringLiteral("Создать индекс"),
          QStringLiteral("положить index.html в соответствующий каталог. <title></title> не анализируется"),
-         QStringLiteral("Создать индекс каталога, откуда брать файлы"), 10},
+         QStringLiteral("Создать индекс каталога, откуда брать файлы"), 11},
         {kind<QPushButton>(&TForm1::Button4), "Button4", "TabSheet1", {384, 276, 97, 25}, bottomRight,
          QStringLiteral("Создать индекс"), QStringLiteral("положить index.html в соответствующий каталог"),
-         QStringLiteral("Создать индекс каталога, куда складывать файлы"), 11},
+         QStringLiteral("Создать индекс каталога, куда складывать файлы"), 12},
         // clang-format on
     }};
 }
@@ -304,7 +306,7 @@ void TForm1::setUpParticularComponents()
     LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     // Return and Enter press the focused button, as Space does.
-    for (QPushButton* const button : {Button1, Button2, Button3, Button4})
+    for (QPushButton* const button : {Button1, Button2, PlanButton, Button3, Button4})
         button->setAutoDefault(true);
 
     Label2->setAlignment(Qt::AlignCenter);
@@ -402,6 +404,7 @@ void TForm1::connectEvents()
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ListBox1, &FileListBox::selectionMadeByUser, this, &TForm1::ListBox1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(PlanButton, &QPushButton::clicked, this, &TForm1::PlanButtonClick);
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button3Click(Button4); });
     connect(UndoButton, &QPushButton::clicked, this, &TForm1::UndoButtonClick);
