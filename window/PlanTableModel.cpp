@@ -1,17 +1,31 @@
 #include "PlanTableModel.h"
 
+PlanTableModel::Row PlanTableModel::rowOf(const PlannedPage& page)
+{
+    Row row;
+    row.goes = !page.destination.isEmpty();
+    const QString note =
+        row.goes && page.reason.isEmpty() ? page.folders.join(QStringLiteral(", ")) : page.reason;
+    row.texts.reserve(page.savedName.size() + page.number.size() + page.newName.size() +
+                      note.size());
+    row.texts += page.savedName;
+    row.numberAt = int(row.texts.size());
+    row.texts += page.number;
+    row.newNameAt = int(row.texts.size());
+    row.texts += page.newName;
+    row.noteAt = int(row.texts.size());
+    row.texts += note;
+    return row;
+}
+
 PlanTableModel::PlanTableModel(const std::vector<PlannedPage>& pages, QObject* parent)
     : QAbstractTableModel(parent)
 {
     m_rows.reserve(pages.size());
     for (const PlannedPage& page : pages) {
-        const bool goes = !page.destination.isEmpty();
-        if (goes)
+        if (!page.destination.isEmpty())
             m_destination = page.destination;
-        m_rows.push_back(
-            {page.savedName, page.number, page.newName,
-             goes && page.reason.isEmpty() ? page.folders.join(QStringLiteral(", ")) : page.reason,
-             goes});
+        m_rows.push_back(rowOf(page));
     }
 }
 
@@ -28,10 +42,10 @@ int PlanTableModel::columnCount(const QModelIndex& parent) const
 QString PlanTableModel::outcomeOf(const Row& row) const
 {
     if (!row.goes)
-        return row.note.isEmpty() ? QStringLiteral("остаётся в каталоге") : row.note;
-    if (row.note.isEmpty())
+        return row.note().isEmpty() ? QStringLiteral("остаётся в каталоге") : row.note().toString();
+    if (row.note().isEmpty())
         return m_destination;
-    return m_destination + QStringLiteral(", с папками: ") + row.note;
+    return m_destination + QStringLiteral(", с папками: ") + row.note().toString();
 }
 
 QVariant PlanTableModel::data(const QModelIndex& index, int role) const
@@ -41,11 +55,11 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const
     const Row& row = m_rows[std::size_t(index.row())];
     switch (index.column()) {
     case SavedName:
-        return row.savedName;
+        return row.savedName().toString();
     case Number:
-        return row.number;
+        return row.number().toString();
     case NewName:
-        return row.newName;
+        return row.newName().toString();
     case Outcome:
         return outcomeOf(row);
     default:
@@ -73,13 +87,8 @@ QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, in
 
 qsizetype PlanTableModel::bytesHeld() const
 {
-    // A text that rows share (a reason said of many) counts once per row: at most.
-    const auto textBytes = [](const QString& text) {
-        return qsizetype(text.capacity() * sizeof(QChar));
-    };
     qsizetype bytes = qsizetype(m_rows.capacity() * sizeof(Row));
     for (const Row& row : m_rows)
-        bytes += textBytes(row.savedName) + textBytes(row.number) + textBytes(row.newName) +
-                 textBytes(row.note);
+        bytes += qsizetype(row.texts.capacity() * sizeof(QChar));
     return bytes;
 }
