@@ -4,6 +4,7 @@
 #include "LogView.h"
 #include "OverrideCursor.h"
 #include "PageBodyView.h"
+#include "PlanDialog.h"
 #include "TDirectoryEdit.h"
 #include "UndoButton.h"
 #include "WorkProgress.h"
@@ -14,6 +15,7 @@
 #include "folders/InterruptedMoves.h"
 #include "folders/MissingFolder.h"
 #include "folders/PageFileScan.h"
+#include "pages/FilingPlan.h"
 #include "pages/GroupedFiling.h"
 #include "pages/PageAnalysis.h"
 #include "pages/PageCharset.h"
@@ -392,6 +394,41 @@ void TForm1::Button2Click()
         m_heldBack.takeOutRows(std::move(moved));
         finishBatchLog(tally, stopped ? tally.stoppedSummary(count) : tally.summary());
     });
+}
+
+std::optional<std::vector<PlannedPage>> TForm1::planFromControls()
+{
+    const OverrideCursor busy(Qt::WaitCursor);
+    const int count = ListBox1->count();
+    PageFiling filing = filingFromControls();
+    // The archive is settled as for the batch, before any page is read.
+    if (count > 0 && !settleDestination(filing))
+        return std::nullopt;
+    WorkProgress progress(
+        *this, *m_clock, count,
+        [this](int done) { return QStringLiteral("План: ") + ListBox1->item(done - 1)->text(); },
+        [this] { showHeldBack(); });
+    FilingPlanner planner(filing);
+    std::vector<PlannedPage> pages;
+    pages.reserve(std::size_t(count));
+    for (int row = 0; row < count; ++row) {
+        pages.push_back(planner.plan(ListBox1->item(row)->text()));
+        if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count)
+            return std::nullopt;
+    }
+    return pages;
+}
+
+void TForm1::PlanButtonClick()
+{
+    std::optional<std::vector<PlannedPage>> pages;
+    runHandler([this, &pages] { pages = planFromControls(); });
+    if (!pages)
+        return;
+    PlanDialog dialog(*pages, this);
+    pages.reset(); // the dialog's table holds what it shows
+    if (dialog.exec() == QDialog::Accepted)
+        Button2Click();
 }
 
 void TForm1::Button3Click(QObject* Sender)

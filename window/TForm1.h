@@ -13,10 +13,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct BatchTally;
 struct PageAnalysis;
 struct PageFiling;
+struct PlannedPage;
 class DesignLayout;
 class FileListBox;
 class QCheckBox;
@@ -67,6 +70,8 @@ public:
     void Button1Click();
     void ListBox1Click();
     void Button2Click();
+    // Shows what Button2Click would do now, touching nothing, and runs it on request.
+    void PlanButtonClick();
     void Button3Click(QObject* Sender);
     void UndoButtonClick();
 
@@ -100,6 +105,8 @@ private:
     // Shows and records a page's analysis; whether the page moved away.
     bool takeAnalysis(int row, PageAnalysis analysis, BatchTally& tally, FilingRecord& filed);
     void keepFiling(FilingRecord filed, QString what);
+    // The plan of the listed pages; nothing when refused or stopped.
+    std::optional<std::vector<PlannedPage>> planFromControls();
     void showHeldBack();
 
     void showMessage(const QString& text);
@@ -134,6 +141,7 @@ private:
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* UndoButton = nullptr; // in the status bar, beside the summary
+    QPushButton* PlanButton = nullptr; // under Button2, after it in the focus chain
     std::array<QWidget*, componentCount> m_components{};
     DesignLayout* m_pageLayout = nullptr;
 };

@@ -293,6 +293,16 @@ void TForm1::createComponents()
 // status bar, the page of the page control, and the text boxes' wrapping.
 void TForm1::setUpParticularComponents()
 {
+    // "План" is an addition to the design: under "Анализ" and after it in the
+    // focus chain, with no tab-order number of the design's own.
+    PlanButton = new QPushButton(TabSheet1);
+    PlanButton->setObjectName(QStringLiteral("PlanButton"));
+    PlanButton->setGeometry(scaledRect({288, 225, 49, 23}, m_designScale));
+    setCaption(PlanButton, QStringLiteral("План"));
+    describe(PlanButton, QStringLiteral("План"),
+             QStringLiteral("Показать, что сделает «Анализ», ничего не трогая"), {});
+    m_pageLayout->place(PlanButton, {Dock::None, Anchor::Left | Anchor::Bottom});
+
     setCentralWidget(PageControl1);
     PageControl1->addTab(TabSheet1, pageCaption);
     setStatusBar(StatusBar1);
@@ -305,7 +315,7 @@ void TForm1::setUpParticularComponents()
     LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     // Return and Enter press the focused button, as Space does.
-    for (QPushButton* const button : {Button1, Button2, Button3, Button4})
+    for (QPushButton* const button : {Button1, Button2, PlanButton, Button3, Button4})
         button->setAutoDefault(true);
 
     Label2->setAlignment(Qt::AlignCenter);
@@ -338,8 +348,11 @@ void TForm1::chainFocusByTabOrder()
 
     // The page control comes first in the window; the page's controls follow it.
     QList<QWidget*> chain = focusWidgetsOf(PageControl1);
-    for (const auto& [number, control] : numbered)
+    for (const auto& [number, control] : numbered) {
         chain += focusWidgetsOf(control);
+        if (control == Button2)
+            chain += PlanButton;
+    }
     // The status bar's button comes after the page's controls.
     chain += UndoButton;
     for (qsizetype at = 1; at < chain.size(); ++at)
@@ -399,6 +412,7 @@ void TForm1::connectEvents()
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ListBox1, &FileListBox::selectionMadeByUser, this, &TForm1::ListBox1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(PlanButton, &QPushButton::clicked, this, &TForm1::PlanButtonClick);
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button3Click(Button4); });
     connect(UndoButton, &QPushButton::clicked, this, &TForm1::UndoButtonClick);

@@ -77,10 +77,10 @@ sums_match() { # a list of sums made in a folder, and that folder
     (cd "$2" && md5sum --quiet -c "$1") >/dev/null 2>&1
 }
 
-# Tab order from the list: Button2, RenameCheckBox,
+# Tab order from the list: Button2, PlanButton, RenameCheckBox,
 # DirectoryEdit2 (box, button), CheckBox1. The archive box is not touched.
 focus_file_list
-key Tab Tab space # RenameCheckBox ticked
+key Tab Tab Tab space # RenameCheckBox ticked
 key Tab Tab Tab space # CheckBox1 ticked
 focus_file_list
 key shift+Tab shift+Tab # DirectoryEdit1

@@ -129,7 +129,7 @@ focus_file_list() {
 
 # The tab order of real_window.sh.
 focus_file_list
-key Tab Tab space             # RenameCheckBox ticked
+key Tab Tab Tab space         # RenameCheckBox ticked
 key Tab                       # DirectoryEdit2
 replace_text 'V:\archive'
 key Tab Tab space             # CheckBox1 ticked
@@ -150,7 +150,7 @@ wait_for "the three pages of forum 27 to reach the archive" filed
 
 day_before=$(date +%d.%m.%Y)
 focus_file_list
-key Tab Tab Tab Tab Tab Tab Tab space # Button4: the lower "Создать индекс"
+key Tab Tab Tab Tab Tab Tab Tab Tab space # Button4: the lower "Создать индекс"
 wait_for "the archive's index.html" test -s "$archive/index.html"
 sleep 1 # the index is renamed into place complete; let the program settle
 

@@ -48,9 +48,12 @@ QString accessibleText(QWidget* widget, QAccessible::Text kind)
 }
 
 // The control a focused widget belongs to: itself or a numbered ancestor.
+// The numbered control a focused widget belongs to; "План", an addition to
+// the design, stands for itself.
 QWidget* numberedOwner(QWidget* widget)
 {
-    while (widget != nullptr && !widget->property(tabOrderProperty).isValid())
+    while (widget != nullptr && !widget->property(tabOrderProperty).isValid() &&
+           widget->objectName() != QLatin1String("PlanButton"))
         widget = widget->parentWidget();
     return widget;
 }
@@ -359,7 +362,7 @@ void TestMainWindow::tabKeyFollowsTheTabOrder()
     // hint, which shows as its tooltip, as the description. Each folder box
     // is its line and then its browse button.
     QStringList visited;
-    for (int press = 0; press < 15; ++press) {
+    for (int press = 0; press < 16; ++press) {
         QWidget* const focused = QApplication::focusWidget();
         QWidget* const owner = numberedOwner(focused);
         QVERIFY2(owner != nullptr, focused->metaObject()->className());
@@ -384,6 +387,7 @@ void TestMainWindow::tabKeyFollowsTheTabOrder()
                        "файлы"),
         QStringLiteral("ListBox1: список файлов html / список файлов html"),
         QStringLiteral("Button2: Анализ / Обработка файлов"),
+        QStringLiteral("PlanButton: План / Показать, что сделает «Анализ», ничего не трогая"),
         QStringLiteral("RenameCheckBox: Rename to digital name"),
         QStringLiteral("DirectoryEdit2: Куда складывать файлы / Куда складывать файлы"),
         QStringLiteral("DirectoryEdit2 button: Выбрать каталог, куда складывать файлы / Куда "

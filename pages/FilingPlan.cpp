@@ -1,0 +1,117 @@
+#include "FilingPlan.h"
+
+#include "CharsetPrescan.h"
+#include "CompanionFolder.h"
+#include "CompanionMove.h"
+#include "DigitalName.h"
+#include "FilingRefusal.h"
+#include "NameForLog.h"
+#include "platform/FileNames.h"
+#include "platform/FolderNames.h"
+#include "platform/PageTextStream.h"
+#include "platform/PlatformError.h"
+
+FilingPlanner::FilingPlanner(const PageFiling& filing)
+    : m_filing(filing),
+      m_claims(filing.companionClaims
+                   ? filing.companionClaims
+                   : std::make_shared<CompanionClaims>(filing.sourceFolder, filing.bodyCapacity))
+{}
+
+PlannedPage FilingPlanner::plan(const QString& itemName)
+{
+    PlannedPage page{itemName, {}, {}, {}, {}, {}};
+    QByteArray text;
+    try {
+        text = readPageText(composePath(m_filing.sourceFolder, itemName), m_filing.bodyCapacity);
+    } catch (const PlatformError& error) {
+        page.reason = error.message();
+        return page;
+    }
+    const PageCharset charset = prescanCharset(text);
+    page.number = decodeDigitalName(FindDigitalName(text, charset, [](const QString&) {}), charset);
+    if (!m_filing.forumMarker || text.indexOf(*m_filing.forumMarker) < 0) {
+        page.reason = QStringLiteral("тема другого форума");
+        return page;
+    }
+    switch (m_filing.move) {
+    case PageMove::IntoAMissingFolder:
+        page.reason = QStringLiteral("нет каталога архива");
+        break;
+    case PageMove::NoFolderChosen:
+        page.reason = QStringLiteral("не выбран каталог архива");
+        break;
+    case PageMove::IntoTheDestination:
+        planMove(page, text, charset);
+        break;
+    case PageMove::None:
+    case PageMove::IntoTheSource:
+        if (!m_filing.renames && m_filing.move == PageMove::None)
+            page.reason = QStringLiteral("не выбрано ни переименование, ни перенос");
+        else
+            planRename(page);
+        if (m_filing.move == PageMove::IntoTheSource && page.reason.isEmpty())
+            page.reason = QStringLiteral("каталог архива — тот же, что исходный");
+        break;
+    }
+    return page;
+}
+
+void FilingPlanner::planMove(PlannedPage& page, const QByteArray& text, PageCharset charset)
+{
+    const QStringList companions =
+        companionFolders(page.savedName, text, charset, m_claims->foldersBeside());
+    const PageToFile toFile{composePath(m_filing.sourceFolder, page.savedName), page.number,
+                            companions,
+                            sharedCompanionRefusal(*m_claims, companions, page.savedName)};
+    if (const std::optional<QString> refused = moveRefusal(m_filing, toFile)) {
+        page.reason = *refused;
+        return;
+    }
+    if (const QString taken = takenEarlier(page.number); !taken.isEmpty()) {
+        page.reason = taken;
+        return;
+    }
+    take(page.number, page.savedName);
+    page.newName = page.number;
+    page.destination = m_filing.destinationFolder;
+    page.folders = companions;
+}
+
+void FilingPlanner::planRename(PlannedPage& page)
+{
+    if (!m_filing.renames)
+        return;
+    if (page.number.isEmpty()) {
+        page.reason = QStringLiteral("нет цифрового имени");
+        return;
+    }
+    if (page.number != page.savedName) {
+        const PageToFile toFile{
+            composePath(m_filing.sourceFolder, page.savedName), page.number, {}, std::nullopt};
+        if (const std::optional<QString> refused = renameRefusal(m_filing, toFile)) {
+            page.reason = *refused;
+            return;
+        }
+        if (const QString taken = takenEarlier(page.number); !taken.isEmpty()) {
+            page.reason = taken;
+            return;
+        }
+    }
+    take(page.number, page.savedName);
+    page.newName = page.number;
+}
+
+QString FilingPlanner::takenEarlier(const QString& name) const
+{
+    const auto first = m_taken.constFind(fileNameKey(name));
+    if (first == m_taken.cend())
+        return {};
+    return QStringLiteral("имя ") + NameForLog(name) + QStringLiteral(" займёт страница ") +
+           NameForLog(*first);
+}
+
+void FilingPlanner::take(const QString& name, const QString& page)
+{
+    m_taken.insert(fileNameKey(name), page);
+}
