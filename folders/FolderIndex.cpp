@@ -3,6 +3,7 @@
 #include "IndexLink.h"
 #include "PageFileScan.h"
 #include "pages/PageTitle.h"
+#include "pages/Trim.h"
 #include "platform/Cp1251.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
@@ -23,7 +24,7 @@ const QString headingStart = QStringLiteral("<h2>Форум ");
 
 QByteArray headingLine(const FolderIndexInput& input)
 {
-    return encodeCp1251WithReferences(headingStart + input.forumNumber +
+    return encodeCp1251WithReferences(headingStart + Trim(input.forumNumber) +
                                       QStringLiteral(" на Вельтрани. Сохраненные сообщения</h2>"
                                                      "<font size=-1>Обновлено ") +
                                       input.dateText + QStringLiteral("</font><br>"));

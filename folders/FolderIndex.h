@@ -16,7 +16,7 @@ enum class IndexLinkText {
 // What writing a folder's index reads from the window.
 struct FolderIndexInput {
     QString folder;      // as typed; paths are built from it untrimmed
-    QString forumNumber; // as typed, for the heading
+    QString forumNumber; // as typed; the heading leaves out blanks around it
     QString dateText;    // today's date in the user's short format, taken when asked
     IndexLinkText linkText = IndexLinkText::BaseName;
 };

@@ -99,8 +99,14 @@ void TestPageAnalysis::filesThePage_data()
         << dst << QStringList()
         << QStringList{number, QStringLiteral("Не найден текст темы с форума на Вельтрани")}
         << QStringList{QStringLiteral("src/a.htm*")};
-    QTest::newRow("a blank in the forum number is part of the marker")
-        << page << QStringLiteral("9 ") << true << true << dst << QStringList()
+    QTest::newRow("blanks around the forum number are left out of the marker")
+        << pageNamed("12345.htm", "14") << QStringLiteral(" \t14 ") << true << true << dst
+        << QStringList()
+        << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("dst/12345.htm*")};
+    QTest::newRow("a blank inside the forum number is part of the marker")
+        << pageNamed("12345.htm", "14") << QStringLiteral("1 4") << true << true << dst
+        << QStringList()
         << QStringList{number, QStringLiteral("Не найден текст темы с форума на Вельтрани")}
         << QStringList{QStringLiteral("src/a.htm*")};
     QTest::newRow("a forum number the code page lacks matches no page")
