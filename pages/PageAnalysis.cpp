@@ -5,6 +5,7 @@
 #include "DigitalName.h"
 #include "FileComparison.h"
 #include "FilingFailure.h"
+#include "ForumNumbers.h"
 #include "NameForLog.h"
 #include "TargetName.h"
 #include "platform/FileMove.h"
@@ -154,6 +155,7 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
 
     if (!filing.forumMarker || analysis.pageText.indexOf(*filing.forumMarker) < 0) {
         AddLog(QStringLiteral("Не найден текст темы с форума на Вельтрани"));
+        analysis.otherForums = ForumNumbersIn(analysis.pageText);
         return page;
     }
     if (filing.move == PageMove::IntoAMissingFolder)

@@ -14,6 +14,7 @@
 #include "folders/InterruptedMoves.h"
 #include "folders/MissingFolder.h"
 #include "folders/PageFileScan.h"
+#include "pages/ForumCensus.h"
 #include "pages/GroupedFiling.h"
 #include "pages/PageAnalysis.h"
 #include "pages/PageCharset.h"
@@ -272,6 +273,7 @@ void TForm1::Button2Click()
         const ScrollOnceAtEnd scroll(*ListBox1);
         const int count = ListBox1->count();
         const PageFiling filing = filingFromControls();
+        ForumCensus census(forum_num->text());
         // Refused before any page is touched; an empty list touches none.
         if (const std::optional<QString> refusal = MissingDestinationRefusal(filing);
             refusal && count > 0) {
@@ -313,6 +315,7 @@ void TForm1::Button2Click()
                 atHand = row;
                 ++tally.analysed;
                 grouped.analyse(ListBox1->item(row)->text(), [&, row](PageAnalysis analysis) {
+                    census.count(analysis);
                     if (takeAnalysis(row, std::move(analysis), tally, filed))
                         moved.push_back(row);
                 });
@@ -326,6 +329,8 @@ void TForm1::Button2Click()
                 }
             }
             grouped.commit();
+            if (const std::optional<QString> line = census.noPageOfTheForumLine())
+                AddLog(*line);
         } catch (...) {
             // A page that cannot be analysed raises only once the group
             // before it is made and logged.

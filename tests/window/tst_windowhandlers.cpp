@@ -100,6 +100,8 @@ private slots:
     void fillAsksForWhatIsMissing();
     void analysisFilesEveryListedPage_data();
     void analysisFilesEveryListedPage();
+    void aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages_data();
+    void aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages();
     void analysisFirstNamesTheFilesOfInterruptedMoves_data();
     void analysisFirstNamesTheFilesOfInterruptedMoves();
     void aPageThatIsGoneEndsTheAnalysisWithTheErrorReport_data();
@@ -280,6 +282,40 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
     QCOMPARE(window.list()->selectedRow(), lastLeft ? -1 : expectedItems.size() - 1);
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages_data()
+{
+    QTest::addColumn<QString>("forum");
+    QTest::addColumn<QString>("line"); // after the last page's lines; empty for none
+
+    QTest::newRow("the forum of three of the pages") << QStringLiteral("9") << QString();
+    QTest::newRow("the forum of one of the pages, typed among blanks")
+        << QStringLiteral(" 19 ") << QString();
+    QTest::newRow("the forum of none of the pages")
+        << QStringLiteral("14")
+        << QStringLiteral(
+               "Ни одна страница не с форума 14; на страницах форум 9 (3), форум 19 (1)");
+}
+
+void TestWindowHandlers::aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages()
+{
+    QFETCH(QString, forum);
+    QFETCH(QString, line);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    fill(window, saved);
+    window.find<QLineEdit>("forum_num")->setText(forum);
+    window.setChoices(false, false);
+    window.click("Button2");
+
+    QCOMPARE(window.analyses(), 4);
+    const QStringList lines = window.logLines();
+    QCOMPARE(lines.filter(QStringLiteral("Ни одна страница")),
+             line.isEmpty() ? QStringList() : QStringList{line});
+    if (!line.isEmpty()) // after the last page's lines
+        QCOMPARE(lines.last(), line);
 }
 
 void TestWindowHandlers::analysisFirstNamesTheFilesOfInterruptedMoves_data()
