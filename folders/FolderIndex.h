@@ -27,6 +27,12 @@ struct FolderIndexInput {
 // Whether the folder already has an index (anything by that name).
 [[nodiscard]] bool FolderIndexExists(const QString& folder);
 
+// Whether the page file of that name in the folder is the index this
+// program writes there: "index.html", beginning as an index does (see
+// ForeignIndexRefusal). The name is compared with case, as the index leaves
+// itself out of its own entries.
+[[nodiscard]] bool IsOwnIndex(const QString& folder, const QString& name);
+
 // The refusal to show when the folder's "index.html" is not an index this
 // program wrote, and so may be a page: one is taken for an index only when
 // its first bytes are the heading's own, "<h2>Форум " in Windows-1251.

@@ -12,8 +12,8 @@
 #include "folders/FilingUndo.h"
 #include "folders/FolderIndex.h"
 #include "folders/InterruptedMoves.h"
+#include "folders/ListedPageFiles.h"
 #include "folders/MissingFolder.h"
-#include "folders/PageFileScan.h"
 #include "pages/ForumCensus.h"
 #include "pages/GroupedFiling.h"
 #include "pages/PageAnalysis.h"
@@ -458,7 +458,7 @@ void TForm1::UndoButtonClick()
         if (undo.returned > 0 &&
             (ListBox1->count() > 0 || DirectoryEdit1->text() == record.sourceFolder)) {
             ListBox1->clear();
-            ListBox1->addItems(ScanPageFilesSilently(DirectoryEdit1->text()));
+            ListBox1->addItems(ListPageFiles(DirectoryEdit1->text()).names);
         }
         StatusBar1->showMessage(undoSummary(undo, stoppedAfter, pages));
     });
