@@ -400,6 +400,7 @@ void TForm1::connectEvents()
     connect(forum_num, &QLineEdit::textChanged, this, &TForm1::forum_numChange);
     connect(DirectoryEdit1, &TDirectoryEdit::textChanged, this, &TForm1::DirectoryEdit1Change);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(DirectoryEdit1, &TDirectoryEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ListBox1, &FileListBox::selectionMadeByUser, this, &TForm1::ListBox1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });

@@ -123,6 +123,8 @@ private slots:
     void changingTheFolderBoxes();
     void returnAndEnterPressTheFocusedButton_data();
     void returnAndEnterPressTheFocusedButton();
+    void returnInTheSourceFolderBoxFillsTheList_data();
+    void returnInTheSourceFolderBoxFillsTheList();
     void folderBrowser_data();
     void folderBrowser();
     void indexButtons_data();
@@ -727,6 +729,56 @@ void TestWindowHandlers::returnAndEnterPressTheFocusedButton()
             button == QStringLiteral("Button3") ? saved.source : saved.destination;
         QVERIFY(indexed.exists(QStringLiteral("index.html")));
     }
+}
+
+void TestWindowHandlers::returnInTheSourceFolderBoxFillsTheList_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("fills");
+
+    QTest::newRow("Return in the source folder box")
+        << QStringLiteral("DirectoryEdit1") << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter in the source folder box")
+        << QStringLiteral("DirectoryEdit1") << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return in the archive folder box")
+        << QStringLiteral("DirectoryEdit2") << int(Qt::Key_Return) << false;
+}
+
+void TestWindowHandlers::returnInTheSourceFolderBoxFillsTheList()
+{
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(bool, fills);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    // Typed with "/", which Windows takes too: the box shows the system's
+    // own separators before the fill logs the folder.
+    const auto typedWithSlashes = [](const QString& path) {
+        return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    };
+    window.setFolders(typedWithSlashes(saved.source.path()),
+                      typedWithSlashes(saved.destination.path()));
+    QLineEdit* const edit = window.find<TDirectoryEdit>(box.toLatin1().constData())->lineEdit();
+    // The folder's last character typed, so that the box has a step to undo.
+    const QString typed = edit->text();
+    const QString shown = QDir::toNativeSeparators(typed);
+    edit->setText(typed.chopped(1));
+    edit->setFocus();
+    QTest::keyClicks(edit, typed.right(1));
+    QTest::keyClick(edit, Qt::Key(key));
+
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(window.items().size(), fills ? 4 : 0);
+    QCOMPARE(window.logLines(),
+             fills ? QStringList{composePath(shown, QStringLiteral("*.htm? - нашли 4"))}
+                   : QStringList());
+    // A text already in the system's separators is left as it was.
+    if (shown == typed)
+        QVERIFY(edit->isUndoAvailable());
+    QVERIFY(window.dialogs().shown.empty());
+    QVERIFY_NO_OVERRIDE_CURSOR();
 }
 
 void TestWindowHandlers::folderBrowser_data()
