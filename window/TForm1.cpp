@@ -20,9 +20,11 @@
 #include "pages/PageCharset.h"
 #include "pages/PageFiling.h"
 #include "platform/PlatformError.h"
+#include "platform/TextFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QLocale>
@@ -173,6 +175,12 @@ QString TForm1::chooseFolder(const QString& caption, const QString& start)
 {
     const OverrideCursor normal(Qt::ArrowCursor);
     return m_dialogs->chooseFolder(this, caption, start);
+}
+
+QString TForm1::chooseSaveFile(const QString& caption, const QString& start)
+{
+    const OverrideCursor normal(Qt::ArrowCursor);
+    return m_dialogs->chooseSaveFile(this, caption, start);
 }
 
 void TForm1::FormCreate()
@@ -461,5 +469,19 @@ void TForm1::UndoButtonClick()
             ListBox1->addItems(ListPageFiles(DirectoryEdit1->text()).names);
         }
         StatusBar1->showMessage(undoSummary(undo, stoppedAfter, pages));
+    });
+}
+
+void TForm1::LogMemoSaveClick()
+{
+    runHandler([this] {
+        const QString path = chooseSaveFile(
+            QStringLiteral("Сохранить лог в файл"),
+            QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("log.txt"))));
+        if (path.isEmpty())
+            return;
+        if (const std::optional<QString> reason = writeSystemTextFile(path, LogMemo->toPlainText()))
+            showMessage(QStringLiteral("Не удалось сохранить лог в файл %1: %2")
+                            .arg(QDir::toNativeSeparators(path), *reason));
     });
 }

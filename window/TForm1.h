@@ -18,6 +18,7 @@ struct PageAnalysis;
 struct PageFiling;
 class DesignLayout;
 class FileListBox;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +69,8 @@ public:
     void Button2Click();
     void Button3Click(QObject* Sender);
     void UndoButtonClick();
+    // The log box's "Сохранить лог в файл…": the whole log into a file the user names.
+    void LogMemoSaveClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +105,7 @@ private:
     bool askToConfirm(const QString& text);
     void showErrorReport(const QString& text);
     QString chooseFolder(const QString& caption, const QString& start);
+    QString chooseSaveFile(const QString& caption, const QString& start);
 
     std::unique_ptr<Dialogs> m_dialogs;
     std::unique_ptr<Clock> m_clock;
@@ -129,6 +133,7 @@ private:
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* UndoButton = nullptr; // in the status bar, beside the summary
+    QAction* m_saveLog = nullptr;      // in the log box's context menu
     std::array<QWidget*, componentCount> m_components{};
     DesignLayout* m_pageLayout = nullptr;
 };

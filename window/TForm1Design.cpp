@@ -11,6 +11,7 @@
 #include "WorkProgress.h"
 #include "platform/StartFolder.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -302,6 +303,9 @@ void TForm1::setUpParticularComponents()
     BodyMemo->setTabChangesFocus(true); // Tab moves on, so the window is usable from the keyboard
     LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_saveLog = new QAction(QStringLiteral("Сохранить лог в файл…"), LogMemo);
+    m_saveLog->setObjectName(QStringLiteral("SaveLogAction"));
+    LogMemo->addMenuAction(m_saveLog);
 
     // Return and Enter press the focused button, as Space does.
     for (QPushButton* const button : {Button1, Button2, Button3, Button4})
@@ -406,6 +410,7 @@ void TForm1::connectEvents()
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button3Click(Button4); });
     connect(UndoButton, &QPushButton::clicked, this, &TForm1::UndoButtonClick);
+    connect(m_saveLog, &QAction::triggered, this, &TForm1::LogMemoSaveClick);
     for (TDirectoryEdit* const folderBox : {DirectoryEdit1, DirectoryEdit2}) {
         const QString caption = folderBox->accessibleName();
         folderBox->setFolderBrowser(

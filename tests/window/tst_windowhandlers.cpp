@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 #include "folders/FolderIndex.h"
+#include "platform/TextFile.h"
 
 #include <QApplication>
 #include <QDate>
@@ -12,6 +13,7 @@
 #include <QListWidgetItem>
 #include <QLocale>
 #include <QMap>
+#include <QMenu>
 
 #include <algorithm>
 #include <memory>
@@ -125,6 +127,8 @@ private slots:
     void returnAndEnterPressTheFocusedButton();
     void returnInTheSourceFolderBoxFillsTheList_data();
     void returnInTheSourceFolderBoxFillsTheList();
+    void theLogIsSavedToAFile_data();
+    void theLogIsSavedToAFile();
     void folderBrowser_data();
     void folderBrowser();
     void indexButtons_data();
@@ -778,6 +782,68 @@ void TestWindowHandlers::returnInTheSourceFolderBoxFillsTheList()
     if (shown == typed)
         QVERIFY(edit->isUndoAvailable());
     QVERIFY(window.dialogs().shown.empty());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::theLogIsSavedToAFile_data()
+{
+    QTest::addColumn<QString>("answer"); // a name in the archive folder; empty cancels
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("saved") << QStringLiteral("лог.txt") << true;
+    QTest::newRow("saved over an older file") << QStringLiteral("old.txt") << true;
+    QTest::newRow("cancelled") << QString() << false;
+    QTest::newRow("into a folder that is not there") << QStringLiteral("missing/лог.txt") << false;
+}
+
+void TestWindowHandlers::theLogIsSavedToAFile()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, saved);
+
+    const WindowUnderTest window;
+    const SavedPages pages;
+    fill(window, pages);
+    window.click("Button2");
+    pages.destination.write(QStringLiteral("old.txt"), QByteArray(100000, 'x'));
+    const QString path = answer.isEmpty() ? QString() : pages.destination.path(answer);
+    if (!path.isEmpty())
+        window.dialogs().saveFileAnswers.enqueue(path);
+
+    auto* const log = window.find<LogView>("LogMemo");
+    const std::unique_ptr<QMenu> menu = log->createContextMenu();
+    const QList<QAction*> actions = menu->actions();
+    const auto entry = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* action) {
+        return action->text() == QStringLiteral("Сохранить лог в файл…");
+    });
+    QVERIFY(entry != actions.cend());
+    (*entry)->trigger();
+
+    QVERIFY(!window.dialogs().shown.empty());
+    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
+    QCOMPARE(box.kind, Kind::ChooseSaveFile);
+    QCOMPARE(box.text, QStringLiteral("Сохранить лог в файл"));
+    QCOMPARE(box.cursor, int(Qt::ArrowCursor));
+    if (saved) {
+        QCOMPARE(window.dialogs().shown.size(), size_t(1));
+        QCOMPARE(TestFolder::read(path), systemTextFileBytes(window.log()));
+        QVERIFY(window.log().contains(QStringLiteral("Номер страницы 101.htm")));
+    } else if (!path.isEmpty()) {
+        // A file that cannot be written is told, with the reason.
+        QCOMPARE(window.dialogs().shown.size(), size_t(2));
+        const ScriptedDialogs::Shown& failure = window.dialogs().shown.back();
+        QCOMPARE(failure.kind, Kind::Message);
+        const QString start = QStringLiteral("Не удалось сохранить лог в файл ") +
+                              QDir::toNativeSeparators(path) + QStringLiteral(": ");
+        QVERIFY2(failure.text.startsWith(start) && failure.text.size() > start.size(),
+                 qPrintable(failure.text));
+    } else {
+        QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    }
+    if (!saved) {
+        QCOMPARE(filesIn(pages.destination), QStringList{QStringLiteral("old.txt")});
+        QCOMPARE(pages.destination.contents(QStringLiteral("old.txt")), QByteArray(100000, 'x'));
+    }
     QVERIFY_NO_OVERRIDE_CURSOR();
 }
 
