@@ -73,6 +73,7 @@ public:
     bool confirm(QWidget*, const QString&) override { return true; }
     void errorReport(QWidget*, const QString& text) override { fail("unexpected error:", text); }
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QString chooseSaveFile(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 // ---------------------------------------------------------------- corpus

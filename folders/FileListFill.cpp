@@ -1,6 +1,7 @@
 #include "FileListFill.h"
 
 #include "InterruptedMoves.h"
+#include "ListedPageFiles.h"
 #include "MissingFolder.h"
 #include "PageFileScan.h"
 #include "pages/Trim.h"
@@ -15,9 +16,11 @@ FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolde
         return {QStringLiteral("Для начала работы введите номер форума"), {}, {}};
     if (std::optional<QString> refusal = MissingFolderRefusal(sourceFolder))
         return {std::move(*refusal), {}, {}};
-    FileListFill fill{{}, ScanPageFilesSilently(sourceFolder), {}};
+    ListedPageFiles listed = ListPageFiles(sourceFolder);
+    FileListFill fill{{}, std::move(listed.names), {}};
     AddLog(composePath(sourceFolder, pageFileMask) + QStringLiteral(" - нашли ") +
-           QString::number(fill.names.size()));
+           QString::number(fill.names.size()) +
+           (listed.ownIndexLeftOut ? QStringLiteral(" (свой index.html не в списке)") : QString()));
     fill.interruptedMoves = LogInterruptedMoves(sourceFolder, AddLog);
     return fill;
 }

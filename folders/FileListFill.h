@@ -17,7 +17,8 @@ struct FileListFill {
 };
 
 // Checks that a forum number and a source folder are given, then lists the
-// folder's page files and logs how many were found, and then, if there are
+// folder's page files (see ListPageFiles) and logs how many were found,
+// saying so where the program's own index was left out, and then, if there are
 // any, the working files of interrupted moves: the program never deletes
 // them itself, since one may hold another program's file.
 [[nodiscard]] FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolder,

@@ -3,6 +3,7 @@
 #include "IndexLink.h"
 #include "PageFileScan.h"
 #include "pages/PageTitle.h"
+#include "pages/Trim.h"
 #include "platform/Cp1251.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
@@ -23,7 +24,7 @@ const QString headingStart = QStringLiteral("<h2>Форум ");
 
 QByteArray headingLine(const FolderIndexInput& input)
 {
-    return encodeCp1251WithReferences(headingStart + input.forumNumber +
+    return encodeCp1251WithReferences(headingStart + Trim(input.forumNumber) +
                                       QStringLiteral(" на Вельтрани. Сохраненные сообщения</h2>"
                                                      "<font size=-1>Обновлено ") +
                                       input.dateText + QStringLiteral("</font><br>"));
@@ -54,13 +55,10 @@ QStringList indexedNames(const QString& folder)
     return names;
 }
 
-// Whether what stands at path may be replaced by an index: nothing, a
-// symbolic link (replaced, never followed), or a file that begins as an
-// index does. A folder, or a file that cannot be read, is not an index.
-bool isIndexOrNothingAt(const QString& path)
+// Whether the file at path begins as an index does. A folder, or a file
+// that cannot be read, does not.
+bool beginsAsAnIndex(const QString& path)
 {
-    if (!pathExists(path) || QFileInfo(path).isSymbolicLink())
-        return true;
     const QByteArray start = encodeCp1251WithReferences(headingStart);
     QByteArray first(start.size(), Qt::Uninitialized);
     std::error_code error;
@@ -74,6 +72,14 @@ bool isIndexOrNothingAt(const QString& path)
     }
     // A page that fails to open or read comes up short.
     return got == first.size() && first == start;
+}
+
+// Whether what stands at path may be replaced by an index: nothing, a
+// symbolic link (replaced, never followed), or a file that begins as an
+// index does.
+bool isIndexOrNothingAt(const QString& path)
+{
+    return !pathExists(path) || QFileInfo(path).isSymbolicLink() || beginsAsAnIndex(path);
 }
 
 bool isIndexOrNothing(const QString& folder)
@@ -114,6 +120,11 @@ QString FolderIndexPath(const QString& folder)
 bool FolderIndexExists(const QString& folder)
 {
     return pathExists(FolderIndexPath(folder));
+}
+
+bool IsOwnIndex(const QString& folder, const QString& name)
+{
+    return name == indexName && beginsAsAnIndex(FolderIndexPath(folder));
 }
 
 std::optional<QString> ForeignIndexRefusal(const QString& folder)

@@ -16,7 +16,7 @@ enum class IndexLinkText {
 // What writing a folder's index reads from the window.
 struct FolderIndexInput {
     QString folder;      // as typed; paths are built from it untrimmed
-    QString forumNumber; // as typed, for the heading
+    QString forumNumber; // as typed; the heading leaves out blanks around it
     QString dateText;    // today's date in the user's short format, taken when asked
     IndexLinkText linkText = IndexLinkText::BaseName;
 };
@@ -26,6 +26,12 @@ struct FolderIndexInput {
 
 // Whether the folder already has an index (anything by that name).
 [[nodiscard]] bool FolderIndexExists(const QString& folder);
+
+// Whether the page file of that name in the folder is the index this
+// program writes there: "index.html", beginning as an index does (see
+// ForeignIndexRefusal). The name is compared with case, as the index leaves
+// itself out of its own entries.
+[[nodiscard]] bool IsOwnIndex(const QString& folder, const QString& name);
 
 // The refusal to show when the folder's "index.html" is not an index this
 // program wrote, and so may be a page: one is taken for an index only when

@@ -6,6 +6,7 @@
 #include "FileComparison.h"
 #include "FilingFailure.h"
 #include "FilingRefusal.h"
+#include "ForumNumbers.h"
 #include "NameForLog.h"
 #include "TargetName.h"
 #include "platform/FileMove.h"
@@ -174,6 +175,7 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
 
     if (!filing.forumMarker || analysis.pageText.indexOf(*filing.forumMarker) < 0) {
         AddLog(QStringLiteral("Не найден текст темы с форума на Вельтрани"));
+        analysis.otherForums = ForumNumbersIn(analysis.pageText);
         return page;
     }
     if (!mayRename(filing.move))

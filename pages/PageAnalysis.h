@@ -26,6 +26,10 @@ struct PageAnalysis {
     QString failureReason;
     QString digitalName;            // as found, or empty
     std::optional<FiledPage> filed; // how to put the page back, once renamed or moved
+    // Where the page lacks the chosen forum's marker: the forum numbers it
+    // carries instead (see ForumNumbersIn). Looked for only then, so that a
+    // page of the forum costs no second search.
+    std::optional<std::vector<QByteArray>> otherForums;
 };
 
 // Logs the path of the listed page file itemName (a bare file name), finds

@@ -8,9 +8,10 @@
 
 namespace {
 
+// A blank typed around the number is no part of it: "14 " is forum 14.
 std::optional<QByteArray> forumMarkerOf(const QString& forumNumber)
 {
-    const std::optional<QByteArray> number = encodeCp1251Exactly(forumNumber);
+    const std::optional<QByteArray> number = encodeCp1251Exactly(Trim(forumNumber));
     if (!number)
         return std::nullopt;
     return "/cgi-bin/forum/forum" + *number + ".cgi";

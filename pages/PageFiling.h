@@ -12,7 +12,7 @@
 // starts.
 struct PageFilingChoice {
     QString sourceFolder; // as typed; paths are built from it untrimmed
-    QString forumNumber;  // as typed; a blank in it is part of the marker
+    QString forumNumber;  // as typed; the marker leaves out blanks around it
     bool renameToDigitalName = false;
     bool moveToFolder = false;
     QString destinationFolder; // as typed

@@ -44,3 +44,8 @@ QString QtDialogs::chooseFolder(QWidget* parent, const QString& caption, const Q
 {
     return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
 }
+
+QString QtDialogs::chooseSaveFile(QWidget* parent, const QString& caption, const QString& start)
+{
+    return QFileDialog::getSaveFileName(parent, caption, start);
+}

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// The modal boxes and the folder browser the window opens. The window owns one
+// The modal boxes, the folder browser and the file box the window opens. The window owns one
 // and opens them only through it, so that tests can answer them.
 class Dialogs {
 public:
@@ -18,6 +18,9 @@ public:
     virtual void errorReport(QWidget* parent, const QString& text) = 0;
     // The system's folder browser, opened at start; empty when cancelled.
     virtual QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // The system's box for a file to save, opened at start; empty when cancelled.
+    virtual QString chooseSaveFile(QWidget* parent, const QString& caption,
+                                   const QString& start) = 0;
 };
 
 // The boxes and the browser as Qt shows them.
@@ -27,6 +30,7 @@ public:
     bool confirm(QWidget* parent, const QString& text) override;
     void errorReport(QWidget* parent, const QString& text) override;
     QString chooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+    QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& start) override;
 };
 
 // An error's text as the error report shows it: with a full stop added unless

@@ -614,6 +614,25 @@ std::unique_ptr<QMenu> LogView::createStandardContextMenu()
     return menu;
 }
 
+void LogView::addMenuAction(QAction* action)
+{
+    m_menuActions.append(action);
+}
+
+std::unique_ptr<QMenu> LogView::createContextMenu()
+{
+    std::unique_ptr<QMenu> menu = createStandardContextMenu();
+    bool separated = false;
+    for (QAction* const action : std::as_const(m_menuActions)) {
+        if (action == nullptr)
+            continue;
+        if (!std::exchange(separated, true))
+            menu->addSeparator();
+        menu->addAction(action);
+    }
+    return menu;
+}
+
 QRect LogView::cursorRect(LogPosition at) const
 {
     at = m_lines.bounded(at);
@@ -970,7 +989,7 @@ void LogView::timerEvent(QTimerEvent* event)
 
 void LogView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::unique_ptr<QMenu> menu = createStandardContextMenu();
+    const std::unique_ptr<QMenu> menu = createContextMenu();
     menu->exec(event->globalPos());
 }
 

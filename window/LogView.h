@@ -4,6 +4,8 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QTextLayout;
 
@@ -60,6 +63,11 @@ public:
 
     // The menu Qt's own text boxes show, in Qt's words.
     std::unique_ptr<QMenu> createStandardContextMenu();
+    // The program's own entries, which the context menu shows after the
+    // standard ones; the box does not own them.
+    void addMenuAction(QAction* action);
+    // The menu a right click shows: the standard one, then the program's own.
+    std::unique_ptr<QMenu> createContextMenu();
 
     // Where a place of the text is drawn in the viewport, and back. A place
     // beyond the text stands for the nearest place in it.
@@ -123,6 +131,7 @@ private:
     void notifyCursor() const;
 
     LogLines m_lines;
+    QList<QPointer<QAction>> m_menuActions;
     LogPosition m_cursor;
     LogPosition m_anchor;
     int m_widest = 0; // pixels, the widest line measured so far

@@ -27,6 +27,13 @@ TDirectoryEdit::TDirectoryEdit(QWidget* parent)
     layout->addWidget(m_browse);
 
     connect(m_edit, &QLineEdit::textChanged, this, &TDirectoryEdit::textChanged);
+    // Return comes before the editing's end, and a fill on Return is to see
+    // the folder as it will be shown.
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        showNativeSeparators();
+        emit returnPressed();
+    });
+    connect(m_edit, &QLineEdit::editingFinished, this, &TDirectoryEdit::showNativeSeparators);
     connect(m_browse, &QToolButton::clicked, this, &TDirectoryEdit::browse);
     m_edit->installEventFilter(this);
     m_browse->installEventFilter(this);
@@ -40,6 +47,14 @@ QString TDirectoryEdit::text() const
 void TDirectoryEdit::setText(const QString& text)
 {
     m_edit->setText(text);
+}
+
+// Only a text that changes is set again: setting it would clear what the
+// box can undo.
+void TDirectoryEdit::showNativeSeparators()
+{
+    if (const QString native = QDir::toNativeSeparators(text()); native != text())
+        setText(native);
 }
 
 void TDirectoryEdit::setFolderBrowser(FolderBrowser browser)

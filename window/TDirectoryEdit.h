@@ -10,8 +10,11 @@ class QToolButton;
 
 // A one-line folder box with a button that opens a folder browser at the
 // box's folder. A chosen folder replaces the text, with the system's own
-// separators, and raises textChanged as typing does; cancelling changes nothing. Alt+Down in the
-// box opens the browser too, and so do Return and Enter on the button.
+// separators, and raises textChanged as typing does; cancelling changes
+// nothing. Alt+Down in the box opens the browser too, and so do Return and
+// Enter on the button. A typed folder is shown with the system's own
+// separators once its editing ends, and Return or Enter in the box raises
+// returnPressed after that.
 class TDirectoryEdit : public QWidget {
     Q_OBJECT
 
@@ -40,11 +43,14 @@ signals:
     void textChanged(const QString& text);
     // A folder was chosen in the browser, even the one the box held.
     void folderChosen();
+    void returnPressed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showNativeSeparators();
+
     QLineEdit* m_edit;
     QToolButton* m_browse;
     FolderBrowser m_browser;

@@ -13,17 +13,21 @@
 #include "folders/FilingUndo.h"
 #include "folders/FolderIndex.h"
 #include "folders/InterruptedMoves.h"
+#include "folders/ListedPageFiles.h"
 #include "folders/MissingFolder.h"
 #include "folders/PageFileScan.h"
 #include "pages/FilingPlan.h"
+#include "pages/ForumCensus.h"
 #include "pages/GroupedFiling.h"
 #include "pages/PageAnalysis.h"
 #include "pages/PageCharset.h"
 #include "pages/PageFiling.h"
 #include "platform/PlatformError.h"
+#include "platform/TextFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QLocale>
@@ -190,6 +194,12 @@ QString TForm1::chooseFolder(const QString& caption, const QString& start)
     return m_dialogs->chooseFolder(this, caption, start);
 }
 
+QString TForm1::chooseSaveFile(const QString& caption, const QString& start)
+{
+    const OverrideCursor normal(Qt::ArrowCursor);
+    return m_dialogs->chooseSaveFile(this, caption, start);
+}
+
 void TForm1::FormCreate()
 {
     LogMemo->clear();
@@ -329,6 +339,7 @@ void TForm1::Button2Click()
         const ScrollOnceAtEnd scroll(*ListBox1);
         const int count = ListBox1->count();
         PageFiling filing = filingFromControls();
+        ForumCensus census(forum_num->text());
         // Settled before any page is touched; an empty list touches none.
         if (count > 0 && !settleDestination(filing))
             return;
@@ -369,6 +380,7 @@ void TForm1::Button2Click()
                 atHand = row;
                 ++tally.analysed;
                 grouped.analyse(ListBox1->item(row)->text(), [&, row](PageAnalysis analysis) {
+                    census.count(analysis);
                     if (takeAnalysis(row, std::move(analysis), tally, filed))
                         moved.push_back(row);
                 });
@@ -379,6 +391,8 @@ void TForm1::Button2Click()
                 }
             }
             grouped.commit();
+            if (const std::optional<QString> line = census.noPageOfTheForumLine())
+                AddLog(*line);
         } catch (...) {
             // A page that cannot be analysed raises only once the group
             // before it is made and logged.
@@ -548,8 +562,22 @@ void TForm1::UndoButtonClick()
         if (undo.returned > 0 &&
             (ListBox1->count() > 0 || DirectoryEdit1->text() == record.sourceFolder)) {
             ListBox1->clear();
-            ListBox1->addItems(ScanPageFilesSilently(DirectoryEdit1->text()));
+            ListBox1->addItems(ListPageFiles(DirectoryEdit1->text()).names);
         }
         StatusBar1->showMessage(undoSummary(undo, stoppedAfter, pages));
+    });
+}
+
+void TForm1::LogMemoSaveClick()
+{
+    runHandler([this] {
+        const QString path = chooseSaveFile(
+            QStringLiteral("Сохранить лог в файл"),
+            QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("log.txt"))));
+        if (path.isEmpty())
+            return;
+        if (const std::optional<QString> reason = writeSystemTextFile(path, LogMemo->toPlainText()))
+            showMessage(QStringLiteral("Не удалось сохранить лог в файл %1: %2")
+                            .arg(QDir::toNativeSeparators(path), *reason));
     });
 }

@@ -22,6 +22,7 @@ struct PageFiling;
 struct PlannedPage;
 class DesignLayout;
 class FileListBox;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -74,6 +75,8 @@ public:
     void PlanButtonClick();
     void Button3Click(QObject* Sender);
     void UndoButtonClick();
+    // The log box's "Сохранить лог в файл…": the whole log into a file the user names.
+    void LogMemoSaveClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +116,7 @@ private:
     bool askToConfirm(const QString& text);
     void showErrorReport(const QString& text);
     QString chooseFolder(const QString& caption, const QString& start);
+    QString chooseSaveFile(const QString& caption, const QString& start);
 
     std::unique_ptr<Dialogs> m_dialogs;
     std::unique_ptr<Clock> m_clock;
@@ -142,6 +146,7 @@ private:
     QPushButton* Button4 = nullptr;
     QPushButton* UndoButton = nullptr; // in the status bar, beside the summary
     QPushButton* PlanButton = nullptr; // under Button2, after it in the focus chain
+    QAction* m_saveLog = nullptr;      // in the log box's context menu
     std::array<QWidget*, componentCount> m_components{};
     DesignLayout* m_pageLayout = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "WorkProgress.h"
 #include "platform/StartFolder.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -313,6 +314,9 @@ void TForm1::setUpParticularComponents()
     BodyMemo->setTabChangesFocus(true); // Tab moves on, so the window is usable from the keyboard
     LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_saveLog = new QAction(QStringLiteral("Сохранить лог в файл…"), LogMemo);
+    m_saveLog->setObjectName(QStringLiteral("SaveLogAction"));
+    LogMemo->addMenuAction(m_saveLog);
 
     // Return and Enter press the focused button, as Space does.
     for (QPushButton* const button : {Button1, Button2, PlanButton, Button3, Button4})
@@ -410,6 +414,7 @@ void TForm1::connectEvents()
     connect(forum_num, &QLineEdit::textChanged, this, &TForm1::forum_numChange);
     connect(DirectoryEdit1, &TDirectoryEdit::textChanged, this, &TForm1::DirectoryEdit1Change);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(DirectoryEdit1, &TDirectoryEdit::returnPressed, this, &TForm1::Button1Click);
     connect(ListBox1, &FileListBox::selectionMadeByUser, this, &TForm1::ListBox1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(PlanButton, &QPushButton::clicked, this, &TForm1::PlanButtonClick);
@@ -421,6 +426,7 @@ void TForm1::connectEvents()
     connect(DirectoryEdit2, &TDirectoryEdit::textChanged, this, [this] { m_archiveChosen = true; });
     connect(DirectoryEdit2, &TDirectoryEdit::folderChosen, this,
             [this] { m_archiveChosen = true; });
+    connect(m_saveLog, &QAction::triggered, this, &TForm1::LogMemoSaveClick);
     for (TDirectoryEdit* const folderBox : {DirectoryEdit1, DirectoryEdit2}) {
         const QString caption = folderBox->accessibleName();
         folderBox->setFolderBrowser(

@@ -32,6 +32,10 @@ public:
     {
         qFatal("no folder browser at start-up");
     }
+    QString chooseSaveFile(QWidget*, const QString&, const QString&) override
+    {
+        qFatal("no file box at start-up");
+    }
 };
 
 } // namespace

@@ -35,6 +35,8 @@ private slots:
     void refusesWithoutItsInputs();
     void listsThePageFilesAndCountsThem();
     void listsNothingFromAFolderWithoutPages();
+    void leavesOutTheProgramsOwnIndex_data();
+    void leavesOutTheProgramsOwnIndex();
     void namesTheWorkingFilesOfInterruptedMoves();
     void namesTheWorkingFilesOfInterruptedMovesBeforeABatch_data();
     void namesTheWorkingFilesOfInterruptedMovesBeforeABatch();
@@ -126,6 +128,53 @@ void TestFileListFill::listsNothingFromAFolderWithoutPages()
         QVERIFY(fill.names.isEmpty());
         QCOMPARE(log, QStringList{composePath(typed, QStringLiteral("*.htm? - нашли 0"))});
     }
+}
+
+void TestFileListFill::leavesOutTheProgramsOwnIndex_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents"); // "/" makes a folder of the name
+    QTest::addColumn<bool>("listed");
+
+    // "<h2>Форум " in Windows-1251 begins the program's own index.
+    const QByteArray ownIndex("<h2>\xD4\xEE\xF0\xF3\xEC 9 на Вельтрани</h2>\r\n<a href=\"1.htm\">");
+    QTest::newRow("the program's own index") << QStringLiteral("index.html") << ownIndex << false;
+    QTest::newRow("another program's index.html")
+        << QStringLiteral("index.html") << QByteArray("<html><h2>Index</h2>") << true;
+    QTest::newRow("the heading in another encoding")
+        << QStringLiteral("index.html") << QByteArray("<h2>Форум 9") << true;
+    QTest::newRow("an empty index.html") << QStringLiteral("index.html") << QByteArray() << true;
+    QTest::newRow("a folder named index.html")
+        << QStringLiteral("index.html") << QByteArray("/") << true;
+    QTest::newRow("the heading in index.htm") << QStringLiteral("index.htm") << ownIndex << true;
+}
+
+void TestFileListFill::leavesOutTheProgramsOwnIndex()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, listed);
+
+    const TestFolder folder;
+    folder.write(QStringLiteral("1.htm"), "page");
+    if (contents == "/")
+        folder.makeFolder(name);
+    else
+        folder.write(name, contents);
+    QStringList log;
+    const FileListFill fill =
+        FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
+
+    QStringList names = fill.names;
+    names.sort();
+    QStringList expected{QStringLiteral("1.htm")};
+    if (listed)
+        expected << name;
+    QCOMPARE(names, expected);
+    const QString count = composePath(folder.path(), QStringLiteral("*.htm? - нашли "));
+    QCOMPARE(log,
+             QStringList{count + (listed ? QStringLiteral("2")
+                                         : QStringLiteral("1 (свой index.html не в списке)"))});
 }
 
 // A killed move can leave a claimed page or a working copy under a hidden

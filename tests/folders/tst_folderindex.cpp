@@ -68,9 +68,9 @@ void TestFolderIndex::writesTheExactBytes_data()
     QTest::newRow("empty forum number: two blanks")
         << QString() << true << int(IndexLinkText::PageTitle) << blank.replace(" 9 ", "  ") + page;
     QByteArray asTyped = heading9;
-    QTest::newRow("forum number as typed, untrimmed")
-        << QStringLiteral(" 9<b>") << true << int(IndexLinkText::PageTitle)
-        << asTyped.replace(" 9 ", "  9<b> ") + page;
+    QTest::newRow("forum number without the blanks around it")
+        << QStringLiteral(" \t9 <b>\r\n") << true << int(IndexLinkText::PageTitle)
+        << asTyped.replace(" 9 ", " 9 <b> ") + page;
     QByteArray foreign = heading9;
     QTest::newRow("forum number the code page lacks")
         << QStringLiteral("\u0669") << true << int(IndexLinkText::PageTitle)

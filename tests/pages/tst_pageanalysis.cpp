@@ -75,6 +75,8 @@ private slots:
     void aMoveThatCannotHappenRenamesNothing();
     void handsBackThePageTextAndItsCharset_data();
     void handsBackThePageTextAndItsCharset();
+    void tellsTheForumsOfAPageOfAnotherForum_data();
+    void tellsTheForumsOfAPageOfAnotherForum();
     void refusesAPageThatCannotBeLoaded_data();
     void refusesAPageThatCannotBeLoaded();
     void neverUsesADigitalNameThatLeavesTheFolder_data();
@@ -122,8 +124,14 @@ void TestPageAnalysis::filesThePage_data()
         << dst << QStringList()
         << QStringList{number, QStringLiteral("Не найден текст темы с форума на Вельтрани")}
         << QStringList{QStringLiteral("src/a.htm*")};
-    QTest::newRow("a blank in the forum number is part of the marker")
-        << page << QStringLiteral("9 ") << true << true << dst << QStringList()
+    QTest::newRow("blanks around the forum number are left out of the marker")
+        << pageNamed("12345.htm", "14") << QStringLiteral(" \t14 ") << true << true << dst
+        << QStringList()
+        << QStringList{number, QStringLiteral("renaming ok"), QStringLiteral("moving ok")}
+        << QStringList{QStringLiteral("dst/12345.htm*")};
+    QTest::newRow("a blank inside the forum number is part of the marker")
+        << pageNamed("12345.htm", "14") << QStringLiteral("1 4") << true << true << dst
+        << QStringList()
         << QStringList{number, QStringLiteral("Не найден текст темы с форума на Вельтрани")}
         << QStringList{QStringLiteral("src/a.htm*")};
     QTest::newRow("a forum number the code page lacks matches no page")
@@ -404,6 +412,43 @@ void TestPageAnalysis::handsBackThePageTextAndItsCharset()
                     QStringLiteral("a.htm"), [](const QString&) {});
     QCOMPARE(analysis.pageText, text);
     QCOMPARE(analysis.charset, utf8 ? PageCharset::Utf8 : PageCharset::Windows1251);
+}
+
+void TestPageAnalysis::tellsTheForumsOfAPageOfAnotherForum_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("forum");
+    QTest::addColumn<bool>("ofTheForum");
+    QTest::addColumn<std::vector<QByteArray>>("otherForums"); // where not of the forum
+
+    QTest::newRow("a page of the forum tells none")
+        << pageNamed("12345.htm", "9") + pageNamed("1.htm", "14") << QStringLiteral("9") << true
+        << std::vector<QByteArray>{};
+    QTest::newRow("a page of other forums tells them")
+        << pageNamed("12345.htm", "14") + pageNamed("1.htm", "3") << QStringLiteral("9") << false
+        << std::vector<QByteArray>{"3", "14"};
+    QTest::newRow("a page of no forum tells an empty list")
+        << QByteArray("<html>no forum</html>") << QStringLiteral("9") << false
+        << std::vector<QByteArray>{};
+    QTest::newRow("a forum number the code page lacks")
+        << pageNamed("12345.htm", "14") << QStringLiteral("9日") << false
+        << std::vector<QByteArray>{"14"};
+}
+
+void TestPageAnalysis::tellsTheForumsOfAPageOfAnotherForum()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, forum);
+    QFETCH(bool, ofTheForum);
+    QFETCH(std::vector<QByteArray>, otherForums);
+    const TestFolder source;
+    source.write(QStringLiteral("a.htm"), contents);
+    const PageAnalysis analysis =
+        AnalysePage(PlanPageFiling({source.path(), forum, false, false, {}}),
+                    QStringLiteral("a.htm"), [](const QString&) {});
+    QCOMPARE(analysis.otherForums.has_value(), !ofTheForum);
+    if (analysis.otherForums)
+        QCOMPARE(*analysis.otherForums, otherForums);
 }
 
 void TestPageAnalysis::refusesAPageThatCannotBeLoaded_data()

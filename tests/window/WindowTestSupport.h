@@ -30,14 +30,14 @@
 // each box together with what the window showed while it waited.
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { Message, Confirm, ErrorReport, ChooseFolder };
+    enum class Kind { Message, Confirm, ErrorReport, ChooseFolder, ChooseSaveFile };
 
     static constexpr int noCursor = -1;
 
     struct Shown {
         Kind kind;
-        QString text;      // a folder browser's caption
-        QString start;     // a folder browser's starting folder
+        QString text;      // a folder browser's or file box's caption
+        QString start;     // where a folder browser or file box starts
         int cursor;        // the cursor shape while the box waited
         int cursorBeneath; // the one that comes back after it: the handler's
         QString log;       // the log as it stood
@@ -45,8 +45,9 @@ public:
     };
 
     std::vector<Shown> shown;
-    QQueue<bool> confirmAnswers;   // No once they run out
-    QQueue<QString> folderAnswers; // cancelled once they run out
+    QQueue<bool> confirmAnswers;     // No once they run out
+    QQueue<QString> folderAnswers;   // cancelled once they run out
+    QQueue<QString> saveFileAnswers; // cancelled once they run out
 
     void message(QWidget* parent, const QString& text) override
     {
@@ -65,6 +66,11 @@ public:
     {
         note(Kind::ChooseFolder, parent, caption, start);
         return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
+    }
+    QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& start) override
+    {
+        note(Kind::ChooseSaveFile, parent, caption, start);
+        return saveFileAnswers.isEmpty() ? QString() : saveFileAnswers.dequeue();
     }
 
 private:

@@ -106,6 +106,7 @@ private slots:
     void countsFilesInRussian();
     void putsTheBatchBack_data();
     void putsTheBatchBack();
+    void theListAfterwardsLeavesOutTheProgramsOwnIndex();
     void keyboardAndScreenReaderReachIt();
     void everyFilingIsAStepPutBackLastFirst();
     void keepsWhatWasFiledBeforeAnErrorReport();
@@ -199,6 +200,26 @@ void TestUndoButton::putsTheBatchBack()
     QStringList expected = listed.listed;
     expected.removeOne(saved);
     QCOMPARE(window.items(), expected);
+}
+
+// The list is filled again from the folder after an undo, as the fill lists it.
+void TestUndoButton::theListAfterwardsLeavesOutTheProgramsOwnIndex()
+{
+    const WindowUnderTest window;
+    const ListedPages listed(window, 2);
+    // "<h2>Форум " in Windows-1251 begins the program's own index.
+    listed.source.write(QStringLiteral("index.html"), "<h2>\xD4\xEE\xF0\xF3\xEC 9, an index");
+    window.click("Button1");
+    QCOMPARE(window.logLines().last(),
+             composePath(listed.source.path(),
+                         QStringLiteral("*.htm? - нашли 3 (свой index.html не в списке)")));
+    QCOMPARE(window.items(), listed.listed);
+    window.setChoices(true, false);
+    window.click("Button2");
+    QVERIFY(window.items() != listed.listed);
+    window.click("UndoButton");
+
+    QCOMPARE(window.items(), listed.listed);
 }
 
 void TestUndoButton::keyboardAndScreenReaderReachIt()

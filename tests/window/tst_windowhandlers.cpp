@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 #include "folders/FolderIndex.h"
 #include "platform/StartFolder.h"
+#include "platform/TextFile.h"
 
 #include <QApplication>
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <QListWidgetItem>
 #include <QLocale>
 #include <QMap>
+#include <QMenu>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -102,6 +104,8 @@ private slots:
     void fillAsksForWhatIsMissing();
     void analysisFilesEveryListedPage_data();
     void analysisFilesEveryListedPage();
+    void aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages_data();
+    void aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages();
     void analysisFirstNamesTheFilesOfInterruptedMoves_data();
     void analysisFirstNamesTheFilesOfInterruptedMoves();
     void aPageThatIsGoneEndsTheAnalysisWithTheErrorReport_data();
@@ -123,6 +127,10 @@ private slots:
     void changingTheFolderBoxes();
     void returnAndEnterPressTheFocusedButton_data();
     void returnAndEnterPressTheFocusedButton();
+    void returnInTheSourceFolderBoxFillsTheList_data();
+    void returnInTheSourceFolderBoxFillsTheList();
+    void theLogIsSavedToAFile_data();
+    void theLogIsSavedToAFile();
     void folderBrowser_data();
     void folderBrowser();
     void indexButtons_data();
@@ -288,6 +296,40 @@ void TestWindowHandlers::analysisFilesEveryListedPage()
     QCOMPARE(window.list()->selectedRow(), lastLeft ? -1 : expectedItems.size() - 1);
     QVERIFY(window.dialogs().shown.empty());
     QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages_data()
+{
+    QTest::addColumn<QString>("forum");
+    QTest::addColumn<QString>("line"); // after the last page's lines; empty for none
+
+    QTest::newRow("the forum of three of the pages") << QStringLiteral("9") << QString();
+    QTest::newRow("the forum of one of the pages, typed among blanks")
+        << QStringLiteral(" 19 ") << QString();
+    QTest::newRow("the forum of none of the pages")
+        << QStringLiteral("14")
+        << QStringLiteral(
+               "Ни одна страница не с форума 14; на страницах форум 9 (3), форум 19 (1)");
+}
+
+void TestWindowHandlers::aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages()
+{
+    QFETCH(QString, forum);
+    QFETCH(QString, line);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    fill(window, saved);
+    window.find<QLineEdit>("forum_num")->setText(forum);
+    window.setChoices(false, false);
+    window.click("Button2");
+
+    QCOMPARE(window.analyses(), 4);
+    const QStringList lines = window.logLines();
+    QCOMPARE(lines.filter(QStringLiteral("Ни одна страница")),
+             line.isEmpty() ? QStringList() : QStringList{line});
+    if (!line.isEmpty()) // after the last page's lines, before the summary
+        QCOMPARE(lines.mid(lines.size() - 2), (QStringList{line, window.status()}));
 }
 
 void TestWindowHandlers::analysisFirstNamesTheFilesOfInterruptedMoves_data()
@@ -778,6 +820,118 @@ void TestWindowHandlers::returnAndEnterPressTheFocusedButton()
             button == QStringLiteral("Button3") ? saved.source : saved.destination;
         QVERIFY(indexed.exists(QStringLiteral("index.html")));
     }
+}
+
+void TestWindowHandlers::returnInTheSourceFolderBoxFillsTheList_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("fills");
+
+    QTest::newRow("Return in the source folder box")
+        << QStringLiteral("DirectoryEdit1") << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter in the source folder box")
+        << QStringLiteral("DirectoryEdit1") << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return in the archive folder box")
+        << QStringLiteral("DirectoryEdit2") << int(Qt::Key_Return) << false;
+}
+
+void TestWindowHandlers::returnInTheSourceFolderBoxFillsTheList()
+{
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(bool, fills);
+
+    const WindowUnderTest window;
+    const SavedPages saved;
+    // Typed with "/", which Windows takes too: the box shows the system's
+    // own separators before the fill logs the folder.
+    const auto typedWithSlashes = [](const QString& path) {
+        return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    };
+    window.setFolders(typedWithSlashes(saved.source.path()),
+                      typedWithSlashes(saved.destination.path()));
+    QLineEdit* const edit = window.find<TDirectoryEdit>(box.toLatin1().constData())->lineEdit();
+    // The folder's last character typed, so that the box has a step to undo.
+    const QString typed = edit->text();
+    const QString shown = QDir::toNativeSeparators(typed);
+    edit->setText(typed.chopped(1));
+    edit->setFocus();
+    QTest::keyClicks(edit, typed.right(1));
+    QTest::keyClick(edit, Qt::Key(key));
+
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(window.items().size(), fills ? 4 : 0);
+    QCOMPARE(window.logLines(),
+             fills ? QStringList{composePath(shown, QStringLiteral("*.htm? - нашли 4"))}
+                   : QStringList());
+    // A text already in the system's separators is left as it was.
+    if (shown == typed)
+        QVERIFY(edit->isUndoAvailable());
+    QVERIFY(window.dialogs().shown.empty());
+    QVERIFY_NO_OVERRIDE_CURSOR();
+}
+
+void TestWindowHandlers::theLogIsSavedToAFile_data()
+{
+    QTest::addColumn<QString>("answer"); // a name in the archive folder; empty cancels
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("saved") << QStringLiteral("лог.txt") << true;
+    QTest::newRow("saved over an older file") << QStringLiteral("old.txt") << true;
+    QTest::newRow("cancelled") << QString() << false;
+    QTest::newRow("into a folder that is not there") << QStringLiteral("missing/лог.txt") << false;
+}
+
+void TestWindowHandlers::theLogIsSavedToAFile()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, saved);
+
+    const WindowUnderTest window;
+    const SavedPages pages;
+    fill(window, pages);
+    window.click("Button2");
+    pages.destination.write(QStringLiteral("old.txt"), QByteArray(100000, 'x'));
+    const QString path = answer.isEmpty() ? QString() : pages.destination.path(answer);
+    if (!path.isEmpty())
+        window.dialogs().saveFileAnswers.enqueue(path);
+
+    auto* const log = window.find<LogView>("LogMemo");
+    const std::unique_ptr<QMenu> menu = log->createContextMenu();
+    const QList<QAction*> actions = menu->actions();
+    const auto entry = std::find_if(actions.cbegin(), actions.cend(), [](const QAction* action) {
+        return action->text() == QStringLiteral("Сохранить лог в файл…");
+    });
+    QVERIFY(entry != actions.cend());
+    (*entry)->trigger();
+
+    QVERIFY(!window.dialogs().shown.empty());
+    const ScriptedDialogs::Shown& box = window.dialogs().shown.front();
+    QCOMPARE(box.kind, Kind::ChooseSaveFile);
+    QCOMPARE(box.text, QStringLiteral("Сохранить лог в файл"));
+    QCOMPARE(box.cursor, int(Qt::ArrowCursor));
+    if (saved) {
+        QCOMPARE(window.dialogs().shown.size(), size_t(1));
+        QCOMPARE(TestFolder::read(path), systemTextFileBytes(window.log()));
+        QVERIFY(window.log().contains(QStringLiteral("Номер страницы 101.htm")));
+    } else if (!path.isEmpty()) {
+        // A file that cannot be written is told, with the reason.
+        QCOMPARE(window.dialogs().shown.size(), size_t(2));
+        const ScriptedDialogs::Shown& failure = window.dialogs().shown.back();
+        QCOMPARE(failure.kind, Kind::Message);
+        const QString start = QStringLiteral("Не удалось сохранить лог в файл ") +
+                              QDir::toNativeSeparators(path) + QStringLiteral(": ");
+        QVERIFY2(failure.text.startsWith(start) && failure.text.size() > start.size(),
+                 qPrintable(failure.text));
+    } else {
+        QCOMPARE(window.dialogs().shown.size(), size_t(1));
+    }
+    if (!saved) {
+        QCOMPARE(filesIn(pages.destination), QStringList{QStringLiteral("old.txt")});
+        QCOMPARE(pages.destination.contents(QStringLiteral("old.txt")), QByteArray(100000, 'x'));
+    }
+    QVERIFY_NO_OVERRIDE_CURSOR();
 }
 
 void TestWindowHandlers::folderBrowser_data()

@@ -1,0 +1,6 @@
+#include "TextFileSystem.h"
+
+TextFileConvention systemTextFileConvention()
+{
+    return {"\n", false};
+}

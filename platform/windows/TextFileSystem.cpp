@@ -1,0 +1,6 @@
+#include "TextFileSystem.h"
+
+TextFileConvention systemTextFileConvention()
+{
+    return {"\r\n", true};
+}
