@@ -5,8 +5,11 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 PlanDialog::PlanDialog(const std::vector<PlannedPage>& pages, QWidget* parent)
     : QDialog(parent), m_model(new PlanTableModel(pages, this)), m_table(new QTableView(this))
@@ -27,6 +30,9 @@ PlanDialog::PlanDialog(const std::vector<PlannedPage>& pages, QWidget* parent)
     rows->setDefaultSectionSize(fontMetrics().height() + 6);
     rows->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // The names and numbers are as wide as the first rows need, which the
+    // header measures on a sample of rows, not on every one.
+    m_table->resizeColumnsToContents();
     m_table->setAccessibleName(windowTitle());
 
     auto* const buttons = new QDialogButtonBox(this);
@@ -43,6 +49,10 @@ PlanDialog::PlanDialog(const std::vector<PlannedPage>& pages, QWidget* parent)
     auto* const layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
     layout->addWidget(buttons);
-    if (parent != nullptr)
-        resize(parent->size() * 0.9);
+    // Wider than the window, whose list is narrow: the reasons are long.
+    if (parent != nullptr) {
+        const QRect room = parent->screen()->availableGeometry();
+        resize(std::min(std::max(parent->width() * 3 / 2, 720), room.width() * 9 / 10),
+               std::min(parent->height(), room.height() * 9 / 10));
+    }
 }
