@@ -149,7 +149,9 @@ void TestFilingPlan::plansWhatTheBatchDoes()
     QStringList rows;
     for (const QString& name : listed) {
         planned.push_back(planner.plan(name));
-        rows << shown(planned.back(), to.path()).replace(from.path(), QStringLiteral("<src>"));
+        // A path is composed with the system's separator.
+        rows << shown(planned.back(), to.path())
+                    .replace(composePath(from.path(), QString()), QStringLiteral("<src>/"));
     }
     QCOMPARE(rows, plan);
     QCOMPARE(everythingIn(from.path()) + everythingIn(to.path()), before);
