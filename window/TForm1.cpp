@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -124,13 +125,13 @@ void TForm1::showHeldBack()
 // What a handler holds back is shown when the outermost handler ends, or
 // before its error report: never while an exception unwinds, where a failure
 // to show it would end the program.
-template <typename Body> void TForm1::runHandler(Body&& body)
+void TForm1::runHandler(const std::function<void()>& body)
 {
     {
         ++m_handlerDepth;
         const auto leave = qScopeGuard([this]() noexcept { --m_handlerDepth; });
         try {
-            std::forward<Body>(body)();
+            body();
             if (m_handlerDepth == 1)
                 showHeldBack();
         } catch (const PlatformError& error) {
@@ -212,11 +213,14 @@ void TForm1::FormDestroy()
 
 void TForm1::forum_numChange()
 {
-    // The number is read by each operation when it runs.
+    // The number is read by each operation when it runs; a watch files by
+    // the number it began with, so it ends.
+    stopWatching(QStringLiteral("изменён номер форума"));
 }
 
 void TForm1::DirectoryEdit1Change()
 {
+    stopWatching(QStringLiteral("изменена папка, откуда брать файлы"));
     ListBox1->clear();
 }
 
@@ -333,81 +337,106 @@ void TForm1::Button2Click()
 {
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
-        // Scrolling to every item in turn would cost more than analysing a
-        // small page: the list scrolls when the window is brought up to date,
-        // and at the end to the item where the batch stopped.
-        const ScrollOnceAtEnd scroll(*ListBox1);
-        const int count = ListBox1->count();
+        std::vector<int> rows(std::size_t(ListBox1->count()));
+        std::iota(rows.begin(), rows.end(), 0);
         PageFiling filing = filingFromControls();
-        ForumCensus census(forum_num->text());
         // Settled before any page is touched; an empty list touches none.
-        if (count > 0 && !settleDestination(filing))
+        if (!rows.empty() && !settleDestination(filing))
             return;
-        if (count > 0) {
-            if (const std::optional<QString> destination = DestinationLogLine(filing))
-                AddLog(*destination);
-            LogInterruptedMovesBeforeBatch(filing, AddLog);
-        }
-        // Selecting an item costs about as much as analysing a small page,
-        // and nothing is painted between two updates of the window: the item
-        // at hand is selected when the window is brought up to date and where
-        // the batch ends, errors included, so the selection moves as before.
-        int atHand = -1;
-        const auto selectAtHand = [this, &atHand] {
-            if (atHand >= 0)
-                ListBox1->setCurrentRow(atHand, QItemSelectionModel::ClearAndSelect);
-        };
-        WorkProgress progress(
-            *this, *m_clock, count,
-            [this](int done) {
-                return QStringLiteral("Анализ: ") + ListBox1->item(done - 1)->text();
-            },
-            [this, &selectAtHand] {
-                selectAtHand();
-                bringUpToDate();
-            });
-        BatchTally tally;
-        FilingRecord filed{filing.sourceFolder, {}};
-        bool stopped = false;
-        // The pages moved away leave the list once the batch ends, however it
-        // ends: taken out on the way, they would shift the rows still to come.
-        std::vector<int> moved;
-        // Onto another file system the pages' moves wait in groups; a stop
-        // comes after the group at hand is made and logged.
-        GroupedFiling grouped(filing, AddLog);
-        try {
-            for (int row = 0; row < count; ++row) {
-                atHand = row;
-                ++tally.analysed;
-                grouped.analyse(ListBox1->item(row)->text(), [&, row](PageAnalysis analysis) {
+        analyseRows(filing, rows, BatchOrigin::Button);
+    });
+}
+
+// The batch over some of the list's rows, in their order: "Анализ" takes
+// them all, the watch the pages that arrived.
+void TForm1::analyseRows(const PageFiling& filing, const std::vector<int>& rows, BatchOrigin origin)
+{
+    // Scrolling to every item in turn would cost more than analysing a
+    // small page: the list scrolls when the window is brought up to date,
+    // and at the end to the item where the batch stopped.
+    const ScrollOnceAtEnd scroll(*ListBox1);
+    const auto count = int(rows.size());
+    ForumCensus census(forum_num->text());
+    if (count > 0) {
+        if (const std::optional<QString> destination = DestinationLogLine(filing))
+            AddLog(*destination);
+        LogInterruptedMovesBeforeBatch(filing, AddLog);
+    }
+    // Selecting an item costs about as much as analysing a small page,
+    // and nothing is painted between two updates of the window: the item
+    // at hand is selected when the window is brought up to date and where
+    // the batch ends, errors included, so the selection moves as before.
+    int atHand = -1;
+    const auto selectAtHand = [this, &atHand] {
+        if (atHand >= 0)
+            ListBox1->setCurrentRow(atHand, QItemSelectionModel::ClearAndSelect);
+    };
+    WorkProgress progress(
+        *this, *m_clock, count,
+        [this, &rows](int done) {
+            return QStringLiteral("Анализ: ") + ListBox1->item(rows[std::size_t(done - 1)])->text();
+        },
+        [this, &selectAtHand] {
+            selectAtHand();
+            bringUpToDate();
+        });
+    BatchTally tally;
+    FilingRecord filed{filing.sourceFolder, {}};
+    const QString step = origin == BatchOrigin::Watch ? QStringLiteral("слежение за папкой")
+                                                      : QStringLiteral("анализ");
+    bool stopped = false;
+    // The pages moved away leave the list once the batch ends, however it
+    // ends: taken out on the way, they would shift the rows still to come.
+    std::vector<int> moved;
+    // Onto another file system the pages' moves wait in groups; a stop
+    // comes after the group at hand is made and logged.
+    GroupedFiling grouped(filing, AddLog);
+    try {
+        for (int done = 0; done < count; ++done) {
+            const int row = rows[std::size_t(done)];
+            atHand = row;
+            ++tally.analysed;
+            const QString name = ListBox1->item(row)->text();
+            try {
+                grouped.analyse(name, [&, row](PageAnalysis analysis) {
                     census.count(analysis);
                     if (takeAnalysis(row, std::move(analysis), tally, filed))
                         moved.push_back(row);
                 });
-                if ((!progress.goOn(row + 1) || m_closeRequested) && row + 1 < count) {
-                    grouped.commit();
-                    stopped = true;
-                    break;
-                }
+            } catch (...) {
+                // The watch works unattended: a page it cannot read is told
+                // in the log, and the pages after it are filed all the same.
+                if (origin != BatchOrigin::Watch)
+                    throw;
+                const QString error = currentErrorText();
+                tally.countError(name, error);
+                AddLog(QStringLiteral("ошибка: ") + error);
             }
-            grouped.commit();
-            if (const std::optional<QString> line = census.noPageOfTheForumLine())
-                AddLog(*line);
-        } catch (...) {
-            // A page that cannot be analysed raises only once the group
-            // before it is made and logged.
-            selectAtHand();
-            tally.countError(ListBox1->item(atHand)->text(), currentErrorText());
-            m_heldBack.takeOutRows(std::move(moved));
-            finishBatchLog(tally, tally.summary());
-            keepFiling(std::move(filed), QStringLiteral("анализ"));
-            throw;
+            if ((!progress.goOn(done + 1) || m_closeRequested) && done + 1 < count) {
+                grouped.commit();
+                stopped = true;
+                break;
+            }
         }
-        keepFiling(std::move(filed), QStringLiteral("анализ"));
+        grouped.commit();
+        if (const std::optional<QString> line = census.noPageOfTheForumLine())
+            AddLog(*line);
+    } catch (...) {
+        // A page that cannot be analysed raises only once the group
+        // before it is made and logged.
         selectAtHand();
+        tally.countError(ListBox1->item(atHand)->text(), currentErrorText());
+        std::sort(moved.begin(), moved.end());
         m_heldBack.takeOutRows(std::move(moved));
-        finishBatchLog(tally, stopped ? tally.stoppedSummary(count) : tally.summary());
-    });
+        finishBatchLog(tally, tally.summary());
+        keepFiling(std::move(filed), step);
+        throw;
+    }
+    keepFiling(std::move(filed), step);
+    selectAtHand();
+    std::sort(moved.begin(), moved.end());
+    m_heldBack.takeOutRows(std::move(moved));
+    finishBatchLog(tally, stopped ? tally.stoppedSummary(count) : tally.summary());
 }
 
 std::optional<std::vector<PlannedPage>> TForm1::planFromControls()

@@ -22,6 +22,7 @@ struct PageFiling;
 struct PlannedPage;
 class DesignLayout;
 class FileListBox;
+class FolderWatch;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -75,6 +76,8 @@ public:
     void PlanButtonClick();
     void Button3Click(QObject* Sender);
     void UndoButtonClick();
+    // Starts or stops watching the source folder for pages saved into it.
+    void WatchCheckBoxClick(bool checked);
     // The log box's "Сохранить лог в файл…": the whole log into a file the user names.
     void LogMemoSaveClick();
 
@@ -97,17 +100,23 @@ private:
     void chainFocusByTabOrder();
     void connectEvents();
 
-    template <typename Body> void runHandler(Body&& body);
+    void runHandler(const std::function<void()>& body);
     void bringUpToDate();
     PageFiling filingFromControls() const;
     // Settles the destination with the user before any page is touched.
     bool settleDestination(PageFiling& filing);
+    enum class BatchOrigin { Button, Watch };
+    void analyseRows(const PageFiling& filing, const std::vector<int>& rows, BatchOrigin origin);
     void finishBatchLog(const BatchTally& tally, const QString& summary);
     // Whether the page went to the destination folder.
     bool analysePage(const PageFiling& filing, int row, BatchTally& tally, FilingRecord& filed);
     // Shows and records a page's analysis; whether the page moved away.
     bool takeAnalysis(int row, PageAnalysis analysis, BatchTally& tally, FilingRecord& filed);
     void keepFiling(FilingRecord filed, QString what);
+    void startWatching();
+    // Ends the watch, if one runs, and says why in the log.
+    void stopWatching(const QString& why);
+    void fileArrivedPages(const QStringList& names);
     // The plan of the listed pages; nothing when refused or stopped.
     std::optional<std::vector<PlannedPage>> planFromControls();
     void showHeldBack();
@@ -144,9 +153,11 @@ private:
     QCheckBox* CheckBox1 = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
-    QPushButton* UndoButton = nullptr; // in the status bar, beside the summary
-    QPushButton* PlanButton = nullptr; // under Button2, after it in the focus chain
-    QAction* m_saveLog = nullptr;      // in the log box's context menu
+    QPushButton* UndoButton = nullptr;    // in the status bar, beside the summary
+    QPushButton* PlanButton = nullptr;    // under Button2, after it in the focus chain
+    QCheckBox* WatchCheckBox = nullptr;   // left of Button4, after it in the focus chain
+    std::unique_ptr<FolderWatch> m_watch; // while WatchCheckBox is ticked
+    QAction* m_saveLog = nullptr;         // in the log box's context menu
     std::array<QWidget*, componentCount> m_components{};
     DesignLayout* m_pageLayout = nullptr;
 };

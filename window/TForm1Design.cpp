@@ -1,5 +1,6 @@
 #include "DesignLayout.h"
 #include "FileListBox.h"
+#include "FolderWatch.h"
 #include "LogView.h"
 #include "PageBodyView.h"
 #include "Placement.h"
@@ -166,6 +167,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::unique_ptr<Clock> clock, Q
 TForm1::~TForm1()
 {
     FormDestroy();
+    m_watch.reset(); // closing the window ends the watch
     // The controls outlive this object while Qt takes them down; none of
     // their signals may reach a handler by then.
     for (QWidget* const component : m_components)
@@ -304,6 +306,18 @@ void TForm1::setUpParticularComponents()
              QStringLiteral("Показать, что сделает «Анализ», ничего не трогая"), {});
     m_pageLayout->place(PlanButton, {Dock::None, Anchor::Left | Anchor::Bottom});
 
+    // "Следить за папкой", an addition too: left of the lower "Создать
+    // индекс", after it in the focus chain.
+    WatchCheckBox = new QCheckBox(TabSheet1);
+    WatchCheckBox->setObjectName(QStringLiteral("WatchCheckBox"));
+    WatchCheckBox->setGeometry(scaledRect({216, 280, 161, 17}, m_designScale));
+    setCaption(WatchCheckBox, QStringLiteral("Следить за папкой"));
+    describe(WatchCheckBox, QStringLiteral("Следить за папкой"),
+             QStringLiteral("Раскладывать страницы, сохранённые в папку «Откуда брать файлы», "
+                            "как только они дописаны"),
+             {});
+    m_pageLayout->place(WatchCheckBox, {Dock::None, Anchor::Left | Anchor::Bottom});
+
     setCentralWidget(PageControl1);
     PageControl1->addTab(TabSheet1, pageCaption);
     setStatusBar(StatusBar1);
@@ -357,6 +371,7 @@ void TForm1::chainFocusByTabOrder()
         if (control == Button2)
             chain += PlanButton;
     }
+    chain += WatchCheckBox;
     // The status bar's button comes after the page's controls.
     chain += UndoButton;
     for (qsizetype at = 1; at < chain.size(); ++at)
@@ -427,6 +442,11 @@ void TForm1::connectEvents()
     connect(DirectoryEdit2, &TDirectoryEdit::folderChosen, this,
             [this] { m_archiveChosen = true; });
     connect(m_saveLog, &QAction::triggered, this, &TForm1::LogMemoSaveClick);
+    connect(WatchCheckBox, &QCheckBox::clicked, this, &TForm1::WatchCheckBoxClick);
+    // A watch files by the folders and the number it began with: a change
+    // of either ends it.
+    connect(DirectoryEdit2, &TDirectoryEdit::textChanged, this,
+            [this] { stopWatching(QStringLiteral("изменён каталог архива")); });
     for (TDirectoryEdit* const folderBox : {DirectoryEdit1, DirectoryEdit2}) {
         const QString caption = folderBox->accessibleName();
         folderBox->setFolderBrowser(

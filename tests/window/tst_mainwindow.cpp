@@ -48,12 +48,16 @@ QString accessibleText(QWidget* widget, QAccessible::Text kind)
 }
 
 // The control a focused widget belongs to: itself or a numbered ancestor.
-// The numbered control a focused widget belongs to; "План", an addition to
-// the design, stands for itself.
+// The numbered control a focused widget belongs to; the additions to the
+// design, "План" and "Следить за папкой", stand for themselves.
 QWidget* numberedOwner(QWidget* widget)
 {
+    const auto isAddition = [](const QWidget* control) {
+        return control->objectName() == QLatin1String("PlanButton") ||
+               control->objectName() == QLatin1String("WatchCheckBox");
+    };
     while (widget != nullptr && !widget->property(tabOrderProperty).isValid() &&
-           widget->objectName() != QLatin1String("PlanButton"))
+           !isAddition(widget))
         widget = widget->parentWidget();
     return widget;
 }
@@ -362,7 +366,7 @@ void TestMainWindow::tabKeyFollowsTheTabOrder()
     // hint, which shows as its tooltip, as the description. Each folder box
     // is its line and then its browse button.
     QStringList visited;
-    for (int press = 0; press < 16; ++press) {
+    for (int press = 0; press < 17; ++press) {
         QWidget* const focused = QApplication::focusWidget();
         QWidget* const owner = numberedOwner(focused);
         QVERIFY2(owner != nullptr, focused->metaObject()->className());
@@ -396,7 +400,9 @@ void TestMainWindow::tabKeyFollowsTheTabOrder()
         QStringLiteral("Button3: Создать индекс каталога, откуда брать файлы / положить "
                        "index.html в соответствующий каталог. <title></title> не анализируется"),
         QStringLiteral("Button4: Создать индекс каталога, куда складывать файлы / положить "
-                       "index.html в соответствующий каталог")};
+                       "index.html в соответствующий каталог"),
+        QStringLiteral("WatchCheckBox: Следить за папкой / Раскладывать страницы, сохранённые в "
+                       "папку «Откуда брать файлы», как только они дописаны")};
     QCOMPARE(visited, expected);
     // and round again
     QCOMPARE(numberedOwner(QApplication::focusWidget())->objectName(),

@@ -231,7 +231,7 @@ void TestUndoButton::keyboardAndScreenReaderReachIt()
     QPushButton* const button = undoButton(window);
     QCOMPARE(accessibleText(button, QAccessible::Name), QStringLiteral("Вернуть как было"));
     QCOMPARE(accessibleText(button, QAccessible::Description), nothingTip);
-    auto* const last = window.find<QWidget>("Button4");
+    auto* const last = window.find<QWidget>("WatchCheckBox"); // the last of the page
     last->setFocus(Qt::TabFocusReason);
     QTest::keyClick(last, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != button); // disabled, so passed over

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "folders/PageArrivals.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+// Watches a folder with the system's change notification and tells when
+// pages saved into it have settled: the page and the folders named after it
+// unchanged for PageArrivals::settleTime. Between changes it sets no timer
+// and holds no file open; a settling page's file and folders are watched
+// too, so that each write moves its deadline, and each deadline looks again,
+// so that a change no notice told of still counts.
+class FolderWatch : public QObject {
+    Q_OBJECT
+
+public:
+    // busy() says whether the settled pages must wait, while other work runs.
+    FolderWatch(const QString& folder, std::function<bool()> busy, QObject* parent = nullptr);
+
+    const QString& folder() const { return m_folder; }
+    // The pages the folder held when the watch began.
+    qsizetype waitingAtStart() const { return m_arrivals.waitingAtStart(); }
+    // A settled page that could not be read yet settles again from now.
+    void settleAgain(const QString& name);
+
+signals:
+    // Pages that settled together, in the folder's order.
+    void settled(const QStringList& names);
+    // The folder is no longer there.
+    void folderGone();
+
+private:
+    void look();
+    void whenDeadline();
+    void watchSettling();
+    void armDeadline();
+
+    const QString m_folder;
+    const std::function<bool()> m_busy;
+    QFileSystemWatcher m_watcher;
+    QTimer m_deadline;
+    PageArrivals m_arrivals;
+    QStringList m_watchedExtra; // the settling pages' files and folders
+};
