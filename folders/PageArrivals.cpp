@@ -35,18 +35,38 @@ void addFolder(const QString& path, ArrivalStamp& stamp)
     }
 }
 
+// The folders beside the pages, by the key the system compares names by,
+// so that each page finds its own without a look at every folder.
+using FolderKeys = std::map<QString, QString>;
+
+FolderKeys keysOf(const QStringList& folders)
+{
+    FolderKeys keys;
+    for (const QString& folder : folders)
+        keys.emplace(fileNameKey(folder), folder);
+    return keys;
+}
+
 // The folders among these named after the page: its stem and an ending.
-QStringList companionsAmong(const QStringList& folders, const QString& pageName)
+QStringList companionsAmong(const FolderKeys& folders, const QString& pageName)
 {
     const QString stem = QFileInfo(pageName).completeBaseName();
     QStringList named;
-    if (stem.isEmpty())
+    if (stem.isEmpty() || folders.empty())
         return named;
-    for (const QString& beside : folders)
-        if (std::any_of(companionSuffixes().cbegin(), companionSuffixes().cend(),
-                        [&](const QString& suffix) { return sameFileName(beside, stem + suffix); }))
-            named << beside;
+    for (const QString& suffix : companionSuffixes())
+        if (const auto folder = folders.find(fileNameKey(stem + suffix)); folder != folders.end())
+            named << folder->second;
     return named;
+}
+
+ArrivalStamp stampOf(const QString& folder, const QString& name, const FolderKeys& folders)
+{
+    const QFileInfo page(composePath(folder, name));
+    ArrivalStamp stamp{page.size(), millisecondsOf(page), 0, 0, 0};
+    for (const QString& companion : companionsAmong(folders, name))
+        addFolder(composePath(folder, companion), stamp);
+    return stamp;
 }
 
 } // namespace
@@ -59,21 +79,23 @@ bool pageOpens(const QString& path)
 
 QStringList namedCompanionFolders(const QString& folder, const QString& pageName)
 {
-    return companionsAmong(findFolders(folder), pageName);
+    return companionsAmong(keysOf(findFolders(folder)), pageName);
 }
 
 ArrivalStamps stampPages(const QString& folder)
 {
     ArrivalStamps stamps;
-    const QStringList folders = findFolders(folder);
-    for (const QString& name : ListPageFiles(folder).names) {
-        const QFileInfo page(composePath(folder, name));
-        ArrivalStamp stamp{page.size(), millisecondsOf(page), 0, 0, 0};
-        for (const QString& companion : companionsAmong(folders, name))
-            addFolder(composePath(folder, companion), stamp);
-        stamps.emplace(name, stamp);
-    }
+    const FolderKeys folders = keysOf(findFolders(folder));
+    for (const QString& name : ListPageFiles(folder).names)
+        stamps.emplace(name, stampOf(folder, name, folders));
     return stamps;
+}
+
+std::optional<ArrivalStamp> stampPage(const QString& folder, const QString& name)
+{
+    if (!QFileInfo(composePath(folder, name)).isFile())
+        return std::nullopt;
+    return stampOf(folder, name, keysOf(findFolders(folder)));
 }
 
 PageArrivals::PageArrivals(const ArrivalStamps& present)
@@ -95,6 +117,21 @@ void PageArrivals::look(const ArrivalStamps& now, Clock::time_point at)
     }
 }
 
+void PageArrivals::lookAt(const QString& name, const std::optional<ArrivalStamp>& now,
+                          Clock::time_point at)
+{
+    const auto known = m_pages.find(name);
+    if (!now) {
+        if (known != m_pages.end())
+            m_pages.erase(known);
+        return;
+    }
+    if (known == m_pages.end())
+        m_pages.emplace(name, Page{*now, at});
+    else if (!(known->second.stamp == *now))
+        known->second = {*now, at};
+}
+
 QStringList PageArrivals::takeSettled(Clock::time_point at)
 {
     QStringList settled;
@@ -104,6 +141,13 @@ QStringList PageArrivals::takeSettled(Clock::time_point at)
             page.changed.reset();
         }
     return settled;
+}
+
+void PageArrivals::leaveAlone(const ArrivalStamps& now, const QStringList& names)
+{
+    for (const QString& name : names)
+        if (const auto stamp = now.find(name); stamp != now.end())
+            m_pages.insert_or_assign(name, Page{stamp->second, std::nullopt});
 }
 
 void PageArrivals::settleAgain(const QString& name, Clock::time_point at)

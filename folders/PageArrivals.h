@@ -23,6 +23,8 @@ using ArrivalStamps = std::map<QString, ArrivalStamp>;
 // The stamps of the page files a folder lists now (as the file list would
 // show them); empty for a folder that is not there.
 [[nodiscard]] ArrivalStamps stampPages(const QString& folder);
+// The stamp of one page as it stands now; none when it is gone.
+[[nodiscard]] std::optional<ArrivalStamp> stampPage(const QString& folder, const QString& name);
 
 // Whether a page can be opened for reading now: one another program still
 // holds shut (as Windows lets a writer do) is waited for.
@@ -48,9 +50,14 @@ public:
     // What the folder holds now: a page new or changed since the last look
     // starts to settle from this moment.
     void look(const ArrivalStamps& now, Clock::time_point at);
+    // The same for one page that a notice named: none when it is gone.
+    void lookAt(const QString& name, const std::optional<ArrivalStamp>& now, Clock::time_point at);
     // The pages settled by then, each handed out once; they wait for their
     // next change.
     [[nodiscard]] QStringList takeSettled(Clock::time_point at);
+    // Pages put where they are by the program itself, as the undo puts them
+    // back: they are no arrivals, and wait for their next change.
+    void leaveAlone(const ArrivalStamps& now, const QStringList& names);
     // A page handed out that could not be read yet settles again from then.
     void settleAgain(const QString& name, Clock::time_point at);
     // When the next settling page may be still long enough; none while none

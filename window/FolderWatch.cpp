@@ -24,15 +24,24 @@ FolderWatch::FolderWatch(const QString& folder, std::function<bool()> busy, QObj
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &FolderWatch::whenDeadline);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        if (path == m_folder && !QFileInfo(m_folder).isDir()) {
+        if (path != m_folder) {
+            lookAtOwnerOf(path);
+        } else if (!QFileInfo(m_folder).isDir()) {
             m_deadline.stop();
             emit folderGone();
-            return;
+        } else {
+            look();
         }
-        look();
     });
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FolderWatch::look);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FolderWatch::lookAtOwnerOf);
     m_watcher.addPath(m_folder);
+}
+
+void FolderWatch::leaveAlone(const QStringList& names)
+{
+    m_arrivals.leaveAlone(stampPages(m_folder), names);
+    watchSettling();
+    armDeadline();
 }
 
 void FolderWatch::settleAgain(const QString& name)
@@ -44,6 +53,19 @@ void FolderWatch::settleAgain(const QString& name)
 void FolderWatch::look()
 {
     m_arrivals.look(stampPages(m_folder), PageArrivals::Clock::now());
+    watchSettling();
+    armDeadline();
+}
+
+// A page written in many pieces is looked at once per piece: the folder's
+// other pages are not stamped again for it.
+void FolderWatch::lookAtOwnerOf(const QString& path)
+{
+    const auto owner = m_watchedExtra.find(path);
+    if (owner == m_watchedExtra.end())
+        return;
+    const QString page = owner->second;
+    m_arrivals.lookAt(page, stampPage(m_folder, page), PageArrivals::Clock::now());
     watchSettling();
     armDeadline();
 }
@@ -66,31 +88,31 @@ void FolderWatch::whenDeadline()
 // moves its deadline at once.
 void FolderWatch::watchSettling()
 {
-    QStringList wanted;
+    std::map<QString, QString> wanted;
     for (const QString& name : m_arrivals.settling()) {
-        wanted << composePath(m_folder, name);
+        wanted.emplace(composePath(m_folder, name), name);
         for (const QString& companion : namedCompanionFolders(m_folder, name)) {
             const QString path = composePath(m_folder, companion);
-            wanted << path;
+            wanted.emplace(path, name);
             QDirIterator inner(path, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
                                QDirIterator::Subdirectories);
             while (inner.hasNext())
-                wanted << inner.next();
+                wanted.emplace(inner.next(), name);
         }
     }
     QStringList gone;
-    for (const QString& path : m_watchedExtra)
+    for (const auto& [path, page] : m_watchedExtra)
         if (!wanted.contains(path))
             gone << path;
     if (!gone.isEmpty())
         m_watcher.removePaths(gone);
     QStringList added;
-    for (const QString& path : wanted)
+    for (const auto& [path, page] : wanted)
         if (!m_watchedExtra.contains(path))
             added << path;
     if (!added.isEmpty())
         m_watcher.addPaths(added);
-    m_watchedExtra = wanted;
+    m_watchedExtra = std::move(wanted);
 }
 
 void FolderWatch::armDeadline()

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 // Watches a folder with the system's change notification and tells when
 // pages saved into it have settled: the page and the folders named after it
@@ -26,6 +27,9 @@ public:
     const QString& folder() const { return m_folder; }
     // The pages the folder held when the watch began.
     qsizetype waitingAtStart() const { return m_arrivals.waitingAtStart(); }
+    // Pages the program itself put into the folder, as an undo does: no
+    // arrivals to file.
+    void leaveAlone(const QStringList& names);
     // A settled page that could not be read yet settles again from now.
     void settleAgain(const QString& name);
 
@@ -37,6 +41,8 @@ signals:
 
 private:
     void look();
+    // A notice about a settling page's file or folders: that page alone.
+    void lookAtOwnerOf(const QString& path);
     void whenDeadline();
     void watchSettling();
     void armDeadline();
@@ -46,5 +52,5 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_deadline;
     PageArrivals m_arrivals;
-    QStringList m_watchedExtra; // the settling pages' files and folders
+    std::map<QString, QString> m_watchedExtra; // the settling pages' files and folders: whose
 };

@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "FileListBox.h"
+#include "FolderWatch.h"
 #include "LogView.h"
 #include "OverrideCursor.h"
 #include "PageBodyView.h"
@@ -27,6 +28,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidgetItem>
@@ -575,6 +577,13 @@ void TForm1::UndoButtonClick()
             return goOn;
         };
         FilingUndo undo = PutFilingBack(record, AddLog, pace);
+        // What comes back into a watched folder is no new arrival to file.
+        if (m_watch && m_watch->folder() == record.sourceFolder) {
+            QStringList returned;
+            for (const FiledPage& page : record.pages)
+                returned << QFileInfo(page.moves.front().originalPath).fileName();
+            m_watch->leaveAlone(returned);
+        }
         // A step stopped part way keeps what it did not reach; one gone
         // through is done, whatever stayed where it was filed.
         if (undo.left.pages.empty())
