@@ -13,6 +13,7 @@
 #include "folders/FileListFill.h"
 #include "folders/FilingUndo.h"
 #include "folders/FolderIndex.h"
+#include "folders/IndexRefresh.h"
 #include "folders/InterruptedMoves.h"
 #include "folders/ListedPageFiles.h"
 #include "folders/MissingFolder.h"
@@ -28,8 +29,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QLocale>
@@ -539,6 +540,7 @@ void TForm1::Button3Click(QObject* Sender)
             StatusBar1->showMessage(indexStoppedSummary(pagesDone, pages));
         } else {
             StatusBar1->showMessage(indexSummary(FolderIndexPath(input.folder), pages));
+            rememberIndex(m_writtenIndexes, input);
         }
     });
 }
@@ -548,8 +550,18 @@ void TForm1::keepFiling(FilingRecord filed, QString what)
 {
     if (filed.pages.empty())
         return;
+    refreshIndexes(filed);
     m_undoSteps.push_back({std::move(filed), std::move(what)});
     showWhatUndoPutsBack(*UndoButton, m_undoSteps);
+}
+
+void TForm1::refreshIndexes(const FilingRecord& changed)
+{
+    for (const FolderIndexInput& written : indexesToRefresh(m_writtenIndexes, changed)) {
+        FolderIndexInput input = written;
+        input.dateText = QLocale::system().toString(m_clock->today(), QLocale::ShortFormat);
+        refreshIndex(input, AddLog);
+    }
 }
 
 void TForm1::UndoButtonClick()
@@ -577,6 +589,8 @@ void TForm1::UndoButtonClick()
             return goOn;
         };
         FilingUndo undo = PutFilingBack(record, AddLog, pace);
+        if (undo.returned > 0)
+            refreshIndexes(record);
         // What comes back into a watched folder is no new arrival to file.
         if (m_watch && m_watch->folder() == record.sourceFolder) {
             QStringList returned;

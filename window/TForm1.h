@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "HeldBack.h"
 #include "UndoButton.h"
+#include "folders/FolderIndex.h"
 #include "pages/FilingRecord.h"
 
 #include <QMainWindow>
@@ -113,6 +114,9 @@ private:
     // Shows and records a page's analysis; whether the page moved away.
     bool takeAnalysis(int row, PageAnalysis analysis, BatchTally& tally, FilingRecord& filed);
     void keepFiling(FilingRecord filed, QString what);
+    // Writes again the indexes this run wrote of the folders a filing or an
+    // undo changed, so that none is left out of date unsaid.
+    void refreshIndexes(const FilingRecord& changed);
     void startWatching();
     // Ends the watch, if one runs, and says why in the log.
     void stopWatching(const QString& why);
@@ -135,6 +139,7 @@ private:
     HeldBack m_heldBack;
     std::vector<UndoStep> m_undoSteps; // what UndoButton puts back, the last at the end
     bool m_archiveChosen = false;      // the user set DirectoryEdit2 in this run
+    std::vector<FolderIndexInput> m_writtenIndexes; // by this run, the date left to each writing
 
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;
