@@ -2,6 +2,7 @@
 
 #include "platform/FileNames.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -19,22 +20,27 @@ constexpr std::chrono::milliseconds busyRetry{500};
 } // namespace
 
 FolderWatch::FolderWatch(const QString& folder, std::function<bool()> busy, QObject* parent)
-    : QObject(parent), m_folder(folder), m_busy(std::move(busy)), m_arrivals(stampPages(folder))
+    : QObject(parent), m_folder(folder), m_parent(QFileInfo(QDir(folder).absolutePath()).path()),
+      m_busy(std::move(busy)), m_arrivals(stampPages(folder))
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &FolderWatch::whenDeadline);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        if (path != m_folder) {
+        if (path != m_folder && path != m_parent) {
             lookAtOwnerOf(path);
         } else if (!QFileInfo(m_folder).isDir()) {
+            // Told once: nothing is watched any more.
             m_deadline.stop();
+            m_watcher.removePaths(m_watcher.files() + m_watcher.directories());
             emit folderGone();
-        } else {
+        } else if (path == m_folder) {
             look();
         }
     });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FolderWatch::lookAtOwnerOf);
     m_watcher.addPath(m_folder);
+    if (m_parent != QDir(m_folder).absolutePath())
+        m_watcher.addPath(m_parent);
 }
 
 void FolderWatch::leaveAlone(const QStringList& names)

@@ -48,6 +48,9 @@ private:
     void armDeadline();
 
     const QString m_folder;
+    // Watched for the folder's own removal, which not every system tells
+    // the folder's own watch of.
+    const QString m_parent;
     const std::function<bool()> m_busy;
     QFileSystemWatcher m_watcher;
     QTimer m_deadline;

@@ -46,8 +46,8 @@ void TForm1::startWatching()
             return;
         m_watch = std::make_unique<FolderWatch>(folder, [this] { return m_handlerDepth > 0; });
         connect(m_watch.get(), &FolderWatch::settled, this, &TForm1::fileArrivedPages);
-        connect(m_watch.get(), &FolderWatch::folderGone, this, [this] {
-            stopWatching(QStringLiteral("папки «") + QDir::toNativeSeparators(m_watch->folder()) +
+        connect(m_watch.get(), &FolderWatch::folderGone, this, [this, folder] {
+            stopWatching(QStringLiteral("папки «") + QDir::toNativeSeparators(folder) +
                          QStringLiteral("» больше нет"));
         });
         AddLog(QStringLiteral("Слежение за папкой ") + folder +
