@@ -6,6 +6,7 @@
 #include "platform/posix/UniqueFd.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -66,6 +67,7 @@ enum class Fault {
     ReadOnlyView,       // the folder, on the temporary folder's file system
     ReadOnlyFileSystem, // a file system of its own, made read-only after the pages were saved
     FullFileSystem,     // a file system of its own without a free block
+    HeldForWriting,     // another program holds the old index open for writing
 };
 
 QStringList drafts(const QString& folder)
@@ -98,15 +100,17 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten_data()
     QTest::newRow("the folder is read-only, even for root") << Fault::ReadOnlyView;
     QTest::newRow("the file system is read-only") << Fault::ReadOnlyFileSystem;
     QTest::newRow("the file system is full") << Fault::FullFileSystem;
+    QTest::newRow("another program holds the old index open for writing") << Fault::HeldForWriting;
 }
 
 void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
 {
     QFETCH(Fault, fault);
-    SKIP_UNLESS_MOUNTS_WORK(); // every row mounts something
+    if (fault != Fault::HeldForWriting)
+        SKIP_UNLESS_MOUNTS_WORK(); // every other row mounts something
     const TestFolder folder;
     std::optional<ScratchMount> mount;
-    if (fault != Fault::ReadOnlyView) {
+    if (fault == Fault::ReadOnlyFileSystem || fault == Fault::FullFileSystem) {
         mount.emplace(ScratchMount::tmpfs(folder.path(), "size=64k"));
         SKIP_UNLESS_MOUNTED(*mount);
     }
@@ -124,7 +128,15 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
     case Fault::FullFileSystem:
         fillUp(folder);
         break;
+    case Fault::HeldForWriting:
+        break;
     }
+    // Its bytes may come at any moment: none of them may be lost.
+    const UniqueFd writer(
+        fault == Fault::HeldForWriting
+            ? ::open(encodeFileName(folder.path(QStringLiteral("index.html"))).constData(),
+                     O_WRONLY | O_CLOEXEC)
+            : -1);
     const FileCensus before = FileCensus().add(QStringLiteral("folder"), folder.path());
     // The reason goes to the files category; the error report keeps its text.
     QTest::ignoreMessage(
@@ -150,7 +162,9 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
 // it and renamed over it, while indexes are made: in turn an index of its
 // own, which the program may replace, and a page, which it must not. A page
 // that is no longer linked by the time the next file is saved was replaced
-// or removed by the program.
+// or removed by the program. The other program holds each page open for
+// writing until its next save, and an index while it writes it: an index
+// made meanwhile is refused, as "Cannot create file", and their file stays.
 void TestIndexFaults::aPageSavedAsTheIndexMeanwhileIsNeverReplaced()
 {
     const TestFolder folder;
@@ -183,11 +197,17 @@ void TestIndexFaults::aPageSavedAsTheIndexMeanwhileIsNeverReplaced()
                     std::this_thread::yield();
             }
         });
+        // Each refusal for a writer tells its reason to the files category.
+        QLoggingCategory::setFilterRules(QStringLiteral("veltrani.files.warning=false"));
+        const QString heldOpen =
+            QStringLiteral("Cannot create file ") + folder.path(QStringLiteral("index.html"));
         for (int round = 0; round < 5000 && (written < 300 || refused < 300); ++round) {
             const IndexRun run = writeIndex(folder.path());
-            QCOMPARE(run.error, QString());
-            ++(run.outcome == FolderIndexOutcome::Written ? written : refused);
+            QVERIFY2(run.error.isEmpty() || run.error == heldOpen, qPrintable(run.error));
+            ++(run.error.isEmpty() && run.outcome == FolderIndexOutcome::Written ? written
+                                                                                 : refused);
         }
+        QLoggingCategory::setFilterRules(QString());
     }
     qInfo("%d indexes were written, %d refused, %d pages saved", written, refused, int(pagesSaved));
     QCOMPARE(int(pagesLost), 0);
