@@ -39,6 +39,11 @@ inline const QString foreignIndexText =
 inline const QString keptAsideText =
     QStringLiteral(" - прежний index.html остался под этим именем");
 
+// What the hidden names of an index's drafts, and of an old index kept
+// aside, match, and what the log says of them after their folder's mask.
+inline const QString indexDraftMask = QStringLiteral(".index.html-draft-*");
+inline const QString indexDraftsText = QStringLiteral(" - черновики индекса и прежние индексы: ");
+
 // Told after each page of an index how many of how many are done; false
 // stops the index before anything is written or logged.
 using IndexProgress = std::function<bool(qsizetype done, qsizetype total)>;

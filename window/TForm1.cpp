@@ -214,7 +214,8 @@ void TForm1::Button1Click()
 {
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
-        FileListFill fill = FillFileList(forum_num->text(), DirectoryEdit1->text(), AddLog);
+        FileListFill fill = FillFileList(forum_num->text(), DirectoryEdit1->text(), AddLog,
+                                         m_archiveChosen ? DirectoryEdit2->text() : QString());
         if (fill.refusal) {
             StatusBar1->clearMessage();
             showMessage(*fill.refusal);
@@ -332,11 +333,10 @@ void TForm1::Button2Click()
         // Settled before any page is touched; an empty list touches none.
         if (count > 0 && !settleDestination(filing))
             return;
-        if (count > 0) {
+        if (count > 0)
             if (const std::optional<QString> destination = DestinationLogLine(filing))
                 AddLog(*destination);
-            LogInterruptedMovesBeforeBatch(filing, AddLog);
-        }
+        LogInterruptedMovesBeforeBatch(filing, AddLog);
         // Selecting an item costs about as much as analysing a small page,
         // and nothing is painted between two updates of the window: the item
         // at hand is selected when the window is brought up to date and where
