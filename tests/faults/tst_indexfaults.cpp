@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 #include "folders/FolderIndex.h"
 #include "platform/PlatformError.h"
+#include "platform/ReplaceSteps.h"
 #include "platform/posix/UniqueFd.h"
 
 #include <QDir>
@@ -78,6 +79,8 @@ QStringList drafts(const QString& folder)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ReplaceStep)
+
 class TestIndexFaults : public QObject {
     Q_OBJECT
 
@@ -87,6 +90,8 @@ private slots:
     void keepsEverythingWhenTheIndexCannotBeWritten();
     void aPageSavedAsTheIndexMeanwhileIsNeverReplaced();
     void aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex();
+    void aWriterThatComesToTheOldIndexKeepsIt_data();
+    void aWriterThatComesToTheOldIndexKeepsIt();
 };
 
 void TestIndexFaults::initTestCase()
@@ -291,6 +296,68 @@ void TestIndexFaults::aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex()
         expected << QStringLiteral("folder/") + name;
     }
     QCOMPARE(after.names(), expected << QStringLiteral("folder/index.html"));
+}
+
+void TestIndexFaults::aWriterThatComesToTheOldIndexKeepsIt_data()
+{
+    QTest::addColumn<bool>("cannotExchange"); // the old index is set aside instead
+    QTest::addColumn<ReplaceStep>("comesBefore");
+    QTest::addColumn<bool>("published"); // whether the new index took the name first
+    QTest::newRow("swapped, while it is judged") << false << ReplaceStep::CheckDisplaced << false;
+    QTest::newRow("set aside, while it is judged") << true << ReplaceStep::CheckDisplaced << false;
+    QTest::newRow("set aside, as the new index takes the name")
+        << true << ReplaceStep::Publish << true;
+}
+
+// Another program opens the old index for writing, under the hidden name it
+// was moved to, once the replace has it watched: the open breaks the lease,
+// the old index with whatever it writes is kept, and no index is taken for
+// written.
+void TestIndexFaults::aWriterThatComesToTheOldIndexKeepsIt()
+{
+    QFETCH(bool, cannotExchange);
+    QFETCH(ReplaceStep, comesBefore);
+    QFETCH(bool, published);
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), titled("A"));
+    folder.write(QStringLiteral("index.html"), oldIndex);
+    bool setAside = false;
+    int opened = -1;
+    const ReplaceStepFaults writer([&](ReplaceStep step) {
+        setAside = setAside || step == ReplaceStep::SetAside;
+        if (cannotExchange && !setAside &&
+            (step == ReplaceStep::Publish || step == ReplaceStep::Exchange))
+            return std::make_error_code(std::errc::invalid_argument);
+        if (step == comesBefore && opened < 0)
+            for (const QString& hidden : drafts(folder.path()))
+                if (folder.contents(hidden) == oldIndex) {
+                    // Without waiting: the open only breaks the lease.
+                    const UniqueFd file(::open(encodeFileName(folder.path(hidden)).constData(),
+                                               O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+                    opened = file.isOpen() ? 1 : errno;
+                }
+        return std::error_code();
+    });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Writing .* failed: another program "
+                                                           "has the file open for writing$")));
+
+    const IndexRun run = writeIndex(folder.path());
+
+    QCOMPARE(opened, EWOULDBLOCK); // the lease held it off
+    QCOMPARE(run.error,
+             QStringLiteral("Cannot create file ") + folder.path(QStringLiteral("index.html")));
+    const QStringList kept = drafts(folder.path());
+    if (published) {
+        QVERIFY(folder.contents(QStringLiteral("index.html")).contains("<a href=\"a.htm\">"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(folder.contents(kept.front()), oldIndex);
+        QCOMPARE(run.log, QStringList{folder.path(kept.front()) + keptAsideText});
+    } else {
+        QCOMPARE(folder.contents(QStringLiteral("index.html")), oldIndex);
+        QCOMPARE(kept, QStringList());
+        QCOMPARE(run.log, QStringList());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestIndexFaults)
