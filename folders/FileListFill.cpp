@@ -7,10 +7,24 @@
 #include "pages/Trim.h"
 #include "platform/FileNames.h"
 
+#include <QFileInfo>
+
 #include <utility>
 
+namespace {
+
+bool isAnotherFolder(const QString& folder, const QString& sourceFolder)
+{
+    if (Trim(folder).isEmpty())
+        return false;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return !canonical.isEmpty() && canonical != QFileInfo(sourceFolder).canonicalFilePath();
+}
+
+} // namespace
+
 FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolder,
-                          const LogSink& AddLog)
+                          const LogSink& AddLog, const QString& archiveFolder)
 {
     if (Trim(forumNumber).isEmpty())
         return {QStringLiteral("Для начала работы введите номер форума"), {}, {}};
@@ -22,5 +36,7 @@ FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolde
            QString::number(fill.names.size()) +
            (listed.ownIndexLeftOut ? QStringLiteral(" (свой index.html не в списке)") : QString()));
     fill.interruptedMoves = LogInterruptedMoves(sourceFolder, AddLog);
+    if (isAnotherFolder(archiveFolder, sourceFolder))
+        LogInterruptedMoves(archiveFolder, AddLog);
     return fill;
 }

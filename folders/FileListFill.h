@@ -19,7 +19,11 @@ struct FileListFill {
 // Checks that a forum number and a source folder are given, then lists the
 // folder's page files (see ListPageFiles) and logs how many were found,
 // saying so where the program's own index was left out, and then, if there are
-// any, the working files of interrupted moves: the program never deletes
-// them itself, since one may hold another program's file.
+// any, the working files of interrupted moves and the index's drafts (see
+// LogInterruptedMoves): in the source folder, and then in the archive
+// folder where one is given that is not the source, pages listed or none.
+// The program never deletes them itself, since one may hold another
+// program's file.
 [[nodiscard]] FileListFill FillFileList(const QString& forumNumber, const QString& sourceFolder,
-                                        const LogSink& AddLog);
+                                        const LogSink& AddLog,
+                                        const QString& archiveFolder = QString());

@@ -2,6 +2,7 @@
 
 #include "pages/CompanionMove.h"
 #include "pages/FilingFailure.h"
+#include "pages/MoveLeftOvers.h"
 #include "pages/NameForLog.h"
 #include "platform/FileMove.h"
 #include "platform/FileStatus.h"
@@ -80,8 +81,13 @@ QString moveBackFailure(const FiledMove& move, std::error_code error)
 std::error_code relocate(const FiledMove& move, const QString& from, const QString& to,
                          const LogSink& AddLog)
 {
-    if (!move.isFolder)
-        return moveFile(from, to);
+    if (!move.isFolder) {
+        QStringList leftOvers;
+        const std::error_code moved = moveFileNoting(from, to, leftOvers);
+        for (const QString& line : leftOvers)
+            AddLog(line);
+        return moved;
+    }
     const TreeMove went = moveFolderUnderItsName(folderOf(from), folderOf(to), nameOf(from));
     for (const QString& note : went.notes)
         AddLog(note);

@@ -89,7 +89,8 @@ bool isIndexOrNothing(const QString& folder)
 
 // False when what stands at the name is not an index, judged once it has
 // been swapped out, so that a page saved there at any moment is kept.
-bool replaceIndex(const QString& folder, QByteArrayView bytes)
+// What could go neither back to the name nor away is named in the log.
+bool replaceIndex(const QString& folder, QByteArrayView bytes, const LogSink& AddLog)
 {
     const QString path = FolderIndexPath(folder);
     // A read-only index is kept: whoever took its write permission away
@@ -99,7 +100,11 @@ bool replaceIndex(const QString& folder, QByteArrayView bytes)
             << QStringLiteral("Writing %1 failed: the old index is read-only").arg(path);
         throw PlatformError::cannotCreateFile(path);
     }
-    const std::error_code error = replaceFile(folder, indexName, bytes, isIndexOrNothingAt);
+    QString keptAside;
+    const std::error_code error =
+        replaceFile(folder, indexName, bytes, isIndexOrNothingAt, &keptAside);
+    if (!keptAside.isEmpty())
+        AddLog(keptAside + keptAsideText);
     if (error == ReplaceError::NotReplaceable)
         return false;
     if (error) {
@@ -155,7 +160,7 @@ FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink
     // Once the pages have been read, so that a page saved under the name
     // meanwhile is not even swapped out; the replace judges again whatever
     // it swaps out.
-    if (!isIndexOrNothing(input.folder) || !replaceIndex(input.folder, index))
+    if (!isIndexOrNothing(input.folder) || !replaceIndex(input.folder, index, AddLog))
         return FolderIndexOutcome::NotAnIndex;
     AddLog(FolderIndexPath(input.folder) + QStringLiteral(" - создан индекс ") +
            QString::number(names.size()) + QStringLiteral(" файлов"));

@@ -41,6 +41,15 @@ struct FolderIndexInput {
 inline const QString foreignIndexText =
     QStringLiteral("Файл index.html в этом каталоге не является индексом");
 
+// After the hidden path of what stood at "index.html" and was kept aside.
+inline const QString keptAsideText =
+    QStringLiteral(" - прежний index.html остался под этим именем");
+
+// What the hidden names of an index's drafts, and of an old index kept
+// aside, match, and what the log says of them after their folder's mask.
+inline const QString indexDraftMask = QStringLiteral(".index.html-draft-*");
+inline const QString indexDraftsText = QStringLiteral(" - черновики индекса и прежние индексы: ");
+
 // Told after each page of an index how many of how many are done; false
 // stops the index before anything is written or logged.
 using IndexProgress = std::function<bool(qsizetype done, qsizetype total)>;
@@ -58,10 +67,13 @@ enum class FolderIndexOutcome {
 // of entries once it is in place. Raises "Cannot open file" for a page whose
 // title cannot be read or, with the folder text, for a folder that fails
 // part-way while it is listed, and "Cannot create file" for an index that
-// cannot be written, a read-only old index included; an old index then stays
-// as it was and nothing is logged, and the reason goes to the "veltrani.files"
-// logging category. A file by that name that is not an index (see
-// ForeignIndexRefusal) is never replaced.
+// cannot be written, a read-only old index included, or one another program
+// has open for writing (its bytes are never lost, and the index is not taken
+// for written); an old index then stays as it was and the reason goes to the
+// "veltrani.files" logging category. Where what stood at the name could go
+// neither back to it nor away, it stays under its hidden name, which the
+// log names with keptAsideText. A file by that name that is not an index
+// (see ForeignIndexRefusal) is never replaced.
 [[nodiscard]] FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input,
                                                   const LogSink& AddLog,
                                                   const IndexProgress& progress = {});

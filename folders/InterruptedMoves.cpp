@@ -1,18 +1,31 @@
 #include "InterruptedMoves.h"
 
+#include "FolderIndex.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
 #include "platform/FileSearch.h"
 
-QStringList LogInterruptedMoves(const QString& folder, const LogSink& AddLog)
+namespace {
+
+// The hidden files and folders a mask finds, sorted, in one log line.
+QStringList logHidden(const QString& folder, const QString& mask, const QString& what,
+                      const LogSink& AddLog)
 {
-    QStringList names = findFiles(folder, moveWorkingFileMask).value_or(QStringList());
+    QStringList names = findFiles(folder, mask).value_or(QStringList());
     if (!names.isEmpty()) {
         names.sort();
-        AddLog(composePath(folder, moveWorkingFileMask) +
-               QStringLiteral(" - файлы прерванного перемещения: ") +
-               names.join(QStringLiteral(", ")));
+        AddLog(composePath(folder, mask) + what + names.join(QStringLiteral(", ")));
     }
+    return names;
+}
+
+} // namespace
+
+QStringList LogInterruptedMoves(const QString& folder, const LogSink& AddLog)
+{
+    QStringList names = logHidden(folder, moveWorkingFileMask,
+                                  QStringLiteral(" - файлы прерванного перемещения: "), AddLog);
+    logHidden(folder, indexDraftMask, indexDraftsText, AddLog);
     return names;
 }
 

@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 
-// The working files of interrupted moves in a folder, sorted by name; when
-// there are any, one log line names them all. The program never deletes them
-// itself, since one may hold another program's file claimed at that instant.
+// The working files and folders of interrupted moves in a folder, sorted by
+// name; when there are any, one log line names them all. Then, in a line of
+// its own, the drafts of an index and the old indexes kept aside
+// (".index.html-draft-*"), which are not handed back. The program never
+// deletes them itself, since one may hold another program's file claimed at
+// that instant.
 QStringList LogInterruptedMoves(const QString& folder, const LogSink& AddLog);
 
-// Before a batch: the source folder's working files, and the destination's
-// when pages go there, since a move interrupted while copying leaves its
-// working copy beside the pages it was moving.
+// Before a batch, listed pages or none: the source folder's working files,
+// and the destination's when pages go there, since a move interrupted while
+// copying leaves its working copy beside the pages it was moving.
 void LogInterruptedMovesBeforeBatch(const PageFiling& filing, const LogSink& AddLog);

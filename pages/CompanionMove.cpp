@@ -3,6 +3,7 @@
 #include "CompanionTree.h"
 #include "FileComparison.h"
 #include "FilingFailure.h"
+#include "MoveLeftOvers.h"
 #include "NameForLog.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
@@ -89,11 +90,12 @@ QString folderFailure(const QString& source, const QString& destination, const Q
 TreeMove moveFolderUnderItsName(const QString& fromFolder, const QString& toFolder,
                                 const QString& name, const std::optional<FileAlong>& along)
 {
+    QStringList notes;
     const std::error_code renamed =
-        moveFile(composePath(fromFolder, name), composePath(toFolder, name));
+        moveFileNoting(composePath(fromFolder, name), composePath(toFolder, name), notes);
     if (renamed == std::errc::cross_device_link)
         return moveTree(fromFolder, toFolder, name, along);
-    return {renamed, QString(), {}, std::nullopt};
+    return {renamed, QString(), notes, std::nullopt};
 }
 
 std::optional<QString> sharedCompanionRefusal(CompanionClaims& claims, const QStringList& folders,

@@ -1,6 +1,7 @@
 #include "CompanionTree.h"
 
 #include "FilingFailure.h"
+#include "MoveLeftOvers.h"
 #include "NameForLog.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
@@ -84,7 +85,7 @@ public:
                 if (const std::error_code error =
                         applyFolderStamp(below(m_working, entry->path), *stamp++))
                     return undone(error, folderReason(error, entry->path));
-        if (const std::error_code error = moveFile(m_working, m_target))
+        if (const std::error_code error = moveFileNoting(m_working, m_target, m_notes))
             return undone(error, folderReason(error));
 
         clearSource(*entries);
@@ -133,6 +134,8 @@ private:
         if (m_waiting.isEmpty())
             return {};
         std::vector<std::error_code> outcomes = m_waiting.commit();
+        for (const std::vector<MoveLeftOver>& left : m_waiting.leftOvers())
+            m_notes += MoveLeftOverLines(left);
         if (m_alongWaits) {
             m_alongMoved = outcomes.back();
             outcomes.pop_back();
@@ -169,7 +172,7 @@ private:
     {
         if (!m_alongMoved || *m_alongMoved)
             return;
-        if (const std::error_code back = moveFile(m_along->to, m_along->from)) {
+        if (const std::error_code back = moveFileNoting(m_along->to, m_along->from, m_notes)) {
             const QString name = QFileInfo(m_along->to).fileName();
             m_notes.push_back(QStringLiteral("страница ") + NameForLog(name) +
                               QStringLiteral(" осталась в архиве, ") + m_along->to +
@@ -187,7 +190,7 @@ private:
         putAlongBack();
         for (auto file = m_files.crbegin(); file != m_files.crend(); ++file)
             if (const std::error_code back =
-                    moveFile(below(m_working, *file), below(m_source, *file)))
+                    moveFileNoting(below(m_working, *file), below(m_source, *file), m_notes))
                 m_notes.push_back(
                     QStringLiteral("файл ") + NameForLog(*file) + QStringLiteral(" папки ") +
                     NameForLog(m_name) + QStringLiteral(" остался в ") + below(m_working, *file) +

@@ -1,5 +1,6 @@
 #include "GroupedFiling.h"
 
+#include "MoveLeftOvers.h"
 #include "platform/FileStatus.h"
 
 #include <utility>
@@ -56,17 +57,21 @@ void GroupedFiling::commit()
 {
     if (m_waiting.empty())
         return;
-    logWaiting(m_group.commit());
+    std::vector<std::error_code> outcomes = m_group.commit();
+    logWaiting(std::move(outcomes));
 }
 
 void GroupedFiling::logWaiting(std::vector<std::error_code> outcomes)
 {
     std::vector<Waiting> waiting = std::exchange(m_waiting, {});
     auto outcome = outcomes.begin();
+    auto leftOvers = m_group.leftOvers().begin();
     for (Waiting& page : waiting) {
         for (const QString& line : page.lines)
             m_addLog(line);
-        const std::error_code moved = page.page.moveTo ? *outcome++ : std::error_code();
-        page.done(FinishPage(std::move(page.page), moved, m_addLog));
+        const bool moving = page.page.moveTo.has_value();
+        const std::error_code moved = moving ? *outcome++ : std::error_code();
+        const QStringList leftOverLines = moving ? MoveLeftOverLines(*leftOvers++) : QStringList();
+        page.done(FinishPage(std::move(page.page), moved, m_addLog, leftOverLines));
     }
 }

@@ -7,6 +7,7 @@
 #include "FilingFailure.h"
 #include "FilingRefusal.h"
 #include "ForumNumbers.h"
+#include "MoveLeftOvers.h"
 #include "NameForLog.h"
 #include "TargetName.h"
 #include "platform/FileMove.h"
@@ -21,6 +22,7 @@ namespace {
 struct Filed {
     std::error_code error; // none when the page went there
     ExistingTarget existing = ExistingTarget::NotCompared;
+    QStringList leftOvers = {}; // what the move left standing, one log line each
 };
 
 // A move's "no such file" names neither side: the page is looked for first,
@@ -58,7 +60,10 @@ Filed fileAs(const QString& path, const QString& folder, const QString& name)
     if (const std::error_code refused = checkTargetName(name))
         return {refused};
     const QString target = composePath(folder, name);
-    return filedBy(moveFile(path, target), path, folder, target);
+    QStringList leftOvers;
+    Filed filed = filedBy(moveFileNoting(path, target, leftOvers), path, folder, target);
+    filed.leftOvers = std::move(leftOvers);
+    return filed;
 }
 
 // A rename or move that was asked for did not happen: its log line, and its
@@ -88,10 +93,12 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
     const auto reasonOf = [&](const Filed& filed) {
         return FilingFailureReason(FilingStep::Move, page.name, filed.error, filed.existing);
     };
+    QStringList pageLeftOvers; // logged after the pair's outcome
     const PairedPage paired{
         page.path, target,
         [&]() -> std::optional<QString> {
             const Filed filed = fileAs(page.path, filing.destinationFolder, page.name);
+            pageLeftOvers += filed.leftOvers;
             if (!filed.error)
                 return std::nullopt;
             return reasonOf(filed);
@@ -114,7 +121,7 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
                                          composePath(filing.destinationFolder, folder)});
         }
     }
-    for (const QString& leftover : pair.leftovers)
+    for (const QString& leftover : pageLeftOvers + pair.leftovers)
         AddLog(leftover);
 }
 
@@ -128,10 +135,14 @@ void renameInItsFolder(const PageFiling& filing, PreparedPage& page, const PageT
         failFiling(analysis, "renaming FAILED", *refused, AddLog);
     } else if (const Filed filed = fileAs(page.path, filing.sourceFolder, page.name); filed.error) {
         failFiling(analysis, "renaming FAILED", FilingStep::Rename, page.name, filed, AddLog);
+        for (const QString& leftOver : filed.leftOvers)
+            AddLog(leftOver);
     } else {
         page.path = composePath(filing.sourceFolder, page.name);
         analysis.renamedItemText = page.name;
         AddLog(QStringLiteral("renaming ok"));
+        for (const QString& leftOver : filed.leftOvers)
+            AddLog(leftOver);
     }
 }
 
@@ -229,7 +240,8 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     return page;
 }
 
-PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved, const LogSink& AddLog)
+PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved, const LogSink& AddLog,
+                        const QStringList& leftOverLines)
 {
     PageAnalysis& analysis = page.analysis;
     if (page.moveTo) {
@@ -242,6 +254,8 @@ PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved, const L
             AddLog(QStringLiteral("moving ok"));
         }
     }
+    for (const QString& leftOver : leftOverLines)
+        AddLog(leftOver);
     if (page.path != page.listedPath)
         analysis.filed =
             recordFiledPage(page.listedPath, page.path, page.foldersFiled, page.fingerprint);
@@ -251,7 +265,8 @@ PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved, const L
 PageAnalysis AnalysePage(const PageFiling& filing, const QString& itemName, const LogSink& AddLog)
 {
     PreparedPage page = PreparePage(filing, itemName, AddLog);
+    QStringList leftOvers;
     const std::error_code moved =
-        page.moveTo ? moveFile(page.path, *page.moveTo) : std::error_code();
-    return FinishPage(std::move(page), moved, AddLog);
+        page.moveTo ? moveFileNoting(page.path, *page.moveTo, leftOvers) : std::error_code();
+    return FinishPage(std::move(page), moved, AddLog, leftOvers);
 }

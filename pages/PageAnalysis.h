@@ -70,6 +70,7 @@ struct PreparedPage {
 PreparePage(const PageFiling& filing, const QString& itemName, const LogSink& AddLog,
             const std::function<void(const QString& name)>& beforeFiling = {});
 // Logs how the page's move went, moved being the move's outcome (ignored
-// when there was none to make), and records the filing for undo.
+// when there was none to make), then what the move left standing, one line
+// each, and records the filing for undo.
 [[nodiscard]] PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved,
-                                      const LogSink& AddLog);
+                                      const LogSink& AddLog, const QStringList& leftOverLines = {});

@@ -67,6 +67,24 @@ inline const QString moveWorkingFileMask = QStringLiteral(".moving-*");
 
 [[nodiscard]] std::error_code moveFile(const QString& from, const QString& to);
 
+// What a move whose undo could not finish left standing, for the log: its
+// hidden names the next fill and batch find again, a copy in place they
+// cannot tell from a page.
+enum class MoveLeftOverKind {
+    WorkingFile,   // a hidden file of the move in place: a copy, whole or in part, or a second name
+    ClaimedSource, // the page under its claim's hidden name, in its own folder
+    CopyInPlace, // the copy under its new name, while the page, or a newer one, stays at its source
+};
+struct MoveLeftOver {
+    MoveLeftOverKind kind;
+    QString path;
+    friend bool operator==(const MoveLeftOver&, const MoveLeftOver&) = default;
+};
+
+// As moveFile(), telling what it left standing.
+[[nodiscard]] std::error_code moveFile(const QString& from, const QString& to,
+                                       std::vector<MoveLeftOver>& leftOvers);
+
 // Moves several files at once, each as moveFile() does and undone on its
 // own, but onto another file system with the syncs shared: every copy is
 // written, then all are synced, each is put in place, each target folder is
@@ -91,6 +109,11 @@ public:
     // Each move's outcome in the order added, as moveFile() gives it; the
     // group is empty again afterwards.
     [[nodiscard]] std::vector<std::error_code> commit();
+    // What each move of the last commit left standing, in the order added.
+    [[nodiscard]] const std::vector<std::vector<MoveLeftOver>>& leftOvers() const
+    {
+        return m_leftOvers;
+    }
 
     // How many files this group holds at most: mostFiles, or fewer where
     // the process may not open that many at once.
@@ -101,7 +124,8 @@ public:
     static constexpr qint64 mostBytes = qint64(64) << 20;
 
 private:
-    friend std::error_code moveFile(const QString& from, const QString& to);
+    friend std::error_code moveFile(const QString& from, const QString& to,
+                                    std::vector<MoveLeftOver>& leftOvers);
     // A move whose size is not looked at: no group of one is ever full.
     void addUnsized(const QString& from, const QString& to);
 
@@ -109,5 +133,6 @@ private:
     std::unique_ptr<MoveFolders> m_folders; // before the moves, which use it
     std::vector<std::unique_ptr<Move>> m_moves;
     qint64 m_bytes = 0;
+    std::vector<std::vector<MoveLeftOver>> m_leftOvers;
     mutable std::optional<std::size_t> m_capacity; // asked of the system once
 };

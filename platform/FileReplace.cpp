@@ -5,6 +5,8 @@
 #include "ReplaceCalls.h"
 #include "ReplaceSteps.h"
 
+#include <optional>
+
 namespace {
 
 // A step of the replace, after what the seam says about it.
@@ -23,6 +25,24 @@ bool refusesRenameFlags(const std::error_code& error)
            error == std::errc::operation_not_supported;
 }
 
+// What was displaced, watched for writers while it lives.
+class WriterWatch {
+public:
+    WriterWatch(ReplaceCalls& calls, const QString& path)
+        : m_calls(calls), m_writerIsIn(calls.watchForWriters(path) == ReplaceError::OpenForWriting)
+    {}
+    WriterWatch(const WriterWatch&) = delete;
+    WriterWatch& operator=(const WriterWatch&) = delete;
+    ~WriterWatch() { m_calls.stopWatching(); }
+
+    // Whether a program had it open for writing when the watch began.
+    [[nodiscard]] bool writerIsIn() const { return m_writerIsIn; }
+
+private:
+    ReplaceCalls& m_calls;
+    const bool m_writerIsIn;
+};
+
 // Puts the draft at the name, judging what stood there, or hands back why
 // not. While the draft's name holds another file, displaced from the name,
 // that file is never removed by accident.
@@ -35,6 +55,9 @@ public:
     {}
     Placing(const Placing&) = delete;
     Placing& operator=(const Placing&) = delete;
+
+    // What was displaced and could go neither back to the name nor away.
+    [[nodiscard]] const QString& keptAside() const { return m_keptAside; }
     ~Placing()
     {
         if (m_holdsDraft)
@@ -79,8 +102,14 @@ private:
     std::error_code judgeExchanged()
     {
         const QString& displaced = m_calls.draftPath();
+        const WriterWatch watch(m_calls, displaced);
+        if (watch.writerIsIn())
+            return tradeBack(ReplaceError::OpenForWriting);
         if (!mayGo(displaced))
             return tradeBack(ReplaceError::NotReplaceable);
+        // A writer that came while it was judged wrote into what would go.
+        if (m_calls.writerCame())
+            return tradeBack(ReplaceError::OpenForWriting);
         if (const std::error_code removed =
                 step(ReplaceStep::RemoveDisplaced, [&] { return m_calls.remove(displaced); }))
             return tradeBack(removed);
@@ -93,8 +122,10 @@ private:
         const QString& draft = m_calls.draftPath();
         std::unique_ptr<HeldFile> older = m_calls.hold(draft);
         if (const std::error_code back =
-                step(ReplaceStep::PutBack, [&] { return m_calls.exchange(draft, m_target); }))
-            return back; // what stood at the name is kept under the draft's name
+                step(ReplaceStep::PutBack, [&] { return m_calls.exchange(draft, m_target); })) {
+            m_keptAside = draft; // what stood at the name
+            return back;
+        }
         m_holdsDraft = m_calls.isDraftAt(draft, m_bytes);
         // Otherwise another program saved its file at the name meanwhile,
         // over the draft or into it. That file is newer than what went back
@@ -108,18 +139,23 @@ private:
                 step(ReplaceStep::PutBack, [&] { return m_calls.exchange(draft, m_target); }))
                 break;
             if (older->isAt(draft)) {
-                static_cast<void>(m_calls.remove(draft));
+                const std::error_code removed = m_calls.remove(draft);
+                if (!removed)
+                    return why;
                 break;
             }
             older = std::move(newer);
         }
+        if (!m_holdsDraft && m_calls.hold(draft))
+            m_keptAside = draft;
         return why;
     }
 
     // Where the file system cannot exchange: what stands at the name is
     // moved aside whole, judged there, and then either the draft or it takes
     // the name by a rename that replaces nothing. The name is empty
-    // meanwhile, but a file another program saves there is never lost.
+    // meanwhile, but a file another program saves there is never lost, and
+    // what was set aside goes only once the draft has taken the name.
     std::error_code placeBySettingAside()
     {
         const QString aside = composePath(m_folder, draftNameFor(m_name));
@@ -127,32 +163,58 @@ private:
             step(ReplaceStep::SetAside, [&] { return m_calls.setAside(m_target, aside); });
         if (set && set != std::errc::no_such_file_or_directory)
             return set;
-        const bool displaced = !set;
-        if (displaced && !mayGo(aside)) {
-            const std::error_code back = step(
-                ReplaceStep::PutBack, [&] { return m_calls.renameNoReplace(aside, m_target); });
-            if (back && back != std::errc::file_exists)
-                return back; // what stood at the name is kept aside
-            // Where another program saved its file at the name meanwhile,
-            // what that file replaced goes, as it would have without us.
-            if (back)
-                static_cast<void>(m_calls.remove(aside));
-            return ReplaceError::NotReplaceable;
-        }
+        if (set) // nothing stood at the name
+            return publishDraft();
+        const WriterWatch watch(m_calls, aside);
+        std::optional<std::error_code> why;
+        if (watch.writerIsIn())
+            why = ReplaceError::OpenForWriting;
+        else if (!mayGo(aside))
+            why = ReplaceError::NotReplaceable;
+        else if (m_calls.writerCame())
+            why = ReplaceError::OpenForWriting;
+        if (why)
+            return putAsideBack(aside, *why);
+        const std::error_code published = publishDraft();
+        if (published && published != ReplaceError::NotReplaceable)
+            return putAsideBack(aside, published);
+        // Whatever took the name, what was set aside stays where it is unless
+        // the draft holds the name and no writer came to it.
+        const std::error_code outcome =
+            published ? published
+                      : (m_calls.writerCame() ? ReplaceError::OpenForWriting : std::error_code());
+        if (outcome || step(ReplaceStep::RemoveDisplaced, [&] { return m_calls.remove(aside); }))
+            m_keptAside = aside;
+        return outcome;
+    }
+
+    // The draft to the name, which nothing may hold.
+    std::error_code publishDraft()
+    {
         const std::error_code published = step(ReplaceStep::Publish, [&] {
             return m_calls.renameNoReplace(m_calls.draftPath(), m_target);
         });
         if (!published)
             m_holdsDraft = false;
-        else if (displaced && published != std::errc::file_exists)
-            static_cast<void>(m_calls.renameNoReplace(aside, m_target)); // as it was
-        // The old file goes: replaced by the draft, or by another program's
-        // file saved at the name meanwhile.
-        if (displaced)
-            static_cast<void>(m_calls.remove(aside));
-        if (published == std::errc::file_exists)
+        return published == std::errc::file_exists ? ReplaceError::NotReplaceable : published;
+    }
+
+    // What was set aside returns to the name, or else stays aside, named.
+    std::error_code putAsideBack(const QString& aside, std::error_code why)
+    {
+        const ReplaceStep putBack =
+            why == ReplaceError::NotReplaceable || why == ReplaceError::OpenForWriting
+                ? ReplaceStep::PutBack
+                : ReplaceStep::Restore;
+        const std::error_code back =
+            step(putBack, [&] { return m_calls.renameNoReplace(aside, m_target); });
+        if (!back)
+            return why;
+        m_keptAside = aside;
+        // Another program saved its file at the name meanwhile.
+        if (back == std::errc::file_exists)
             return ReplaceError::NotReplaceable;
-        return published;
+        return putBack == ReplaceStep::Restore ? why : back;
     }
 
     bool mayGo(const QString& displaced) const
@@ -169,15 +231,20 @@ private:
     const QString m_target;
     const ReplaceCheck& m_mayReplace;
     bool m_holdsDraft = false; // whether the draft's name holds the draft
+    QString m_keptAside;
 };
 
 } // namespace
 
 std::error_code replaceFile(const QString& folder, const QString& name, QByteArrayView bytes,
-                            const ReplaceCheck& mayReplace)
+                            const ReplaceCheck& mayReplace, QString* keptAside)
 {
     const std::unique_ptr<ReplaceCalls> calls = systemReplaceCalls(folder, name);
-    if (const std::error_code placed = Placing(*calls, bytes, folder, name, mayReplace).place())
+    Placing placing(*calls, bytes, folder, name, mayReplace);
+    const std::error_code placed = placing.place();
+    if (keptAside)
+        *keptAside = placing.keptAside();
+    if (placed)
         return placed;
     // By now the file is in place, whatever the sync says.
     calls->syncFolder(folder);

@@ -138,8 +138,11 @@ std::vector<std::error_code> MoveGroup::commit()
 
     std::vector<std::error_code> outcomes;
     outcomes.reserve(m_moves.size());
-    for (const std::unique_ptr<Move>& move : m_moves)
+    m_leftOvers.clear();
+    for (const std::unique_ptr<Move>& move : m_moves) {
         outcomes.push_back(move->transaction.finish());
+        m_leftOvers.push_back(move->transaction.leftOvers());
+    }
     m_moves.clear();
     // The next group opens its folders again: one renamed meanwhile is
     // taken as it then stands.
@@ -148,9 +151,18 @@ std::vector<std::error_code> MoveGroup::commit()
     return outcomes;
 }
 
-std::error_code moveFile(const QString& from, const QString& to)
+std::error_code moveFile(const QString& from, const QString& to,
+                         std::vector<MoveLeftOver>& leftOvers)
 {
     MoveGroup group;
     group.addUnsized(from, to);
-    return group.commit().front();
+    const std::error_code moved = group.commit().front();
+    leftOvers = group.leftOvers().front();
+    return moved;
+}
+
+std::error_code moveFile(const QString& from, const QString& to)
+{
+    std::vector<MoveLeftOver> leftOvers;
+    return moveFile(from, to, leftOvers);
 }

@@ -226,9 +226,22 @@ bool MoveTransaction::succeed(MoveStep step, const std::function<std::error_code
 }
 
 void MoveTransaction::reportLeftOver(MoveStep step, const std::error_code& error,
-                                     const QString& left) const
+                                     const QString& left)
 {
     reportMoveLeftOver(m_from, m_to, step, error, left);
+}
+
+void MoveTransaction::reportLeftOver(MoveStep step, const std::error_code& error, MoveLeftOver left)
+{
+    reportMoveLeftOver(m_from, m_to, step, error, left.path + QStringLiteral(" stays"));
+    m_leftOvers.push_back(std::move(left));
+}
+
+std::vector<MoveLeftOver> MoveTransaction::leftOvers() const
+{
+    std::vector<MoveLeftOver> all = m_leftOvers;
+    all.insert(all.end(), m_calls.leftBehind().begin(), m_calls.leftBehind().end());
+    return all;
 }
 
 void MoveTransaction::reportFailure() const
@@ -352,9 +365,11 @@ bool MoveTransaction::publish()
     // Only a second name of the copy in place is left.
     const QString working = m_calls.workingPath();
     if (const std::error_code dropped =
-            attempt(MoveStep::DropWorkingName, [&] { return m_calls.dropWorkingName(); }))
+            attempt(MoveStep::DropWorkingName, [&] { return m_calls.dropWorkingName(); })) {
         reportLeftOver(MoveStep::DropWorkingName, dropped,
                        working + QStringLiteral(" stays, a second name of ") + m_to);
+        m_leftOvers.push_back({MoveLeftOverKind::WorkingFile, working});
+    }
     return true;
 }
 
@@ -430,7 +445,8 @@ bool MoveTransaction::takeSourceAway()
     const QString claim = m_calls.claimPath();
     if (const std::error_code error =
             attempt(MoveStep::PutBackSource, [&] { return m_calls.putBackSource(); }))
-        reportLeftOver(MoveStep::PutBackSource, error, claim + QStringLiteral(" stays"));
+        reportLeftOver(MoveStep::PutBackSource, error,
+                       MoveLeftOver{MoveLeftOverKind::ClaimedSource, claim});
     return false;
 }
 
@@ -441,6 +457,9 @@ bool MoveTransaction::takeSourceAway()
 // between the proof and the deletion.
 void MoveTransaction::withdrawCopy()
 {
+    // Whether the copy stands elsewhere than under its new name: under the
+    // withdrawn copy's hidden name, or replaced there by another program.
+    bool copyElsewhere = false;
     const std::error_code error = attempt(MoveStep::WithdrawCopy, [&]() -> std::error_code {
         if (const std::error_code claimed = m_calls.claimSource())
             return claimed;
@@ -453,21 +472,29 @@ void MoveTransaction::withdrawCopy()
             why = m_calls.holdTarget();
         if (!why) {
             why = m_calls.heldTargetIsCopy();
+            copyElsewhere = bool(why);
             if (!why)
                 why = m_calls.deleteHeldTarget();
             if (why) {
                 const QString held = m_calls.heldTargetPath();
-                if (const std::error_code back = m_calls.releaseTarget())
-                    reportLeftOver(MoveStep::WithdrawCopy, back, held + QStringLiteral(" stays"));
+                if (const std::error_code back = m_calls.releaseTarget()) {
+                    reportLeftOver(MoveStep::WithdrawCopy, back,
+                                   MoveLeftOver{MoveLeftOverKind::WorkingFile, held});
+                    copyElsewhere = true;
+                }
             }
         }
         const QString claim = m_calls.claimPath();
         if (const std::error_code back = m_calls.putBackSource())
-            reportLeftOver(MoveStep::PutBackSource, back, claim + QStringLiteral(" stays"));
+            reportLeftOver(MoveStep::PutBackSource, back,
+                           MoveLeftOver{MoveLeftOverKind::ClaimedSource, claim});
         return why;
     });
-    if (error)
+    if (error && copyElsewhere)
         reportLeftOver(MoveStep::WithdrawCopy, error, m_to + QStringLiteral(" stays"));
+    else if (error)
+        reportLeftOver(MoveStep::WithdrawCopy, error,
+                       MoveLeftOver{MoveLeftOverKind::CopyInPlace, m_to});
 }
 
 // A working file that was never put in place: a copy of what the source
@@ -479,5 +506,6 @@ void MoveTransaction::discardCopy()
     const QString working = m_calls.workingPath();
     if (const std::error_code error =
             attempt(MoveStep::DiscardCopy, [&] { return m_calls.discardCopy(); }))
-        reportLeftOver(MoveStep::DiscardCopy, error, working + QStringLiteral(" stays"));
+        reportLeftOver(MoveStep::DiscardCopy, error,
+                       MoveLeftOver{MoveLeftOverKind::WorkingFile, working});
 }

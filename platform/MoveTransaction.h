@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContentDigest.h"
+#include "FileMove.h"
 #include "MoveSteps.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 // What a file's bytes come to: a digest of its data, where each hole shows
 // as its end's offset, and its length. Equal fingerprints are equal bytes.
@@ -144,6 +146,15 @@ public:
     virtual std::error_code deleteHeldTarget() = 0;
     virtual std::error_code releaseTarget() = 0;
     [[nodiscard]] virtual QString heldTargetPath() const = 0;
+
+    // What the calls left standing on their own, beside the move's plan.
+    [[nodiscard]] const std::vector<MoveLeftOver>& leftBehind() const { return m_leftBehind; }
+
+protected:
+    void leaveBehind(MoveLeftOver left) { m_leftBehind.push_back(std::move(left)); }
+
+private:
+    std::vector<MoveLeftOver> m_leftBehind;
 };
 
 // What the moves of one group share of the system: their folders, opened
@@ -209,6 +220,8 @@ public:
     // No error on success, otherwise the failed step's reason, told to the
     // "veltrani.files" category.
     std::error_code finish();
+    // What the move left standing where its undo could not finish.
+    [[nodiscard]] std::vector<MoveLeftOver> leftOvers() const;
 
     // A page whose last write is younger than this is taken for one another
     // program may still be writing, where no lease would show that program.
@@ -240,7 +253,8 @@ private:
     std::error_code attempt(MoveStep step, const std::function<std::error_code()>& action);
     bool failed(MoveStep step, const std::error_code& error);
     bool succeed(MoveStep step, const std::function<std::error_code()>& action);
-    void reportLeftOver(MoveStep step, const std::error_code& error, const QString& left) const;
+    void reportLeftOver(MoveStep step, const std::error_code& error, const QString& left);
+    void reportLeftOver(MoveStep step, const std::error_code& error, MoveLeftOver left);
     void reportFailure() const;
 
     MoveCalls& m_calls;
@@ -259,4 +273,5 @@ private:
     bool m_placed = false;
     bool m_moved = false;
     Fingerprint m_copied;
+    std::vector<MoveLeftOver> m_leftOvers;
 };

@@ -43,6 +43,17 @@ public:
     // Moves what stands at from, whatever it is, to a name nothing holds.
     virtual std::error_code setAside(const QString& from, const QString& to) = 0;
     virtual std::error_code remove(const QString& path) = 0;
+
+    // Watches what stands at path, so that a program writing into it is
+    // seen: ReplaceError::OpenForWriting while one has it open for writing;
+    // no error once any later opening for writing shows (a lease) or is kept
+    // out (the share mode); otherwise why none can be seen, and nothing is
+    // watched. One file is watched at a time, until stopWatching().
+    virtual std::error_code watchForWriters(const QString& path) = 0;
+    // Whether a program opened the watched file for writing since.
+    [[nodiscard]] virtual bool writerCame() = 0;
+    // Lets writers in again at once.
+    virtual void stopWatching() = 0;
     // Makes the folder's entries durable, where the system needs it.
     virtual void syncFolder(const QString& folder) = 0;
 };

@@ -38,6 +38,8 @@ public:
         switch (static_cast<ReplaceError>(code)) {
         case ReplaceError::NotReplaceable:
             return "what stands at the name may not be replaced";
+        case ReplaceError::OpenForWriting:
+            return "another program has the file open for writing";
         }
         return "unknown replace error";
     }

@@ -12,6 +12,7 @@ enum class ReplaceStep {
     CheckDisplaced,  // before what was displaced is judged
     PutBack,         // what may not be replaced returns to the name
     RemoveDisplaced, // what may be replaced is removed
+    Restore,         // where the draft could not take the name: what was set aside returns
 };
 
 // For tests only: while one lives, every step of every replace first calls

@@ -231,7 +231,8 @@ void TForm1::Button1Click()
 {
     runHandler([this] {
         const OverrideCursor busy(Qt::WaitCursor);
-        FileListFill fill = FillFileList(forum_num->text(), DirectoryEdit1->text(), AddLog);
+        FileListFill fill = FillFileList(forum_num->text(), DirectoryEdit1->text(), AddLog,
+                                         m_archiveChosen ? DirectoryEdit2->text() : QString());
         if (fill.refusal) {
             StatusBar1->clearMessage();
             showMessage(*fill.refusal);
@@ -360,11 +361,13 @@ void TForm1::analyseRows(const PageFiling& filing, const std::vector<int>& rows,
     const ScrollOnceAtEnd scroll(*ListBox1);
     const auto count = int(rows.size());
     ForumCensus census(forum_num->text());
-    if (count > 0) {
+    if (count > 0)
         if (const std::optional<QString> destination = DestinationLogLine(filing))
             AddLog(*destination);
+    // What a killed run left is told at every batch, pages listed or none;
+    // the watch's bursts leave that to the batches the user starts.
+    if (origin == BatchOrigin::Button || count > 0)
         LogInterruptedMovesBeforeBatch(filing, AddLog);
-    }
     // Selecting an item costs about as much as analysing a small page,
     // and nothing is painted between two updates of the window: the item
     // at hand is selected when the window is brought up to date and where

@@ -745,9 +745,11 @@ private:
         if (::renameat(folder.fd.get(), name.constData(), folder.fd.get(), hidden.constData()) == 0)
             return {};
         const std::error_code error = lastSystemError();
-        if (::unlinkat(folder.fd.get(), hidden.constData(), 0) != 0)
+        if (::unlinkat(folder.fd.get(), hidden.constData(), 0) != 0) {
             reportLeftOver(MoveStep::NewName, lastSystemError(),
                            stays(folder, hidden) + QStringLiteral(", an empty file"));
+            leaveBehind({MoveLeftOverKind::WorkingFile, decodeFileName(folder.pathOf(hidden))});
+        }
         return error;
     }
 
@@ -760,10 +762,12 @@ private:
         if (::linkat(folder.fd.get(), hidden.constData(), folder.fd.get(), name.constData(), 0) !=
             0)
             return lastSystemError();
-        if (::unlinkat(folder.fd.get(), hidden.constData(), 0) != 0)
+        if (::unlinkat(folder.fd.get(), hidden.constData(), 0) != 0) {
             reportLeftOver(MoveStep::PutBackSource, lastSystemError(),
                            stays(folder, hidden) + QStringLiteral(", a second name of ") +
                                decodeFileName(folder.pathOf(name)));
+            leaveBehind({MoveLeftOverKind::WorkingFile, decodeFileName(folder.pathOf(hidden))});
+        }
         return {};
     }
 

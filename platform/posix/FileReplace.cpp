@@ -1,3 +1,5 @@
+#include "FileReplace.h"
+
 #include "DraftName.h"
 #include "FileIdentity.h"
 #include "FileNames.h"
@@ -6,6 +8,7 @@
 #include "UniqueFd.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,11 +153,42 @@ public:
         static_cast<void>(syncFolderEntries(encodeFileName(folder)));
     }
 
+    // By a read lease, which the kernel refuses while anyone has the file
+    // open for writing and breaks when anyone opens it so; its signal is one
+    // ignored by default.
+    std::error_code watchForWriters(const QString& path) override
+    {
+        stopWatching();
+        UniqueFd file(::open(encodeFileName(path).constData(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.isOpen())
+            return lastSystemError();
+        if (::fcntl(file.get(), F_SETSIG, SIGURG) != 0 ||
+            ::fcntl(file.get(), F_SETLEASE, F_RDLCK) != 0)
+            return errno == EAGAIN ? std::error_code(ReplaceError::OpenForWriting)
+                                   : lastSystemError();
+        m_watched = std::move(file);
+        return {};
+    }
+
+    bool writerCame() override
+    {
+        return m_watched.isOpen() && ::fcntl(m_watched.get(), F_GETLEASE) != F_RDLCK;
+    }
+
+    void stopWatching() override
+    {
+        if (m_watched.isOpen())
+            ::fcntl(m_watched.get(), F_SETLEASE, F_UNLCK);
+        m_watched.reset();
+    }
+
 private:
     const QString& m_folder;
     const QString& m_name;
     QString m_draftPath;
     UniqueFd m_draft;
+    UniqueFd m_watched; // leased while it is watched
 };
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "FileReplace.h"
+
 #include "DraftName.h"
 #include "FileNames.h"
 #include "ReplaceCalls.h"
@@ -104,11 +106,32 @@ public:
     // Every rename was written through.
     void syncFolder(const QString&) override {}
 
+    // By the share mode: held without write sharing, the file cannot be
+    // opened for writing while it is watched, nor held so already.
+    std::error_code watchForWriters(const QString& path) override
+    {
+        stopWatching();
+        m_watched.reset(::CreateFileW(
+            widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (m_watched.isOpen())
+            return {};
+        const DWORD error = ::GetLastError();
+        return error == ERROR_SHARING_VIOLATION ? std::error_code(ReplaceError::OpenForWriting)
+                                                : windowsError(error);
+    }
+
+    // None can come while the file is held so.
+    bool writerCame() override { return false; }
+
+    void stopWatching() override { m_watched.reset(); }
+
 private:
     const QString& m_folder;
     const QString& m_name;
     QString m_draftPath;
     FileIdentity m_identity;
+    UniqueHandle m_watched; // held without write sharing while it is watched
 };
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "TestFolder.h"
 #include "folders/FolderIndex.h"
 #include "platform/PlatformError.h"
+#include "platform/ReplaceSteps.h"
 #include "platform/posix/UniqueFd.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -66,6 +68,7 @@ enum class Fault {
     ReadOnlyView,       // the folder, on the temporary folder's file system
     ReadOnlyFileSystem, // a file system of its own, made read-only after the pages were saved
     FullFileSystem,     // a file system of its own without a free block
+    HeldForWriting,     // another program holds the old index open for writing
 };
 
 QStringList drafts(const QString& folder)
@@ -76,6 +79,8 @@ QStringList drafts(const QString& folder)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ReplaceStep)
+
 class TestIndexFaults : public QObject {
     Q_OBJECT
 
@@ -85,6 +90,8 @@ private slots:
     void keepsEverythingWhenTheIndexCannotBeWritten();
     void aPageSavedAsTheIndexMeanwhileIsNeverReplaced();
     void aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex();
+    void aWriterThatComesToTheOldIndexKeepsIt_data();
+    void aWriterThatComesToTheOldIndexKeepsIt();
 };
 
 void TestIndexFaults::initTestCase()
@@ -98,15 +105,17 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten_data()
     QTest::newRow("the folder is read-only, even for root") << Fault::ReadOnlyView;
     QTest::newRow("the file system is read-only") << Fault::ReadOnlyFileSystem;
     QTest::newRow("the file system is full") << Fault::FullFileSystem;
+    QTest::newRow("another program holds the old index open for writing") << Fault::HeldForWriting;
 }
 
 void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
 {
     QFETCH(Fault, fault);
-    SKIP_UNLESS_MOUNTS_WORK(); // every row mounts something
+    if (fault != Fault::HeldForWriting)
+        SKIP_UNLESS_MOUNTS_WORK(); // every other row mounts something
     const TestFolder folder;
     std::optional<ScratchMount> mount;
-    if (fault != Fault::ReadOnlyView) {
+    if (fault == Fault::ReadOnlyFileSystem || fault == Fault::FullFileSystem) {
         mount.emplace(ScratchMount::tmpfs(folder.path(), "size=64k"));
         SKIP_UNLESS_MOUNTED(*mount);
     }
@@ -124,7 +133,15 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
     case Fault::FullFileSystem:
         fillUp(folder);
         break;
+    case Fault::HeldForWriting:
+        break;
     }
+    // Its bytes may come at any moment: none of them may be lost.
+    const UniqueFd writer(
+        fault == Fault::HeldForWriting
+            ? ::open(encodeFileName(folder.path(QStringLiteral("index.html"))).constData(),
+                     O_WRONLY | O_CLOEXEC)
+            : -1);
     const FileCensus before = FileCensus().add(QStringLiteral("folder"), folder.path());
     // The reason goes to the files category; the error report keeps its text.
     QTest::ignoreMessage(
@@ -150,7 +167,9 @@ void TestIndexFaults::keepsEverythingWhenTheIndexCannotBeWritten()
 // it and renamed over it, while indexes are made: in turn an index of its
 // own, which the program may replace, and a page, which it must not. A page
 // that is no longer linked by the time the next file is saved was replaced
-// or removed by the program.
+// or removed by the program. The other program holds each page open for
+// writing until its next save, and an index while it writes it: an index
+// made meanwhile is refused, as "Cannot create file", and their file stays.
 void TestIndexFaults::aPageSavedAsTheIndexMeanwhileIsNeverReplaced()
 {
     const TestFolder folder;
@@ -183,11 +202,17 @@ void TestIndexFaults::aPageSavedAsTheIndexMeanwhileIsNeverReplaced()
                     std::this_thread::yield();
             }
         });
+        // Each refusal for a writer tells its reason to the files category.
+        QLoggingCategory::setFilterRules(QStringLiteral("veltrani.files.warning=false"));
+        const QString heldOpen =
+            QStringLiteral("Cannot create file ") + folder.path(QStringLiteral("index.html"));
         for (int round = 0; round < 5000 && (written < 300 || refused < 300); ++round) {
             const IndexRun run = writeIndex(folder.path());
-            QCOMPARE(run.error, QString());
-            ++(run.outcome == FolderIndexOutcome::Written ? written : refused);
+            QVERIFY2(run.error.isEmpty() || run.error == heldOpen, qPrintable(run.error));
+            ++(run.error.isEmpty() && run.outcome == FolderIndexOutcome::Written ? written
+                                                                                 : refused);
         }
+        QLoggingCategory::setFilterRules(QString());
     }
     qInfo("%d indexes were written, %d refused, %d pages saved", written, refused, int(pagesSaved));
     QCOMPARE(int(pagesLost), 0);
@@ -271,6 +296,68 @@ void TestIndexFaults::aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex()
         expected << QStringLiteral("folder/") + name;
     }
     QCOMPARE(after.names(), expected << QStringLiteral("folder/index.html"));
+}
+
+void TestIndexFaults::aWriterThatComesToTheOldIndexKeepsIt_data()
+{
+    QTest::addColumn<bool>("cannotExchange"); // the old index is set aside instead
+    QTest::addColumn<ReplaceStep>("comesBefore");
+    QTest::addColumn<bool>("published"); // whether the new index took the name first
+    QTest::newRow("swapped, while it is judged") << false << ReplaceStep::CheckDisplaced << false;
+    QTest::newRow("set aside, while it is judged") << true << ReplaceStep::CheckDisplaced << false;
+    QTest::newRow("set aside, as the new index takes the name")
+        << true << ReplaceStep::Publish << true;
+}
+
+// Another program opens the old index for writing, under the hidden name it
+// was moved to, once the replace has it watched: the open breaks the lease,
+// the old index with whatever it writes is kept, and no index is taken for
+// written.
+void TestIndexFaults::aWriterThatComesToTheOldIndexKeepsIt()
+{
+    QFETCH(bool, cannotExchange);
+    QFETCH(ReplaceStep, comesBefore);
+    QFETCH(bool, published);
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), titled("A"));
+    folder.write(QStringLiteral("index.html"), oldIndex);
+    bool setAside = false;
+    int opened = -1;
+    const ReplaceStepFaults writer([&](ReplaceStep step) {
+        setAside = setAside || step == ReplaceStep::SetAside;
+        if (cannotExchange && !setAside &&
+            (step == ReplaceStep::Publish || step == ReplaceStep::Exchange))
+            return std::make_error_code(std::errc::invalid_argument);
+        if (step == comesBefore && opened < 0)
+            for (const QString& hidden : drafts(folder.path()))
+                if (folder.contents(hidden) == oldIndex) {
+                    // Without waiting: the open only breaks the lease.
+                    const UniqueFd file(::open(encodeFileName(folder.path(hidden)).constData(),
+                                               O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+                    opened = file.isOpen() ? 1 : errno;
+                }
+        return std::error_code();
+    });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Writing .* failed: another program "
+                                                           "has the file open for writing$")));
+
+    const IndexRun run = writeIndex(folder.path());
+
+    QCOMPARE(opened, EWOULDBLOCK); // the lease held it off
+    QCOMPARE(run.error,
+             QStringLiteral("Cannot create file ") + folder.path(QStringLiteral("index.html")));
+    const QStringList kept = drafts(folder.path());
+    if (published) {
+        QVERIFY(folder.contents(QStringLiteral("index.html")).contains("<a href=\"a.htm\">"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(folder.contents(kept.front()), oldIndex);
+        QCOMPARE(run.log, QStringList{folder.path(kept.front()) + keptAsideText});
+    } else {
+        QCOMPARE(folder.contents(QStringLiteral("index.html")), oldIndex);
+        QCOMPARE(kept, QStringList());
+        QCOMPARE(run.log, QStringList());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestIndexFaults)

@@ -122,11 +122,30 @@ public:
                 log << line;
             }).moved;
         finishWriting();
-        if (claimsMoved != (log.size() == 4 && log.last() == QStringLiteral("moving ok")))
+        if (claimsMoved != (log.size() >= 4 && log[3] == QStringLiteral("moving ok")))
             return QStringLiteral("the analysis and its log disagree on the move");
+        // What the move left standing follows its line.
+        m_told = log.mid(4);
         // The move's promise is what these cases test; its reasons have tests of their own.
-        return log.size() == 4 ? log.last().section(QStringLiteral(": "), 0, 0)
+        return log.size() >= 4 ? log[3].section(QStringLiteral(": "), 0, 0)
                                : log.join(QLatin1Char('|'));
+    }
+
+    // The log lines after the moving line: what the move left standing.
+    const QStringList& told() const { return m_told; }
+
+    // Whether a told line names a file of the layout, "src/" or "dst/" and
+    // its name, whose random end stands as XXXXXX.
+    bool tells(const QString& file) const
+    {
+        const QString folder =
+            file.startsWith(QStringLiteral("src/")) ? m_source.path() : destination();
+        const QString path = composePath(folder, file.mid(4).section(QLatin1Char(' '), 0, 0))
+                                 .remove(QStringLiteral("XXXXXX"));
+        for (const QString& line : m_told)
+            if (line.contains(path))
+                return true;
+        return false;
     }
 
     ~MoveScene() { finishWriting(); }
@@ -376,6 +395,7 @@ private:
     QHash<QByteArray, QString> m_labels; // the known files' hashes and names
     QList<MoveStep> m_steps;
     QStringList m_violations;
+    QStringList m_told; // the log lines after the moving line
     bool m_pageChangedByItsOwner = false;
     bool m_theirsMade = false;
     bool m_writerWaited = false;
@@ -680,6 +700,23 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << true << QList<Fault>{failing(MoveStep::SyncTarget, EIO), theirsAtAHiddenTargetName}
         << QStringList{kept, theirsHiddenInTarget} << cannot("sync the target folder", eio)
         << QStringList();
+    // Another program saves under the source name while a withdrawal after a
+    // failed sync holds the page under its claim: the page stays there.
+    QTest::newRow("across: the sync fails, and the claimed page cannot get its name back")
+        << true
+        << QList<Fault>{failing(MoveStep::SyncTarget, EIO),
+                        acting(MoveStep::ProveSource, Act::TheirsAtSource)}
+        << QStringList{QStringLiteral("src/.moving-a.htm-XXXXXX page"), theirsAtSource}
+        << cannot("sync the target folder", eio)
+        << QStringList{cannot("put the source back", messageOf(EEXIST))};
+    // A sticky folder lets the move copy a page it may not rename: neither
+    // the claim nor the withdrawal can take it, and both copies stay.
+    QTest::newRow("across: a sticky source folder, the page claimed by neither step")
+        << true
+        << QList<Fault>{failing(MoveStep::ClaimSource, EPERM),
+                        failing(MoveStep::WithdrawCopy, EPERM)}
+        << QStringList{moved, kept} << cannot("claim the source", messageOf(EPERM))
+        << QStringList{cannot("withdraw the copy", messageOf(EPERM))};
     QTest::newRow("across: the page grows just before it is claimed")
         << true << QList<Fault>{acting(MoveStep::ClaimSource, Act::SourceGrows)}
         << QStringList{moved, grown} << cannot("check the claimed source", writerCame)
@@ -780,6 +817,20 @@ void TestMoveSteps::keepsThePromiseAtEveryStep()
         QCOMPARE(lastStepBeforeUndoing(scene.steps()), failedStep(reason));
     files.sort();
     QCOMPARE(scene.layout(), files);
+    // Every file of the move's own left standing is told in the log, at
+    // once: all but the page under its old name, or its new one once moved.
+    int leftStanding = 0;
+    for (const QString& file : std::as_const(files)) {
+        const bool ours = !file.endsWith(QStringLiteral(" theirs"));
+        const bool pageInPlace = file.startsWith(QStringLiteral("src/a.htm ")) ||
+                                 (pageMoved && file == QStringLiteral("dst/777.htm page"));
+        if (!ours || pageInPlace)
+            continue;
+        ++leftStanding;
+        QVERIFY2(scene.tells(file), qPrintable(file + QStringLiteral(" untold: ") +
+                                               scene.told().join(QLatin1Char('|'))));
+    }
+    QCOMPARE(scene.told().size(), leftStanding);
 }
 
 void TestMoveSteps::takesItsStepsInOrder_data()

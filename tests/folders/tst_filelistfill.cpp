@@ -1,6 +1,7 @@
 #include "LinksAndFifos.h"
 #include "TestFolder.h"
 #include "folders/FileListFill.h"
+#include "folders/FolderIndex.h"
 #include "folders/InterruptedMoves.h"
 #include "folders/MissingFolder.h"
 #include "platform/FileNames.h"
@@ -37,6 +38,7 @@ private slots:
     void listsNothingFromAFolderWithoutPages();
     void leavesOutTheProgramsOwnIndex_data();
     void leavesOutTheProgramsOwnIndex();
+    void namesTheWorkingFilesOfInterruptedMoves_data();
     void namesTheWorkingFilesOfInterruptedMoves();
     void namesTheWorkingFilesOfInterruptedMovesBeforeABatch_data();
     void namesTheWorkingFilesOfInterruptedMovesBeforeABatch();
@@ -177,29 +179,62 @@ void TestFileListFill::leavesOutTheProgramsOwnIndex()
                                          : QStringLiteral("1 (свой index.html не в списке)"))});
 }
 
-// A killed move can leave a claimed page or a working copy under a hidden
-// name; the user is told, since the program never deletes them itself.
+void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves_data()
+{
+    QTest::addColumn<QString>("archive"); // "<src>", "<dst>", or none
+    QTest::addColumn<bool>("pages");      // whether the source lists any
+    QTest::newRow("no archive") << QString() << true;
+    QTest::newRow("the archive too") << QStringLiteral("<dst>") << true;
+    QTest::newRow("the archive too, where the source lists no page")
+        << QStringLiteral("<dst>") << false;
+    QTest::newRow("an archive that is the source, once") << QStringLiteral("<src>") << true;
+}
+
+// A killed move can leave a claimed page, a working copy or a companion
+// folder's working folder under a hidden name, and a killed index its draft;
+// the user is told, since the program never deletes them itself.
 void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves()
 {
-    const TestFolder folder;
-    folder.write(QStringLiteral("a.htm"), "page");
+    QFETCH(QString, archive);
+    QFETCH(bool, pages);
+    const TestFolder folder, archiveFolder;
+    if (pages)
+        folder.write(QStringLiteral("a.htm"), "page");
     folder.write(QStringLiteral(".moving-b.htm-Zq81Lp"), "page");
     folder.write(QStringLiteral(".moving-777.htm-a0B1c2"), "part of a page");
     folder.write(QStringLiteral(".movingon.htm"), "someone's page"); // not the move's
     folder.write(QStringLiteral("x.moving-c.htm-Zq81Lp"), "someone's page");
+    folder.write(QStringLiteral(".index.html-draft-1f0c93ab"), "a draft of an index");
+    archiveFolder.makeFolder(QStringLiteral(".moving-Тема_files-Qa12Ws"));
+    archiveFolder.write(QStringLiteral(".index.html-draft-00c0ffee"), "an old index");
+    const QString typedArchive = archive == QStringLiteral("<dst>")   ? archiveFolder.path()
+                                 : archive == QStringLiteral("<src>") ? folder.path()
+                                                                      : QString();
     QStringList log;
-    const FileListFill fill =
-        FillFileList(QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; });
+    const FileListFill fill = FillFileList(
+        QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; },
+        typedArchive);
     const QStringList left{QStringLiteral(".moving-777.htm-a0B1c2"),
                            QStringLiteral(".moving-b.htm-Zq81Lp")};
     QCOMPARE(fill.interruptedMoves, left);
-    QStringList pages = fill.names;
-    pages.sort();
-    QCOMPARE(pages, (QStringList{QStringLiteral(".movingon.htm"), QStringLiteral("a.htm")}));
-    QCOMPARE(log, (QStringList{folder.path(QStringLiteral("*.htm? - нашли 2")),
-                               folder.path(QStringLiteral(".moving-* - файлы прерванного "
-                                                          "перемещения: ")) +
-                                   left.join(QStringLiteral(", "))}));
+    QStringList names = fill.names;
+    names.sort();
+    QStringList listed{QStringLiteral(".movingon.htm")};
+    if (pages)
+        listed << QStringLiteral("a.htm");
+    QCOMPARE(names, listed);
+    QStringList expected{
+        folder.path(QStringLiteral("*.htm? - нашли %1").arg(listed.size())),
+        folder.path(QStringLiteral(".moving-* - файлы прерванного перемещения: ")) +
+            left.join(QStringLiteral(", ")),
+        folder.path(QStringLiteral(".index.html-draft-*")) + indexDraftsText +
+            QStringLiteral(".index.html-draft-1f0c93ab")};
+    if (archive == QStringLiteral("<dst>"))
+        expected << archiveFolder.path(QStringLiteral(".moving-* - файлы прерванного перемещения: "
+                                                      ".moving-Тема_files-Qa12Ws"))
+                 << archiveFolder.path(QStringLiteral(".index.html-draft-*")) + indexDraftsText +
+                        QStringLiteral(".index.html-draft-00c0ffee");
+    QCOMPARE(log, expected);
 }
 
 void TestFileListFill::namesTheWorkingFilesOfInterruptedMovesBeforeABatch_data()

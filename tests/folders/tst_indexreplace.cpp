@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
@@ -19,6 +20,9 @@ namespace {
 enum class Save {
     ByRename, // written beside and renamed over the name, as most programs save
     InPlace,  // the file at the name opened, emptied and written
+    // The old index, opened for writing before the replace began, emptied
+    // and written through that handle: its bytes are never lost.
+    ThroughAHeldFile,
 };
 
 enum class Start {
@@ -32,8 +36,13 @@ QByteArray theirPage(int save)
     return "<html><title>their page " + QByteArray::number(save) + "</title></html>\r\n";
 }
 
-void saveAsIndex(const TestFolder& folder, const QByteArray& page, Save how)
+void saveAsIndex(const TestFolder& folder, const QByteArray& page, Save how, QFile& held)
 {
+    if (how == Save::ThroughAHeldFile) {
+        if (!held.resize(0) || held.write(page) != page.size() || !held.flush())
+            throw TestSetupError(QStringLiteral("cannot write through the held index"));
+        return;
+    }
     if (how == Save::InPlace) {
         folder.write(indexName, page);
         return;
@@ -51,6 +60,12 @@ QStringList everythingIn(const QString& folder)
 }
 
 const QByteArray page12345 = "<title>T</title>";
+
+// The hidden names beside the pages: a draft, or what was set aside.
+QStringList hiddenIn(const QString& folder)
+{
+    return everythingIn(folder).filter(QRegularExpression(QStringLiteral("^\\.")));
+}
 
 // Whether the system swaps the draft with what stands at the name, or else
 // sets that aside.
@@ -89,6 +104,10 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
     QTest::addColumn<QList<ReplaceStep>>("savesBefore"); // one save before each
     QTest::addColumn<Save>("how");
     QTest::addColumn<bool>("written"); // whether the replace goes through
+    // What stood at the name and stays under a hidden name, named in the
+    // log: where another program saved at the name meanwhile, nothing it
+    // set aside is lost. Empty for nothing.
+    QTest::addColumn<QByteArray>("kept");
 
     using enum ReplaceStep;
     struct Case {
@@ -96,6 +115,7 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
         Start start;
         QList<ReplaceStep> savesBefore;
         bool written;
+        QByteArray kept = {};
     };
     const Case cases[] = {
         {"where none was: before the draft takes the name", Start::Nothing, {Publish}, false},
@@ -114,30 +134,43 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
     for (const Case& row : cases) {
         for (const Save how : {Save::ByRename, Save::InPlace}) {
             QTest::addRow("%s, %s", row.name, how == Save::ByRename ? "by rename" : "in place")
-                << row.start << false << row.savesBefore << how << row.written;
+                << row.start << false << row.savesBefore << how << row.written << row.kept;
         }
     }
     // Two saves into the same files in place while one trade is undone
     // cannot be told apart by which file they went to, so only by rename.
     QTest::newRow("before the swap, before the swap back and before it is undone again")
         << Start::OldIndex << false << QList<ReplaceStep>{Exchange, PutBack, PutBack}
-        << Save::ByRename << false;
+        << Save::ByRename << false << QByteArray();
+    // A program that holds the old index open for writing is seen before
+    // anything of it may go: it stays at the name, written, and the index is
+    // not taken for written.
+    QTest::newRow("held open for writing, written before the swap")
+        << Start::OldIndex << false << QList<ReplaceStep>{Exchange} << Save::ThroughAHeldFile
+        << false << QByteArray();
+    QTest::newRow("set aside: held open for writing, written before it is set aside")
+        << Start::OldIndex << true << QList<ReplaceStep>{SetAside} << Save::ThroughAHeldFile
+        << false << QByteArray();
     // Where the file system cannot swap, the old file is set aside instead.
     const Case asideCases[] = {
         {"set aside: before the old index is set aside", Start::OldIndex, {SetAside}, false},
-        {"set aside: before the check", Start::OldIndex, {CheckDisplaced}, false},
-        {"set aside: before the page is put back", Start::OldIndex, {SetAside, PutBack}, false},
+        {"set aside: before the check", Start::OldIndex, {CheckDisplaced}, false, oldIndex},
+        {"set aside: before the page is put back",
+         Start::OldIndex,
+         {SetAside, PutBack},
+         false,
+         theirPage(1)},
         {"set aside: where none was, before the setting aside", Start::Nothing, {SetAside}, false},
         {"set aside: where none was, before the draft takes the name",
          Start::Nothing,
          {Publish},
          false},
-        {"set aside: before the draft takes the name", Start::OldIndex, {Publish}, false},
+        {"set aside: before the draft takes the name", Start::OldIndex, {Publish}, false, oldIndex},
     };
     for (const Case& row : asideCases) {
         for (const Save how : {Save::ByRename, Save::InPlace}) {
             QTest::addRow("%s, %s", row.name, how == Save::ByRename ? "by rename" : "in place")
-                << row.start << true << row.savesBefore << how << row.written;
+                << row.start << true << row.savesBefore << how << row.written << row.kept;
         }
     }
 }
@@ -149,6 +182,7 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
     QFETCH(QList<ReplaceStep>, savesBefore);
     QFETCH(Save, how);
     QFETCH(bool, written);
+    QFETCH(QByteArray, kept);
     // A replace goes through only where the save comes after a swap, and a
     // trade back is undone only after one, which a system that sets aside
     // instead never makes.
@@ -159,6 +193,9 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
     folder.write(QStringLiteral("12345.htm"), page12345);
     if (start == Start::OldIndex)
         folder.write(indexName, oldIndex);
+    QFile held(folder.path(indexName));
+    if (how == Save::ThroughAHeldFile && !held.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        throw TestSetupError(QStringLiteral("cannot hold the old index open"));
     int saves = 0;
     QList<ReplaceStep> seen;
     const ReplaceStepFaults theirSaves([&](ReplaceStep step) -> std::error_code {
@@ -167,17 +204,36 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
             !seen.contains(ReplaceStep::SetAside))
             return std::make_error_code(std::errc::invalid_argument);
         if (saves < savesBefore.size() && savesBefore[saves] == step)
-            saveAsIndex(folder, theirPage(++saves), how);
+            saveAsIndex(folder, theirPage(++saves), how, held);
         return {};
     });
+    const bool heldOpen = how == Save::ThroughAHeldFile;
+    if (heldOpen) // the reason goes to the files category
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Writing %1 failed: ")
+                                   .arg(QRegularExpression::escape(folder.path(indexName)))));
 
     const IndexRun run = writeIndex(folder.path(), IndexLinkText::BaseName);
+    held.close();
 
-    QCOMPARE(run.error, QString());
+    QCOMPARE(run.error,
+             heldOpen ? QStringLiteral("Cannot create file ") + folder.path(indexName) : QString());
     QCOMPARE(saves, savesBefore.size()); // every save came at its moment
     QCOMPARE(folder.contents(indexName), theirPage(saves));
-    QCOMPARE(run.outcome, written ? FolderIndexOutcome::Written : FolderIndexOutcome::NotAnIndex);
-    QCOMPARE(everythingIn(folder.path()), (QStringList{QStringLiteral("12345.htm"), indexName}));
+    if (!heldOpen)
+        QCOMPARE(run.outcome,
+                 written ? FolderIndexOutcome::Written : FolderIndexOutcome::NotAnIndex);
+    const QStringList hidden = hiddenIn(folder.path());
+    QCOMPARE(hidden.size(), kept.isEmpty() ? 0 : 1);
+    QStringList told;
+    if (!kept.isEmpty()) {
+        QCOMPARE(folder.contents(hidden.front()), kept);
+        told << folder.path(hidden.front()) + keptAsideText;
+    }
+    QCOMPARE(run.log.filter(keptAsideText), told);
+    QCOMPARE(everythingIn(folder.path()),
+             (hidden + QStringList{QStringLiteral("12345.htm"), indexName}));
 }
 
 // Another program removes the old index just before the swap: the index
@@ -224,31 +280,40 @@ void TestIndexReplace::neverMovesAPageFoundBeforehand()
 
 void TestIndexReplace::failingStepsLeaveTheNameAsItWas_data()
 {
-    QTest::addColumn<ReplaceStep>("failing");
+    QTest::addColumn<QList<ReplaceStep>>("failing");
     QTest::addColumn<Start>("start");
     QTest::addColumn<bool>("cannotExchange");
     QTest::addColumn<bool>("raises"); // or else refuses, as for a page
+    // Whether the old index could not come back to the name: it then stays
+    // under its hidden name, which the log names, and the name is empty.
+    QTest::addColumn<bool>("keptAside");
     using enum ReplaceStep;
-    QTest::newRow("the draft cannot take the name") << Publish << Start::Nothing << false << true;
-    QTest::newRow("the swap fails") << Exchange << Start::OldIndex << false << true;
-    QTest::newRow("the check fails") << CheckDisplaced << Start::OldIndex << false << false;
+    using Steps = QList<ReplaceStep>;
+    QTest::newRow("the draft cannot take the name")
+        << Steps{Publish} << Start::Nothing << false << true << false;
+    QTest::newRow("the swap fails") << Steps{Exchange} << Start::OldIndex << false << true << false;
+    QTest::newRow("the check fails")
+        << Steps{CheckDisplaced} << Start::OldIndex << false << false << false;
     QTest::newRow("the old index cannot be removed")
-        << RemoveDisplaced << Start::OldIndex << false << true;
+        << Steps{RemoveDisplaced} << Start::OldIndex << false << true << false;
     QTest::newRow("set aside: the old index cannot be set aside")
-        << SetAside << Start::OldIndex << true << true;
+        << Steps{SetAside} << Start::OldIndex << true << true << false;
     QTest::newRow("set aside: the check fails")
-        << CheckDisplaced << Start::OldIndex << true << false;
+        << Steps{CheckDisplaced} << Start::OldIndex << true << false << false;
     QTest::newRow("set aside: the draft cannot take the name")
-        << Publish << Start::OldIndex << true << true;
+        << Steps{Publish} << Start::OldIndex << true << true << false;
+    QTest::newRow("set aside: the draft cannot take the name, nor the old index come back")
+        << Steps{Publish, Restore} << Start::OldIndex << true << true << true;
 }
 
 void TestIndexReplace::failingStepsLeaveTheNameAsItWas()
 {
-    QFETCH(ReplaceStep, failing);
+    QFETCH(QList<ReplaceStep>, failing);
     QFETCH(Start, start);
     QFETCH(bool, cannotExchange);
     QFETCH(bool, raises);
-    if (!cannotExchange && failing == ReplaceStep::RemoveDisplaced && !systemExchanges())
+    QFETCH(bool, keptAside);
+    if (!cannotExchange && failing.contains(ReplaceStep::RemoveDisplaced) && !systemExchanges())
         QSKIP("The system cannot swap two names; the rows that set aside stand for it");
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), page12345);
@@ -260,7 +325,8 @@ void TestIndexReplace::failingStepsLeaveTheNameAsItWas()
         if (cannotExchange && !setAside &&
             (step == ReplaceStep::Publish || step == ReplaceStep::Exchange))
             return std::make_error_code(std::errc::invalid_argument);
-        return step == failing ? std::make_error_code(std::errc::io_error) : std::error_code();
+        return failing.contains(step) ? std::make_error_code(std::errc::io_error)
+                                      : std::error_code();
     });
     if (raises)
         QTest::ignoreMessage(
@@ -276,9 +342,16 @@ void TestIndexReplace::failingStepsLeaveTheNameAsItWas()
              raises ? QStringLiteral("Cannot create file ") + folder.path(indexName) : QString());
     if (!raises)
         QCOMPARE(run.outcome, FolderIndexOutcome::NotAnIndex);
-    QCOMPARE(run.log, QStringList());
-    QStringList names{QStringLiteral("12345.htm")};
-    if (start == Start::OldIndex) {
+    const QStringList hidden = hiddenIn(folder.path());
+    QCOMPARE(hidden.size(), keptAside ? 1 : 0);
+    QStringList names = hidden + QStringList{QStringLiteral("12345.htm")};
+    if (keptAside) {
+        QCOMPARE(folder.contents(hidden.front()), oldIndex);
+        QCOMPARE(run.log, QStringList{folder.path(hidden.front()) + keptAsideText});
+    } else {
+        QCOMPARE(run.log, QStringList());
+    }
+    if (start == Start::OldIndex && !keptAside) {
         QCOMPARE(folder.contents(indexName), oldIndex);
         names << indexName;
     }

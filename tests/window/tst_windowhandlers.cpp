@@ -335,8 +335,10 @@ void TestWindowHandlers::aBatchOfNoPageOfTheForumTellsTheForumsOfItsPages()
 void TestWindowHandlers::analysisFirstNamesTheFilesOfInterruptedMoves_data()
 {
     QTest::addColumn<bool>("move");
-    QTest::newRow("moving: the source and the archive") << true;
-    QTest::newRow("not moving: the source only") << false;
+    QTest::addColumn<bool>("listed"); // whether the list holds the pages
+    QTest::newRow("moving: the source and the archive") << true << true;
+    QTest::newRow("not moving: the source only") << false << true;
+    QTest::newRow("moving, no page listed: the source and the archive") << true << false;
 }
 
 // A move killed while it copied leaves its working copy in the archive, one
@@ -344,27 +346,38 @@ void TestWindowHandlers::analysisFirstNamesTheFilesOfInterruptedMoves_data()
 void TestWindowHandlers::analysisFirstNamesTheFilesOfInterruptedMoves()
 {
     QFETCH(bool, move);
+    QFETCH(bool, listed);
     const WindowUnderTest window;
     const SavedPages saved;
     fill(window, saved);
+    if (!listed)
+        window.list()->clear();
     saved.source.write(QStringLiteral(".moving-topic-d.htm-Zq81Lp"), "a claimed page");
     saved.destination.write(QStringLiteral(".moving-104.htm-a0B1c2"), "part of a page");
     saved.destination.write(QStringLiteral(".moving-105.htm-b0B1c2"), "a whole copy");
+    saved.destination.makeFolder(QStringLiteral(".moving-103_files-c0B1c2"));
+    saved.destination.write(QStringLiteral(".index.html-draft-1f0c93ab"), "an old index");
     window.setChoices(false, move);
     const int linesBefore = int(window.logLines().size());
     window.click("Button2");
 
     const QString left = QStringLiteral(".moving-* - файлы прерванного перемещения: ");
     QStringList expected;
-    if (move)
+    if (move && listed)
         expected << QStringLiteral("Каталог архива: ") + saved.destination.path();
     expected << saved.source.path(left) + QStringLiteral(".moving-topic-d.htm-Zq81Lp");
     if (move)
         expected << saved.destination.path(left) +
-                        QStringLiteral(".moving-104.htm-a0B1c2, .moving-105.htm-b0B1c2");
-    expected << WindowUnderTest::separator;
+                        QStringLiteral(".moving-103_files-c0B1c2, .moving-104.htm-a0B1c2, "
+                                       ".moving-105.htm-b0B1c2")
+                 << saved.destination.path(QStringLiteral(".index.html-draft-*")) +
+                        indexDraftsText + QStringLiteral(".index.html-draft-1f0c93ab");
+    if (listed)
+        expected << WindowUnderTest::separator;
+    if (!listed) // nothing follows them
+        QCOMPARE(window.logLines().mid(linesBefore), expected);
     QCOMPARE(window.logLines().mid(linesBefore, expected.size()), expected);
-    QCOMPARE(window.analyses(), 4);
+    QCOMPARE(window.analyses(), listed ? 4 : 0);
 }
 
 void TestWindowHandlers::aPageThatIsGoneEndsTheAnalysisWithTheErrorReport_data()
