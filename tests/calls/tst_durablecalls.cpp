@@ -223,7 +223,9 @@ PageCalls callsOf(const CallTrail& trail, const GroupPage& page, QStringList& pr
 }
 
 // The copies made durable before any is put in place: by one syncfs() of
-// their file system after the last write, or each by its own sync.
+// their file system after the last write, and no sync of each, which would
+// flush the disk's cache once per copy; or, where that commits nothing,
+// each by its own sync.
 void checkCopiesSynced(const CallTrail& trail, const QByteArray& volume,
                        const std::vector<PageCalls>& pages, bool eachAlone, QStringList& problems)
 {
@@ -243,6 +245,9 @@ void checkCopiesSynced(const CallTrail& trail, const QByteArray& volume,
         return;
     }
     for (const PageCalls& page : pages) {
+        if (page.synced >= 0)
+            problems << QStringLiteral("a copy was synced on its own too: ") +
+                            QString::fromLocal8Bit(page.copy);
         if (page.lastWrite > syncs.front().at)
             problems << QStringLiteral("a copy was written after the sync: ") +
                             QString::fromLocal8Bit(page.copy);
@@ -420,9 +425,6 @@ void TestDurableCalls::indexDraftIsDurableBeforeItsExchange()
     const FolderIndexOutcome outcome = writeIndex(folder, QStringLiteral("9"));
     const CallTrail trail = m_log->trail();
     const QString calls = QStringLiteral("\nThe calls:\n") + trail.under({encodeFileName(folder)});
-    QCOMPARE(outcome,
-             pageSavedMeanwhile ? FolderIndexOutcome::NotAnIndex : FolderIndexOutcome::Written);
-
     const QByteArray indexPath = encodeFileName(index);
     const std::optional<RecordedCall> made = trail.first([&](const RecordedCall& call) {
         return makesIn(call, encodeFileName(folder), ".index.html-draft-");
@@ -437,8 +439,6 @@ void TestDurableCalls::indexDraftIsDurableBeforeItsExchange()
         lastWrite = write.at;
     }
     QVERIFY2(written > 0, qPrintable(QStringLiteral("nothing was written to the draft") + calls));
-    if (!pageSavedMeanwhile)
-        QCOMPARE(written, QFileInfo(index).size());
     const qsizetype synced = firstAfter(
         trail, lastWrite, [&](const RecordedCall& call) { return syncsFile(call, draft); });
     QVERIFY2(synced >= 0,
@@ -467,6 +467,7 @@ void TestDurableCalls::indexDraftIsDurableBeforeItsExchange()
                  qPrintable(QStringLiteral("the draft was not removed") + calls));
         QVERIFY2(!trail.first([&](const RecordedCall& call) { return removes(call, indexPath); }),
                  qPrintable(QStringLiteral("the page was removed") + calls));
+        QCOMPARE(outcome, FolderIndexOutcome::NotAnIndex);
         QCOMPARE(testfiles::read(index), page);
         return;
     }
@@ -480,6 +481,8 @@ void TestDurableCalls::indexDraftIsDurableBeforeItsExchange()
                                    call.path == encodeFileName(folder);
                         }) >= 0,
              qPrintable(QStringLiteral("the folder was not synced after the replace") + calls));
+    QCOMPARE(outcome, FolderIndexOutcome::Written);
+    QCOMPARE(written, QFileInfo(index).size());
 }
 
 QTEST_GUILESS_MAIN(TestDurableCalls)
