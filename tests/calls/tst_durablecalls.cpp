@@ -200,10 +200,10 @@ PageCalls callsOf(const CallTrail& trail, const GroupPage& page, QStringList& pr
          }))
         problems << QStringLiteral("a rename that may replace: ") + replacing.text();
     const std::optional<RecordedCall> claim = trail.first([&](const RecordedCall& call) {
-        return call.path == page.source && folderOf(call.otherPath) == folderOf(page.source) &&
-               nameOf(call.otherPath).startsWith(".moving-" + nameOf(page.source) + '-') &&
-               putsAtNameWithoutReplacing(call, call.path, call.otherPath) &&
-               call.call == "renameat2";
+        return call.call == "renameat2" &&
+               putsAtNameWithoutReplacing(call, page.source, call.otherPath) &&
+               folderOf(call.otherPath) == folderOf(page.source) &&
+               nameOf(call.otherPath).startsWith(".moving-" + nameOf(page.source) + '-');
     });
     if (!claim) {
         problems << QStringLiteral("the source was never claimed: ") +
@@ -226,7 +226,7 @@ PageCalls callsOf(const CallTrail& trail, const GroupPage& page, QStringList& pr
 // their file system after the last write, and no sync of each, which would
 // flush the disk's cache once per copy; or, where that commits nothing,
 // each by its own sync.
-void checkCopiesSynced(const CallTrail& trail, const QByteArray& volume,
+void checkCopiesSynced(const CallTrail& trail, const QByteArray& targetRoot,
                        const std::vector<PageCalls>& pages, bool eachAlone, QStringList& problems)
 {
     if (eachAlone) {
@@ -237,7 +237,7 @@ void checkCopiesSynced(const CallTrail& trail, const QByteArray& volume,
         return;
     }
     const QList<RecordedCall> syncs = trail.all([&](const RecordedCall& call) {
-        return call.call == "syncfs" && call.succeeded() && call.path.startsWith(volume + '/');
+        return call.call == "syncfs" && call.succeeded() && call.path.startsWith(targetRoot + '/');
     });
     if (syncs.size() != 1) {
         problems
