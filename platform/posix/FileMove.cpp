@@ -1,5 +1,6 @@
 #include "FileMove.h"
 
+#include "ChangeTimeGranule.h"
 #include "FileAttributes.h"
 #include "FileIdentity.h"
 #include "FileNames.h"
@@ -368,22 +369,13 @@ public:
         return {};
     }
 
-    // A write's change time is the kernel's coarse clock, cut to its file
-    // system's granularity: whole seconds (two on FAT) where a time has no
-    // fraction, at most ten milliseconds (exFAT) where it has one. Once that
-    // clock is a granule past the stamp, every later write shows.
+    // Asked of the coarse clock, whose ticks write the change times.
     bool laterWritesShowAfter(const ChangeStamp& stamp) const override
     {
         struct timespec coarse {};
         if (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse) != 0)
             return false;
-        const auto sinceEpoch = stamp.changed.time_since_epoch();
-        const bool wholeSeconds =
-            sinceEpoch == std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
-        const auto granule =
-            wholeSeconds ? std::chrono::system_clock::duration(std::chrono::seconds(2))
-                         : std::chrono::system_clock::duration(std::chrono::milliseconds(10));
-        return timeOf(coarse) >= stamp.changed + granule;
+        return laterWritesShow(stamp.changed, timeOf(coarse));
     }
 
     std::error_code checkSourceFolder() override
