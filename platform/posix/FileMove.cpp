@@ -62,6 +62,8 @@ struct Folder {
     // keptByThisKernel), once a move has asked: the same for every file made
     // in it, and for every file in it on its device.
     std::optional<bool> keptByThisKernel;
+    // Whether leases on its files see every writer (see leasesSeeEveryWriter).
+    std::optional<bool> leasesSeeEveryWriter;
     std::optional<dev_t> device;
     // Whether its files may be deleted, once a move of the group has asked.
     std::optional<std::error_code> writable;
@@ -86,7 +88,7 @@ public:
     {
         std::shared_ptr<Folder>& held = m_folders[path];
         if (!held)
-            held = std::make_shared<Folder>(Folder{path, {}, {}, {}, {}});
+            held = std::make_shared<Folder>(Folder{path, {}, {}, {}, {}, {}});
         return held;
     }
 
@@ -250,6 +252,20 @@ bool keptByThisKernel(int fd)
     }
 }
 
+// Whether a lease on a file, and its change time, show every writer: only
+// where this kernel alone keeps the file and no other folder reaches it. An
+// overlay's files are written unseen through its upper and lower folders,
+// which are plain folders of other file systems; whatever is written there
+// breaks no lease on the overlay's file and moves none of its times.
+bool leasesSeeEveryWriter(int fd)
+{
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    return static_cast<unsigned long>(system.f_type) != OVERLAYFS_SUPER_MAGIC &&
+           keptByThisKernel(fd);
+}
+
 std::chrono::system_clock::time_point timeOf(const struct timespec& time)
 {
     return std::chrono::system_clock::time_point(
@@ -333,7 +349,7 @@ public:
         if (const std::error_code error = takeReadLease(m_sourceFile.get()))
             return error;
         // Taken again after the syncs, its file system is known.
-        if (!m_leaseTrusted && !sourceKeptByThisKernel()) {
+        if (!m_leaseTrusted && !sourceLeasesSeeEveryWriter()) {
             ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
             return std::make_error_code(std::errc::operation_not_supported);
         }
@@ -668,20 +684,20 @@ private:
 
     // A file on its folder's device is on its folder's file system; only one
     // mounted on its own is asked itself.
-    bool sourceKeptByThisKernel()
+    bool sourceLeasesSeeEveryWriter()
     {
         Folder& folder = *m_sourceFolder;
         if (!folder.device) {
             struct stat status {};
             if (::fstat(folder.fd.get(), &status) != 0)
-                return keptByThisKernel(m_sourceFile.get());
+                return leasesSeeEveryWriter(m_sourceFile.get());
             folder.device = status.st_dev;
         }
         if (*folder.device != m_sourceStatus.st_dev)
-            return keptByThisKernel(m_sourceFile.get());
-        if (!folder.keptByThisKernel)
-            folder.keptByThisKernel = keptByThisKernel(folder.fd.get());
-        return *folder.keptByThisKernel;
+            return leasesSeeEveryWriter(m_sourceFile.get());
+        if (!folder.leasesSeeEveryWriter)
+            folder.leasesSeeEveryWriter = leasesSeeEveryWriter(folder.fd.get());
+        return *folder.leasesSeeEveryWriter;
     }
 
     std::error_code openFolders()

@@ -522,29 +522,46 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem_data()
 {
     QTest::addColumn<int>("age");           // seconds since the page was written
     QTest::addColumn<bool>("mountedAlone"); // on a page of a plain folder
+    QTest::addColumn<bool>("overlay");      // an overlay's merged folder, not a FUSE view
     QTest::addColumn<bool>("movesIt");
-    QTest::newRow("written just now") << 0 << false << false;
-    QTest::newRow("written an hour ago") << 3600 << false << true;
-    QTest::newRow("written just now, mounted alone in a plain folder") << 0 << true << false;
+    QTest::newRow("written just now") << 0 << false << false << false;
+    QTest::newRow("written an hour ago") << 3600 << false << false << true;
+    QTest::newRow("written just now, mounted alone in a plain folder")
+        << 0 << true << false << false;
+    QTest::newRow("overlay: written just now") << 0 << false << true << false;
+    QTest::newRow("overlay: written an hour ago") << 3600 << false << true << true;
 }
 
 // A FUSE file system grants leases, but a program that writes the page
 // through the folder behind it never breaks them: there a page written
-// moments ago may still be being written, and it stays.
+// moments ago may still be being written, and it stays. An overlay's page
+// is written unseen the same way, through its upper or lower folder.
 void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
 {
     QFETCH(int, age);
     QFETCH(bool, mountedAlone);
+    QFETCH(bool, overlay);
     QFETCH(bool, movesIt);
     SKIP_UNLESS_MOUNTS_WORK();
-    const TestFolder backing, view, plain;
-    SKIP_UNLESS_FUSE_VIEW(backing, view);
-    const auto unmount = unmountOnExit(view);
+    const TestFolder backing, view, plain, upper;
+    // Written before an overlay is mounted on it, as overlays want.
     backing.write(QStringLiteral("a.htm"), page);
     const time_t written = ::time(nullptr) - age;
     const struct timespec times[2] = {{written, 0}, {written, 0}};
     QVERIFY(::utimensat(AT_FDCWD, encodeFileName(backing.path(QStringLiteral("a.htm"))).constData(),
                         times, 0) == 0);
+    std::optional<ScratchMount> overlayMount;
+    if (overlay) {
+        upper.makeFolder(QStringLiteral("upper"));
+        upper.makeFolder(QStringLiteral("work"));
+        overlayMount.emplace(ScratchMount::overlay(view.path(), backing.path(),
+                                                   upper.path(QStringLiteral("upper")),
+                                                   upper.path(QStringLiteral("work"))));
+        SKIP_UNLESS_MOUNTED(*overlayMount);
+    } else {
+        SKIP_UNLESS_FUSE_VIEW(backing, view);
+    }
+    const auto unmount = unmountOnExit(view);
     const OtherFileSystemFolder other;
     const TestFolder& destination = other;
     QString from = view.path(QStringLiteral("a.htm"));
@@ -570,7 +587,8 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
                            .arg(from, to, QString::fromStdString(expected.message()))));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(moveFile(from, to), expected);
-    QCOMPARE(backing.contents(QStringLiteral("a.htm")),
+    // An overlay's lower folder keeps the page; the overlay hides it.
+    QCOMPARE((overlay ? view : backing).contents(QStringLiteral("a.htm")),
              movesIt ? QByteArrayLiteral("<missing>") : page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")),
              movesIt ? page : QByteArrayLiteral("<missing>"));
