@@ -53,7 +53,12 @@ class MoveFolders;
 // under a hidden name for that time, verifiably still holds the very bytes
 // copied; once another program has saved, changed
 // or grown the source, the copy may be the page's only copy of what was
-// moved, so both stay and the move reports failure. Whatever an undo cannot
+// moved, so both stay and the move reports failure. The same holds for a
+// whole working copy not yet in place: where the source's name no longer
+// holds the file copied with the bytes copied, the copy goes under the
+// target's name, or stays under its working name where that is taken, and
+// the move's reason (MoveError::SourceReplacedCopyInPlace or
+// SourceReplacedCopyKept) says which. Whatever an undo cannot
 // do is told with what stands where. Hidden names read
 // ".moving-<name>-XXXXXX". A killed move can leave one behind: it is never the
 // only copy of the file moved, but it may hold another program's file claimed

@@ -236,6 +236,8 @@ private:
     bool leaseAgain();
     void withdrawCopy();
     void discardCopy();
+    [[nodiscard]] bool copyMayBeTheOnlyOne();
+    void keepCopy();
 
     std::error_code attempt(MoveStep step, const std::function<std::error_code()>& action);
     bool failed(MoveStep step, const std::error_code& error);

@@ -194,6 +194,7 @@ private slots:
     void keepsTheFoldersModesAndTimesAcross();
     void syncsTheFoldersFilesTogether();
     void leavesWhatChangedMeanwhileAtTheSource();
+    void keepsThePageReplacedWhileItIsCopied();
     void refusesASpecialFileThatAppearsMeanwhile();
     void refusesATreeTooDeepToList();
     void saysWhatStandsWhereWhenAFileCannotGoBack();
@@ -358,6 +359,36 @@ void TestCompanionSteps::leavesWhatChangedMeanwhileAtTheSource()
     QCOMPARE(QFile::symLinkTarget(link),
              scene.sourcePath(QStringLiteral("Тема_files/sub/elsewhere.png")));
     QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
+}
+
+// Another program renames its new page over the page while it is copied:
+// the copy is the old page's only copy, and it stays in the archive.
+void TestCompanionSteps::keepsThePageReplacedWhileItIsCopied()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    const QByteArray theirs("<html>another program's new page</html>");
+    const QString page = scene.sourcePath(QStringLiteral("101.htm"));
+    // The folder's two files are checked first, then the page.
+    int checks = 0;
+    bool replaced = false;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::CheckSourceUnchanged && ++checks == 3) {
+            testfiles::writeFile(page + QStringLiteral("~"), theirs);
+            replaced = ::rename(encodeFileName(page + QStringLiteral("~")).constData(),
+                                encodeFileName(page).constData()) == 0;
+        }
+    });
+    QCOMPARE(scene.file({}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: страницу подменили во время переноса; "
+                                         "прежняя страница сохранена как 101.htm")}));
+    QVERIFY(replaced);
+    QCOMPARE(TestFolder::read(composePath(scene.destination(), QStringLiteral("101.htm"))),
+             scene.page().bytes);
+    QCOMPARE(TestFolder::read(page), theirs);
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.workingNames(), QStringList());
 }
 
 void TestCompanionSteps::refusesASpecialFileThatAppearsMeanwhile()

@@ -734,16 +734,24 @@ void TestFileMovePosix::aWriterWaitsForNoSync()
                    ::write(writer.get(), more.constData(), size_t(more.size())) == more.size();
         return std::error_code();
     });
+    const QString kept =
+        QString::fromStdString(std::error_code(MoveError::SourceReplacedCopyInPlace).message());
+    const QString moving = QStringLiteral("Moving %1 to %2").arg(from, to);
+    const QString check = QLatin1String(describe(MoveStep::CheckSourceUnchanged));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("%1: cannot %2: %3; %4 holds "
+                                                                 "what the file held when it was "
+                                                                 "copied")
+                                                      .arg(moving, check, kept, to)));
     QTest::ignoreMessage(
         QtWarningMsg,
-        qPrintable(
-            QStringLiteral("Moving %1 to %2 failed: cannot %3: %4")
-                .arg(from, to, QLatin1String(describe(MoveStep::CheckSourceUnchanged)),
-                     QString::fromStdString(std::error_code(MoveError::SourceChanged).message()))));
-    QCOMPARE(moveFile(from, to), std::error_code(MoveError::SourceChanged));
+        qPrintable(QStringLiteral("%1 failed: cannot %2: %3").arg(moving, check, kept)));
+    QCOMPARE(moveFile(from, to), std::error_code(MoveError::SourceReplacedCopyInPlace));
     QCOMPARE(inAtOnce, std::optional(true));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page + more);
-    QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The page as it was copied, which the source no longer holds.
+    QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("1.htm")});
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
 }
 
 // A page goes without its bytes read again as long as its change time says
@@ -782,18 +790,14 @@ void TestFileMovePosix::aWriteAfterTheReleaseShowsInTheChangeTime()
             }
             return std::error_code();
         });
-        // The copy placed before the write stays too: only the source was
-        // proven to be the page.
-        const int warnings = each.writeBefore == MoveStep::SyncTarget ? 2 : 1;
-        for (int warning = 0; warning < warnings; ++warning)
+        // The copy stays, in place or put there: the page as it was copied is
+        // no longer at the source.
+        for (int warning = 0; warning < 2; ++warning)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Moving ")));
         QVERIFY(moveFile(from, to));
         QVERIFY(wrote);
         QCOMPARE(source.contents(each.name), written + page.mid(written.size()));
-        if (each.writeBefore == MoveStep::SyncTarget)
-            QCOMPARE(destination.contents(each.name), page);
-        else
-            QVERIFY(!destination.exists(each.name));
+        QCOMPARE(destination.contents(each.name), page);
     }
 }
 
