@@ -88,6 +88,12 @@ public:
 
     // length, where the caller knows it, saves looking the file up.
     void add(const QString& from, const QString& to, std::optional<qint64> length = {});
+    // Every folder below folder that a move of this group acts in, then and
+    // in later commits, is opened from folder name by name without following
+    // a link, and the move acts through it: a link put in place of such a
+    // folder fails the move (std::errc::too_many_symbolic_link_levels or
+    // std::errc::not_a_directory) rather than leading it elsewhere.
+    void openBelow(const QString& folder);
     [[nodiscard]] bool isEmpty() const { return m_moves.empty(); }
     // Whether one more file would hold writers or memory too long: the
     // sources stay open to the end of the group, leased while copied.
@@ -113,6 +119,7 @@ private:
     struct Move;
     std::unique_ptr<MoveFolders> m_folders; // before the moves, which use it
     std::vector<std::unique_ptr<Move>> m_moves;
+    std::vector<QString> m_openedBelow; // given to each new m_folders
     qint64 m_bytes = 0;
     mutable std::optional<std::size_t> m_capacity; // asked of the system once
 };

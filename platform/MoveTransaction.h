@@ -154,6 +154,10 @@ public:
     MoveFolders(const MoveFolders&) = delete;
     MoveFolders& operator=(const MoveFolders&) = delete;
     virtual ~MoveFolders() = default;
+
+    // The folders below folder are opened from it, name by name, following
+    // no link, where the system holds folders open (see MoveGroup::openBelow).
+    virtual void openBelow(const QString& folder) = 0;
 };
 
 [[nodiscard]] std::unique_ptr<MoveFolders> systemMoveFolders();

@@ -68,11 +68,38 @@ struct Folder {
     // Whether its files may be deleted, once a move of the group has asked.
     std::optional<std::error_code> writable;
 
+    // Where set, a folder this one is below: it is opened from there.
+    QByteArray base;
+
     std::error_code open()
     {
-        if (!fd.isOpen())
+        if (fd.isOpen())
+            return {};
+        if (base.isEmpty()) {
             fd.reset(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        return unless(fd.isOpen());
+            return unless(fd.isOpen());
+        }
+        return openFromBase();
+    }
+
+    // Each name below the base from the folder held before it, so that a
+    // link put in place of any of them leads nowhere: O_NOFOLLOW refuses it.
+    std::error_code openFromBase()
+    {
+        UniqueFd at(::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!at.isOpen())
+            return lastSystemError();
+        for (const QByteArray& name : path.mid(base.size()).split('/')) {
+            if (name.isEmpty())
+                continue;
+            UniqueFd next(::openat(at.get(), name.constData(),
+                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next.isOpen())
+                return lastSystemError();
+            at = std::move(next);
+        }
+        fd = std::move(at);
+        return {};
     }
     // For messages and the test seam only.
     QByteArray pathOf(const QByteArray& name) const
@@ -84,16 +111,40 @@ struct Folder {
 // The folders of a group's moves, each opened once for the whole group.
 class PosixMoveFolders final : public MoveFolders {
 public:
+    void openBelow(const QString& folder) override
+    {
+        QByteArray base = encodeFileName(folder);
+        while (base.size() > 1 && base.endsWith('/'))
+            base.chop(1);
+        m_bases.push_back(base);
+    }
+
     std::shared_ptr<Folder> folder(const QByteArray& path)
     {
         std::shared_ptr<Folder>& held = m_folders[path];
         if (!held)
-            held = std::make_shared<Folder>(Folder{path, {}, {}, {}, {}, {}});
+            held = std::make_shared<Folder>(Folder{path, {}, {}, {}, {}, {}, baseOf(path)});
         return held;
     }
 
+    // Whether the folder is opened from a base, name by name.
+    [[nodiscard]] bool opensBelowABase(const QByteArray& path) const
+    {
+        return !baseOf(path).isEmpty();
+    }
+
 private:
+    QByteArray baseOf(const QByteArray& path) const
+    {
+        for (const QByteArray& base : m_bases)
+            if (path.size() > base.size() && path.startsWith(base) &&
+                (base.endsWith('/') || path[base.size()] == '/'))
+                return base;
+        return {};
+    }
+
     std::map<QByteArray, std::shared_ptr<Folder>> m_folders;
+    std::vector<QByteArray> m_bases;
 };
 
 std::error_code statusAt(const Folder& folder, const QByteArray& name, FileIdentity& identity)
@@ -284,8 +335,16 @@ public:
           m_sourceName(nameOf(m_source)), m_targetName(nameOf(m_target)), m_folders(folders)
     {}
 
+    // Through the folders held where one of them is opened below a base, so
+    // that a link put in place of a folder leads the rename nowhere.
     std::error_code rename() override
     {
+        if (m_folders.opensBelowABase(folderOf(m_source)) ||
+            m_folders.opensBelowABase(folderOf(m_target))) {
+            if (const std::error_code error = openFolders())
+                return error;
+            return renameNoReplace(*m_sourceFolder, m_sourceName, *m_targetFolder, m_targetName);
+        }
         if (const std::error_code injected =
                 MoveStepFaults::before(MoveStep::NewName, {m_source, m_target}))
             return injected;
