@@ -24,8 +24,12 @@ public:
     TreeMover(const QString& fromFolder, const QString& toFolder, const QString& name,
               const std::optional<FileAlong>& along)
         : m_name(name), m_source(composePath(fromFolder, name)),
-          m_target(composePath(toFolder, name)), m_toFolder(toFolder), m_along(along)
-    {}
+          m_target(composePath(toFolder, name)), m_fromFolder(fromFolder), m_toFolder(toFolder),
+          m_along(along)
+    {
+        m_waiting.openBelow(fromFolder);
+        m_waiting.openBelow(toFolder);
+    }
 
     TreeMove run()
     {
@@ -85,7 +89,7 @@ public:
                 if (const std::error_code error =
                         applyFolderStamp(below(m_working, entry->path), *stamp++))
                     return undone(error, folderReason(error, entry->path));
-        if (const std::error_code error = moveFileNoting(m_working, m_target, m_notes))
+        if (const std::error_code error = moveHeld(m_working, m_target))
             return undone(error, folderReason(error));
 
         clearSource(*entries);
@@ -154,8 +158,45 @@ private:
         return first;
     }
 
+    // One move with the folders below the two ends opened name by name;
+    // what it leaves standing goes into the notes.
+    std::error_code moveHeld(const QString& from, const QString& to)
+    {
+        MoveGroup group;
+        group.openBelow(m_fromFolder);
+        group.openBelow(m_toFolder);
+        group.add(from, to, 0);
+        const std::error_code moved = group.commit().front();
+        for (const std::vector<MoveLeftOver>& leftOvers : group.leftOvers())
+            m_notes += MoveLeftOverLines(leftOvers);
+        return moved;
+    }
+
+    // The first name along the entry's path, from the tree's top, that is a
+    // link now: what stopped a move that follows no link.
+    std::optional<QString> linkOnTheWay(const QString& path) const
+    {
+        QString along = m_name;
+        if (QFileInfo(composePath(m_fromFolder, along)).isSymLink())
+            return along;
+        for (const QString& name : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            along += QLatin1Char('/') + name;
+            if (QFileInfo(below(composePath(m_fromFolder, m_name), along.mid(m_name.size() + 1)))
+                    .isSymLink())
+                return along;
+        }
+        return std::nullopt;
+    }
+
     QString folderReason(std::error_code error, const QString& path = QString()) const
     {
+        if (error == std::errc::too_many_symbolic_link_levels ||
+            error == std::errc::not_a_directory)
+            if (const std::optional<QString> link = linkOnTheWay(path))
+                return QStringLiteral("на месте ") +
+                       (*link == m_name + QLatin1Char('/') + path ? QStringLiteral("файла ")
+                                                                  : QStringLiteral("папки ")) +
+                       NameForLog(*link) + QStringLiteral(" теперь ссылка");
         QString reason = QStringLiteral("папка ") + NameForLog(m_name);
         if (!path.isEmpty())
             reason += QStringLiteral(", ") + NameForLog(path);
@@ -190,13 +231,15 @@ private:
         putAlongBack();
         for (auto file = m_files.crbegin(); file != m_files.crend(); ++file)
             if (const std::error_code back =
-                    moveFileNoting(below(m_working, *file), below(m_source, *file), m_notes))
+                    moveHeld(below(m_working, *file), below(m_source, *file)))
                 m_notes.push_back(
                     QStringLiteral("файл ") + NameForLog(*file) + QStringLiteral(" папки ") +
                     NameForLog(m_name) + QStringLiteral(" остался в ") + below(m_working, *file) +
                     QStringLiteral(": ") + FilingFailureReason(FilingStep::Move, *file, back));
+        // The links the move made there, still links: the source's may now be
+        // reached through a link no longer, or point elsewhere.
         for (const QString& link : m_links)
-            (void)removeLinkLike(below(m_working, link), below(m_source, link));
+            (void)removeLinkLike(below(m_working, link), below(m_working, link));
         for (auto folder = m_folders.crbegin(); folder != m_folders.crend(); ++folder)
             (void)removeEmptyFolder(below(m_working, *folder));
         if (removeEmptyFolder(m_working))
@@ -223,6 +266,7 @@ private:
     QString m_name;
     QString m_source;
     QString m_target;
+    QString m_fromFolder;
     QString m_toFolder;
     QString m_working;
     QStringList m_folders; // made in the working folder

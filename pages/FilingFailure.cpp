@@ -74,6 +74,14 @@ QString FilingFailureReason(FilingStep step, const QString& name, std::error_cod
         return QStringLiteral("страница изменилась во время переноса");
     if (error == MoveError::NotTheFileCopied)
         return QStringLiteral("страницу подменили во время переноса");
+    if (error == MoveError::SourceReplacedCopyInPlace)
+        return QStringLiteral("страницу подменили во время переноса; прежняя страница "
+                              "сохранена как ") +
+               name;
+    if (error == MoveError::SourceReplacedCopyKept)
+        return QStringLiteral("страницу подменили во время переноса; прежняя страница "
+                              "сохранена рядом с ") +
+               name + QStringLiteral(" под скрытым именем .moving-") + name + QStringLiteral("-…");
     if (error == MoveError::CopyLengthDiffers)
         return QStringLiteral("копия вышла не той длины");
     if (error == MoveError::SourceOpenForWriting)

@@ -53,7 +53,12 @@ class MoveFolders;
 // under a hidden name for that time, verifiably still holds the very bytes
 // copied; once another program has saved, changed
 // or grown the source, the copy may be the page's only copy of what was
-// moved, so both stay and the move reports failure. Whatever an undo cannot
+// moved, so both stay and the move reports failure. The same holds for a
+// whole working copy not yet in place: where the source's name no longer
+// holds the file copied with the bytes copied, the copy goes under the
+// target's name, or stays under its working name where that is taken, and
+// the move's reason (MoveError::SourceReplacedCopyInPlace or
+// SourceReplacedCopyKept) says which. Whatever an undo cannot
 // do is told with what stands where. Hidden names read
 // ".moving-<name>-XXXXXX". A killed move can leave one behind: it is never the
 // only copy of the file moved, but it may hold another program's file claimed
@@ -101,6 +106,12 @@ public:
 
     // length, where the caller knows it, saves looking the file up.
     void add(const QString& from, const QString& to, std::optional<qint64> length = {});
+    // Every folder below folder that a move of this group acts in, then and
+    // in later commits, is opened from folder name by name without following
+    // a link, and the move acts through it: a link put in place of such a
+    // folder fails the move (std::errc::too_many_symbolic_link_levels or
+    // std::errc::not_a_directory) rather than leading it elsewhere.
+    void openBelow(const QString& folder);
     [[nodiscard]] bool isEmpty() const { return m_moves.empty(); }
     // Whether one more file would hold writers or memory too long: the
     // sources stay open to the end of the group, leased while copied.
@@ -132,6 +143,7 @@ private:
     struct Move;
     std::unique_ptr<MoveFolders> m_folders; // before the moves, which use it
     std::vector<std::unique_ptr<Move>> m_moves;
+    std::vector<QString> m_openedBelow; // given to each new m_folders
     qint64 m_bytes = 0;
     std::vector<std::vector<MoveLeftOver>> m_leftOvers;
     mutable std::optional<std::size_t> m_capacity; // asked of the system once

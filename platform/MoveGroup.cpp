@@ -44,10 +44,20 @@ void MoveGroup::add(const QString& from, const QString& to, std::optional<qint64
     m_bytes += length ? *length : QFileInfo(from).size();
 }
 
+void MoveGroup::openBelow(const QString& folder)
+{
+    m_openedBelow.push_back(folder);
+    if (m_folders)
+        m_folders->openBelow(folder);
+}
+
 void MoveGroup::addUnsized(const QString& from, const QString& to)
 {
-    if (!m_folders)
+    if (!m_folders) {
         m_folders = systemMoveFolders();
+        for (const QString& folder : m_openedBelow)
+            m_folders->openBelow(folder);
+    }
     m_moves.push_back(std::make_unique<Move>(from, to, *m_folders));
 }
 

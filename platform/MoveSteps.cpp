@@ -27,6 +27,12 @@ public:
             return "the copy in place is no longer under its name";
         case MoveError::SourceMayBeWritten:
             return "the file was written moments ago, and another program may still be writing it";
+        case MoveError::SourceReplacedCopyInPlace:
+            return "the file was replaced or changed while it was copied; the copy of what it "
+                   "held stands under the new name";
+        case MoveError::SourceReplacedCopyKept:
+            return "the file was replaced or changed while it was copied; the copy of what it "
+                   "held stays under its working name";
         }
         return "unknown move error";
     }
@@ -91,6 +97,8 @@ const char* describe(MoveStep step)
         return "prove the source before its copy goes";
     case MoveStep::DiscardCopy:
         return "discard the unfinished copy";
+    case MoveStep::KeepCopy:
+        return "keep the copy of what the source held";
     case MoveStep::NewName:
         return "make a new name";
     }

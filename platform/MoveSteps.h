@@ -39,6 +39,7 @@ enum class MoveStep {
     WithdrawCopy, // a copy or link in place
     ProveSource,  // within a withdrawal, once the source is held under its claim
     DiscardCopy,  // a working copy never put in place
+    KeepCopy,     // instead, one that may be the only copy of what the source held
     // Within the steps above: each new name one makes, by a rename that must
     // replace nothing or by a hidden file made anew.
     NewName,
@@ -56,6 +57,11 @@ enum class MoveError {
     CopyReplaced,
     // Where no lease shows a writer: the file was written moments ago.
     SourceMayBeWritten,
+    // Another program replaced or changed the file while it was copied, and
+    // the whole copy of what it held, maybe its only copy, was kept: under
+    // the target's name, or where that was taken under its working name.
+    SourceReplacedCopyInPlace,
+    SourceReplacedCopyKept,
 };
 [[nodiscard]] std::error_code make_error_code(MoveError error);
 

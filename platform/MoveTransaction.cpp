@@ -498,14 +498,63 @@ void MoveTransaction::withdrawCopy()
 }
 
 // A working file that was never put in place: a copy of what the source
-// holds or held, or a part of it, under a hidden name no one else uses.
+// holds or held, or a part of it, under a hidden name no one else uses. A
+// whole copy of what the source no longer holds is kept.
 void MoveTransaction::discardCopy()
 {
     if (!m_calls.hasWorkingCopy())
         return;
+    if (copyMayBeTheOnlyOne()) {
+        keepCopy();
+        return;
+    }
     const QString working = m_calls.workingPath();
     if (const std::error_code error =
             attempt(MoveStep::DiscardCopy, [&] { return m_calls.discardCopy(); }))
         reportLeftOver(MoveStep::DiscardCopy, error,
                        MoveLeftOver{MoveLeftOverKind::WorkingFile, working});
+}
+
+// Whether the working copy is whole and the source's name no longer holds
+// the very file copied with the very bytes copied: another program renamed
+// a file over it or wrote into it meanwhile, and what the page held may
+// now be only in the copy. What cannot be read counts as changed.
+bool MoveTransaction::copyMayBeTheOnlyOne()
+{
+    if (m_copied.length < 0)
+        return false;
+    if (m_calls.sourceNameHoldsSource())
+        return true;
+    if (m_leased && !m_leaseLetGo && !m_calls.leaseStillHeld())
+        return false;
+    FingerprintMaker maker;
+    qint64 length = -1;
+    if (m_calls.readSource(
+            [&](qint64 at, QByteArrayView bytes) {
+                maker.add(at, bytes);
+                return std::error_code();
+            },
+            length))
+        return true;
+    return maker.result(length) != m_copied;
+}
+
+// The copy goes under the target's name where that is free, and otherwise
+// stays under its working name; the move's reason then says where it is.
+void MoveTransaction::keepCopy()
+{
+    const QString working = m_calls.workingPath();
+    const std::error_code placed = attempt(MoveStep::KeepCopy, [&] { return m_calls.publish(); });
+    const MoveError kept =
+        placed ? MoveError::SourceReplacedCopyKept : MoveError::SourceReplacedCopyInPlace;
+    if (m_failure)
+        m_failure->error = kept;
+    else
+        failed(MoveStep::CheckSourceUnchanged, kept);
+    reportLeftOver(MoveStep::CheckSourceUnchanged, kept,
+                   (placed ? working : m_to) +
+                       QStringLiteral(" holds what the file held when it was copied"));
+    // The next fill and batch name it, and the log of this one does.
+    m_leftOvers.push_back(placed ? MoveLeftOver{MoveLeftOverKind::WorkingFile, working}
+                                 : MoveLeftOver{MoveLeftOverKind::CopyInPlace, m_to});
 }

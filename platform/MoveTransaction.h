@@ -165,6 +165,10 @@ public:
     MoveFolders(const MoveFolders&) = delete;
     MoveFolders& operator=(const MoveFolders&) = delete;
     virtual ~MoveFolders() = default;
+
+    // The folders below folder are opened from it, name by name, following
+    // no link, where the system holds folders open (see MoveGroup::openBelow).
+    virtual void openBelow(const QString& folder) = 0;
 };
 
 [[nodiscard]] std::unique_ptr<MoveFolders> systemMoveFolders();
@@ -249,6 +253,8 @@ private:
     bool leaseAgain();
     void withdrawCopy();
     void discardCopy();
+    [[nodiscard]] bool copyMayBeTheOnlyOne();
+    void keepCopy();
 
     std::error_code attempt(MoveStep step, const std::function<std::error_code()>& action);
     bool failed(MoveStep step, const std::error_code& error);

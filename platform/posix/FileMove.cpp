@@ -63,15 +63,44 @@ struct Folder {
     // keptByThisKernel), once a move has asked: the same for every file made
     // in it, and for every file in it on its device.
     std::optional<bool> keptByThisKernel;
+    // Whether leases on its files see every writer (see leasesSeeEveryWriter).
+    std::optional<bool> leasesSeeEveryWriter;
     std::optional<dev_t> device;
     // Whether its files may be deleted, once a move of the group has asked.
     std::optional<std::error_code> writable;
 
+    // Where set, a folder this one is below: it is opened from there.
+    QByteArray base;
+
     std::error_code open()
     {
-        if (!fd.isOpen())
+        if (fd.isOpen())
+            return {};
+        if (base.isEmpty()) {
             fd.reset(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        return unless(fd.isOpen());
+            return unless(fd.isOpen());
+        }
+        return openFromBase();
+    }
+
+    // Each name below the base from the folder held before it, so that a
+    // link put in place of any of them leads nowhere: O_NOFOLLOW refuses it.
+    std::error_code openFromBase()
+    {
+        UniqueFd at(::open(base.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!at.isOpen())
+            return lastSystemError();
+        for (const QByteArray& name : path.mid(base.size()).split('/')) {
+            if (name.isEmpty())
+                continue;
+            UniqueFd next(::openat(at.get(), name.constData(),
+                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next.isOpen())
+                return lastSystemError();
+            at = std::move(next);
+        }
+        fd = std::move(at);
+        return {};
     }
     // For messages and the test seam only.
     QByteArray pathOf(const QByteArray& name) const
@@ -83,16 +112,40 @@ struct Folder {
 // The folders of a group's moves, each opened once for the whole group.
 class PosixMoveFolders final : public MoveFolders {
 public:
+    void openBelow(const QString& folder) override
+    {
+        QByteArray base = encodeFileName(folder);
+        while (base.size() > 1 && base.endsWith('/'))
+            base.chop(1);
+        m_bases.push_back(base);
+    }
+
     std::shared_ptr<Folder> folder(const QByteArray& path)
     {
         std::shared_ptr<Folder>& held = m_folders[path];
         if (!held)
-            held = std::make_shared<Folder>(Folder{path, {}, {}, {}, {}});
+            held = std::make_shared<Folder>(Folder{path, {}, {}, {}, {}, {}, baseOf(path)});
         return held;
     }
 
+    // Whether the folder is opened from a base, name by name.
+    [[nodiscard]] bool opensBelowABase(const QByteArray& path) const
+    {
+        return !baseOf(path).isEmpty();
+    }
+
 private:
+    QByteArray baseOf(const QByteArray& path) const
+    {
+        for (const QByteArray& base : m_bases)
+            if (path.size() > base.size() && path.startsWith(base) &&
+                (base.endsWith('/') || path[base.size()] == '/'))
+                return base;
+        return {};
+    }
+
     std::map<QByteArray, std::shared_ptr<Folder>> m_folders;
+    std::vector<QByteArray> m_bases;
 };
 
 std::error_code statusAt(const Folder& folder, const QByteArray& name, FileIdentity& identity)
@@ -251,6 +304,20 @@ bool keptByThisKernel(int fd)
     }
 }
 
+// Whether a lease on a file, and its change time, show every writer: only
+// where this kernel alone keeps the file and no other folder reaches it. An
+// overlay's files are written unseen through its upper and lower folders,
+// which are plain folders of other file systems; whatever is written there
+// breaks no lease on the overlay's file and moves none of its times.
+bool leasesSeeEveryWriter(int fd)
+{
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    return static_cast<unsigned long>(system.f_type) != OVERLAYFS_SUPER_MAGIC &&
+           keptByThisKernel(fd);
+}
+
 std::chrono::system_clock::time_point timeOf(const struct timespec& time)
 {
     return std::chrono::system_clock::time_point(
@@ -269,8 +336,16 @@ public:
           m_sourceName(nameOf(m_source)), m_targetName(nameOf(m_target)), m_folders(folders)
     {}
 
+    // Through the folders held where one of them is opened below a base, so
+    // that a link put in place of a folder leads the rename nowhere.
     std::error_code rename() override
     {
+        if (m_folders.opensBelowABase(folderOf(m_source)) ||
+            m_folders.opensBelowABase(folderOf(m_target))) {
+            if (const std::error_code error = openFolders())
+                return error;
+            return renameNoReplace(*m_sourceFolder, m_sourceName, *m_targetFolder, m_targetName);
+        }
         if (const std::error_code injected =
                 MoveStepFaults::before(MoveStep::NewName, {m_source, m_target}))
             return injected;
@@ -334,7 +409,7 @@ public:
         if (const std::error_code error = takeReadLease(m_sourceFile.get()))
             return error;
         // Taken again after the syncs, its file system is known.
-        if (!m_leaseTrusted && !sourceKeptByThisKernel()) {
+        if (!m_leaseTrusted && !sourceLeasesSeeEveryWriter()) {
             ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
             return std::make_error_code(std::errc::operation_not_supported);
         }
@@ -660,20 +735,20 @@ private:
 
     // A file on its folder's device is on its folder's file system; only one
     // mounted on its own is asked itself.
-    bool sourceKeptByThisKernel()
+    bool sourceLeasesSeeEveryWriter()
     {
         Folder& folder = *m_sourceFolder;
         if (!folder.device) {
             struct stat status {};
             if (::fstat(folder.fd.get(), &status) != 0)
-                return keptByThisKernel(m_sourceFile.get());
+                return leasesSeeEveryWriter(m_sourceFile.get());
             folder.device = status.st_dev;
         }
         if (*folder.device != m_sourceStatus.st_dev)
-            return keptByThisKernel(m_sourceFile.get());
-        if (!folder.keptByThisKernel)
-            folder.keptByThisKernel = keptByThisKernel(folder.fd.get());
-        return *folder.keptByThisKernel;
+            return leasesSeeEveryWriter(m_sourceFile.get());
+        if (!folder.leasesSeeEveryWriter)
+            folder.leasesSeeEveryWriter = leasesSeeEveryWriter(folder.fd.get());
+        return *folder.leasesSeeEveryWriter;
     }
 
     std::error_code openFolders()

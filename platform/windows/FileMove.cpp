@@ -499,10 +499,20 @@ private:
 
 } // namespace
 
-// The folders are opened by name at each step here: nothing to share.
+namespace {
+
+// The folders are opened by name at each step here: nothing to share, and
+// no folder is held to open the ones below it from.
+class WindowsMoveFolders final : public MoveFolders {
+public:
+    void openBelow(const QString&) override {}
+};
+
+} // namespace
+
 std::unique_ptr<MoveFolders> systemMoveFolders()
 {
-    return std::make_unique<MoveFolders>();
+    return std::make_unique<WindowsMoveFolders>();
 }
 
 std::unique_ptr<MoveCalls> systemMoveCalls(const QString& from, const QString& to, MoveFolders&)

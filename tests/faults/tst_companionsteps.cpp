@@ -194,6 +194,9 @@ private slots:
     void keepsTheFoldersModesAndTimesAcross();
     void syncsTheFoldersFilesTogether();
     void leavesWhatChangedMeanwhileAtTheSource();
+    void keepsThePageReplacedWhileItIsCopied();
+    void refusesALinkPutInPlaceOfAFolderOrPicture_data();
+    void refusesALinkPutInPlaceOfAFolderOrPicture();
     void refusesASpecialFileThatAppearsMeanwhile();
     void refusesATreeTooDeepToList();
     void saysWhatStandsWhereWhenAFileCannotGoBack();
@@ -358,6 +361,103 @@ void TestCompanionSteps::leavesWhatChangedMeanwhileAtTheSource()
     QCOMPARE(QFile::symLinkTarget(link),
              scene.sourcePath(QStringLiteral("Тема_files/sub/elsewhere.png")));
     QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
+}
+
+// Another program renames its new page over the page while it is copied:
+// the copy is the old page's only copy, and it stays in the archive.
+void TestCompanionSteps::keepsThePageReplacedWhileItIsCopied()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    const QByteArray theirs("<html>another program's new page</html>");
+    const QString page = scene.sourcePath(QStringLiteral("101.htm"));
+    // The folder's two files are checked first, then the page.
+    int checks = 0;
+    bool replaced = false;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::CheckSourceUnchanged && ++checks == 3) {
+            testfiles::writeFile(page + QStringLiteral("~"), theirs);
+            replaced = ::rename(encodeFileName(page + QStringLiteral("~")).constData(),
+                                encodeFileName(page).constData()) == 0;
+        }
+    });
+    QCOMPARE(scene.file({}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: страницу подменили во время переноса; "
+                                         "прежняя страница сохранена как 101.htm")}));
+    QVERIFY(replaced);
+    QCOMPARE(TestFolder::read(composePath(scene.destination(), QStringLiteral("101.htm"))),
+             scene.page().bytes);
+    QCOMPARE(TestFolder::read(page), theirs);
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.workingNames(), QStringList());
+}
+
+void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture_data()
+{
+    QTest::addColumn<QString>("swapped"); // below the source folder
+    QTest::addColumn<QString>("reason");
+    // The other folder in the archive, on the archive's file system: a rename
+    // there would not even have to copy.
+    QTest::addColumn<bool>("inTheArchive");
+    const QString folder = QStringLiteral("на месте папки Тема_files теперь ссылка");
+    QTest::newRow("the folder") << QStringLiteral("Тема_files") << folder << false;
+    QTest::newRow("the folder, by a link into the archive")
+        << QStringLiteral("Тема_files") << folder << true;
+    QTest::newRow("its subfolder")
+        << QStringLiteral("Тема_files/sub")
+        << QStringLiteral("на месте папки Тема_files/sub теперь ссылка") << false;
+    QTest::newRow("a picture") << QStringLiteral("Тема_files/a.png")
+                               << QStringLiteral("на месте файла Тема_files/a.png теперь ссылка")
+                               << false;
+}
+
+// Once the folder is listed and its working folder made, another program
+// renames a folder or picture of it away and puts a link to another folder
+// of the same names in its place. Nothing of that folder moves: the move
+// follows no link, and says why it stopped.
+void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture()
+{
+    QFETCH(QString, swapped);
+    QFETCH(QString, reason);
+    QFETCH(bool, inTheArchive);
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    if (!scene.hasLink())
+        QSKIP("no symbolic links here");
+    // Another folder, with files of the same names and other bytes.
+    const QString other = inTheArchive ? composePath(scene.destination(), QStringLiteral("other"))
+                                       : scene.sourcePath(QStringLiteral("other"));
+    testfiles::makeFolder(other);
+    testfiles::makeFolder(other + QStringLiteral("/sub"));
+    testfiles::writeFile(other + QStringLiteral("/a.png"), "another folder's picture");
+    testfiles::writeFile(other + QStringLiteral("/b.css"), "another folder's style");
+    testfiles::writeFile(other + QStringLiteral("/sub/b.css"), "another folder's style");
+    const QString at = scene.sourcePath(swapped);
+    const QString pointsTo = swapped.endsWith(u".png") ? other + QStringLiteral("/a.png") : other;
+    bool done = false;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (done || step != MoveStep::Rename ||
+            QDir(scene.destination())
+                .entryList({QStringLiteral(".moving-*")}, QDir::Dirs | QDir::Hidden)
+                .isEmpty())
+            return;
+        done = QFile::rename(at, at + QStringLiteral(".real")) &&
+               makeSymbolicLink(pointsTo, at).isEmpty();
+    });
+    const QStringList log = scene.file({});
+    QVERIFY(done);
+    QCOMPARE(log.value(1), QStringLiteral("moving FAILED: ") + reason);
+    QCOMPARE(TestFolder::read(other + QStringLiteral("/a.png")),
+             QByteArray("another folder's picture"));
+    QCOMPARE(TestFolder::read(other + QStringLiteral("/sub/b.css")),
+             QByteArray("another folder's style"));
+    QCOMPARE(TestFolder::read(other + QStringLiteral("/b.css")),
+             QByteArray("another folder's style"));
+    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.workingNames(), QStringList());
 }
 
 void TestCompanionSteps::refusesASpecialFileThatAppearsMeanwhile()

@@ -2,6 +2,7 @@
 // its check and its move, and moves that fail, each keeping the page where it
 // was filed.
 
+#include "ScratchMount.h"
 #include "TestFolder.h"
 #include "folders/FilingUndo.h"
 #include "platform/MoveSteps.h"
@@ -63,6 +64,7 @@ private slots:
     void aFolderThatCannotGoBackKeepsItsPage_data();
     void aFolderThatCannotGoBackKeepsItsPage();
     void aFolderWhoseNameIsTakenMovesNothing();
+    void aPageReplacedAsItCrossesBackKeepsItsOldBytes();
 };
 
 void TestFilingUndoFaults::aPageWrittenToAsItGoesBackStays()
@@ -220,6 +222,46 @@ void TestFilingUndoFaults::aFolderWhoseNameIsTakenMovesNothing()
         [](qsizetype, qsizetype) { return true; });
     QCOMPARE(undo.stayed, 1);
     QCOMPARE(steps, 0);
+}
+
+// Across file systems the page is copied back; another program renames its
+// new page over the filed one meanwhile. The copy is then the filed page's
+// only copy: it stays at the old name, and the log says so.
+void TestFilingUndoFaults::aPageReplacedAsItCrossesBackKeepsItsOldBytes()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const TestFolder source;
+    const OtherFileSystemFolder other;
+    const TestFolder& archive = other;
+    archive.write(QStringLiteral("101.htm"), page);
+    const QString filed = archive.path(QStringLiteral("101.htm"));
+    FiledPage filedPage;
+    filedPage.moves.push_back(
+        {source.path(QStringLiteral("saved.htm")), filed, fingerprintOf(filed).value()});
+    const FilingRecord record{source.path(), {filedPage}};
+    const QByteArray theirs("<html>another program's new page</html>");
+    bool replaced = false;
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::CheckSourceUnchanged && !replaced) {
+            archive.write(QStringLiteral("~101.htm"), theirs);
+            replaced =
+                ::rename(encodeFileName(archive.path(QStringLiteral("~101.htm"))).constData(),
+                         encodeFileName(filed).constData()) == 0;
+        }
+        return std::error_code();
+    });
+    QStringList log;
+    const FilingUndo undo = PutFilingBack(
+        record, [&log](const QString& line) { log << line; },
+        [](qsizetype, qsizetype) { return true; });
+    QVERIFY(replaced);
+    QCOMPARE(log, QStringList{QStringLiteral("не возвращено: ") + filed +
+                              QStringLiteral(": страницу подменили во время переноса; прежняя "
+                                             "страница сохранена как saved.htm")});
+    QCOMPARE(undo.stayed, 1);
+    QCOMPARE(source.contents(QStringLiteral("saved.htm")), page);
+    QCOMPARE(archive.contents(QStringLiteral("101.htm")), theirs);
+    QCOMPARE(filesIn(source), QStringList{QStringLiteral("saved.htm")});
 }
 
 QTEST_GUILESS_MAIN(TestFilingUndoFaults)

@@ -434,7 +434,8 @@ std::optional<MoveStep> lastStepBeforeUndoing(QList<MoveStep> steps)
 {
     while (!steps.isEmpty() &&
            (steps.last() == MoveStep::PutBackSource || steps.last() == MoveStep::WithdrawCopy ||
-            steps.last() == MoveStep::ProveSource || steps.last() == MoveStep::DiscardCopy))
+            steps.last() == MoveStep::ProveSource || steps.last() == MoveStep::DiscardCopy ||
+            steps.last() == MoveStep::KeepCopy))
         steps.removeLast();
     return steps.isEmpty() ? std::nullopt : std::optional(steps.last());
 }
@@ -480,6 +481,14 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
     const QString writerCame = QStringLiteral("another program opened the file for writing");
     const QString copyReplaced = QStringLiteral("the copy in place is no longer under its name");
     const QString rewritten = QStringLiteral("src/a.htm rewritten");
+    const QString keptInPlace =
+        QStringLiteral("the file was replaced or changed while it was copied; the copy of what it "
+                       "held stands under the new name");
+    const QString keptAside =
+        QStringLiteral("the file was replaced or changed while it was copied; the copy of what it "
+                       "held stays under its working name");
+    const QString keptLeftOver = QStringLiteral("cannot check that the source is unchanged: ");
+    const QString workingPage = QStringLiteral("dst/.moving-777.htm-XXXXXX page");
     const QString grown = QStringLiteral("src/a.htm grown");
     // A file system without leases, or a page of another user's.
     const Fault noLease = failing(MoveStep::LeaseSource, EINVAL);
@@ -579,14 +588,16 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList{cannot("withdraw the copy", notTheFile)};
     // The lease is let go while the copies sync, so that the writer waits for
     // no disk: it gets in at once, and the bytes read again show it.
+    // The copy then holds the page as it was, maybe its only copy: it is
+    // kept under the target's name.
     QTest::newRow("across: the page is rewritten within one tick, same size")
         << true << QList<Fault>{acting(MoveStep::SyncCopy, Act::SourceRewritten)}
-        << QStringList{rewritten} << cannot("check that the source is unchanged", changed)
-        << QStringList();
+        << QStringList{moved, rewritten}
+        << cannot("check that the source is unchanged", keptInPlace) << QStringList{keptLeftOver};
     QTest::newRow("across: the page is rewritten within one tick once the copy is synced")
         << true << QList<Fault>{acting(MoveStep::CheckCopy, Act::SourceRewritten)}
-        << QStringList{rewritten} << cannot("check that the source is unchanged", changed)
-        << QStringList();
+        << QStringList{moved, rewritten}
+        << cannot("check that the source is unchanged", keptInPlace) << QStringList{keptLeftOver};
     // It is taken again before the claim: a writer still there would go unseen.
     QTest::newRow("across: a program opens the page for writing while the copy syncs")
         << true << QList<Fault>{acting(MoveStep::SyncCopy, Act::WriterOpens)} << QStringList{grown}
@@ -595,8 +606,8 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
         << QStringList();
     QTest::newRow("across, without a lease: the page is rewritten within one tick, same size")
         << true << QList<Fault>{noLease, acting(MoveStep::SyncCopy, Act::SourceRewritten)}
-        << QStringList{rewritten} << cannot("check that the source is unchanged", changed)
-        << QStringList();
+        << QStringList{moved, rewritten}
+        << cannot("check that the source is unchanged", keptInPlace) << QStringList{keptLeftOver};
     // Once the copy is in place, it may be the only copy of the page's old
     // version: both stay.
     QTest::newRow("across: the page grows after it was copied")
@@ -629,12 +640,19 @@ void TestMoveSteps::keepsThePromiseAtEveryStep_data()
                         failing(MoveStep::SyncTarget, EIO)}
         << QStringList{moved, theirsAtSource} << cannot("sync the target folder", eio)
         << QStringList{cannot("withdraw the copy", notTheFile)};
-    // Its owner replaced the page before the move showed anything at the
-    // target: the unfinished copy goes, as if the move had never begun.
+    // Another program renamed its file over the page before the copy was put
+    // in place: the copy is the old page's only copy, and it goes in place.
     QTest::newRow("across: another program saves under the source name before the copy is put")
         << true << QList<Fault>{acting(MoveStep::CheckSourceUnchanged, Act::TheirsAtSource)}
-        << QStringList{theirsAtSource} << cannot("check that the source is unchanged", notTheFile)
-        << QStringList();
+        << QStringList{moved, theirsAtSource}
+        << cannot("check that the source is unchanged", keptInPlace) << QStringList{keptLeftOver};
+    // And where the target's name is taken meanwhile, under its working name.
+    QTest::newRow("across: the page is replaced before the copy is put, and the target taken")
+        << true
+        << QList<Fault>{acting(MoveStep::CheckSourceUnchanged, Act::TheirsAtSource),
+                        acting(MoveStep::KeepCopy, Act::TheirsAtTarget)}
+        << QStringList{theirsAtSource, theirsAtTarget, workingPage}
+        << cannot("check that the source is unchanged", keptAside) << QStringList{keptLeftOver};
     QTest::newRow("across: another program saves over the target before the source is claimed")
         << true << QList<Fault>{acting(MoveStep::ClaimSource, Act::TheirsOverTarget)}
         << QStringList{theirsAtTarget, kept} << cannot("check the claimed source", copyReplaced)

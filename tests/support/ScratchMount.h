@@ -66,6 +66,22 @@ public:
         return ScratchMount(target, {});
     }
 
+    // An overlay of lower and upper, whose merged view is folder; work is an
+    // empty folder on upper's file system.
+    static ScratchMount overlay(const QString& folder, const QString& lower, const QString& upper,
+                                const QString& work)
+    {
+        const QByteArray target = encodeFileName(folder);
+        if (!whyMountsAreRefused().isEmpty())
+            return ScratchMount({}, whyMountsAreRefused());
+        const QByteArray options = "lowerdir=" + encodeFileName(lower) +
+                                   ",upperdir=" + encodeFileName(upper) +
+                                   ",workdir=" + encodeFileName(work);
+        if (::mount("overlay", target.constData(), "overlay", 0, options.constData()) != 0)
+            return ScratchMount({}, failure("mount -t overlay"));
+        return ScratchMount(target, {});
+    }
+
     // From now on the folder's contents can be read but not changed, even by root.
     static ScratchMount readOnlyView(const QString& folder)
     {

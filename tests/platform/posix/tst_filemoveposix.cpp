@@ -522,29 +522,46 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem_data()
 {
     QTest::addColumn<int>("age");           // seconds since the page was written
     QTest::addColumn<bool>("mountedAlone"); // on a page of a plain folder
+    QTest::addColumn<bool>("overlay");      // an overlay's merged folder, not a FUSE view
     QTest::addColumn<bool>("movesIt");
-    QTest::newRow("written just now") << 0 << false << false;
-    QTest::newRow("written an hour ago") << 3600 << false << true;
-    QTest::newRow("written just now, mounted alone in a plain folder") << 0 << true << false;
+    QTest::newRow("written just now") << 0 << false << false << false;
+    QTest::newRow("written an hour ago") << 3600 << false << false << true;
+    QTest::newRow("written just now, mounted alone in a plain folder")
+        << 0 << true << false << false;
+    QTest::newRow("overlay: written just now") << 0 << false << true << false;
+    QTest::newRow("overlay: written an hour ago") << 3600 << false << true << true;
 }
 
 // A FUSE file system grants leases, but a program that writes the page
 // through the folder behind it never breaks them: there a page written
-// moments ago may still be being written, and it stays.
+// moments ago may still be being written, and it stays. An overlay's page
+// is written unseen the same way, through its upper or lower folder.
 void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
 {
     QFETCH(int, age);
     QFETCH(bool, mountedAlone);
+    QFETCH(bool, overlay);
     QFETCH(bool, movesIt);
     SKIP_UNLESS_MOUNTS_WORK();
-    const TestFolder backing, view, plain;
-    SKIP_UNLESS_FUSE_VIEW(backing, view);
-    const auto unmount = unmountOnExit(view);
+    const TestFolder backing, view, plain, upper;
+    // Written before an overlay is mounted on it, as overlays want.
     backing.write(QStringLiteral("a.htm"), page);
     const time_t written = ::time(nullptr) - age;
     const struct timespec times[2] = {{written, 0}, {written, 0}};
     QVERIFY(::utimensat(AT_FDCWD, encodeFileName(backing.path(QStringLiteral("a.htm"))).constData(),
                         times, 0) == 0);
+    std::optional<ScratchMount> overlayMount;
+    if (overlay) {
+        upper.makeFolder(QStringLiteral("upper"));
+        upper.makeFolder(QStringLiteral("work"));
+        overlayMount.emplace(ScratchMount::overlay(view.path(), backing.path(),
+                                                   upper.path(QStringLiteral("upper")),
+                                                   upper.path(QStringLiteral("work"))));
+        SKIP_UNLESS_MOUNTED(*overlayMount);
+    } else {
+        SKIP_UNLESS_FUSE_VIEW(backing, view);
+    }
+    const auto unmount = unmountOnExit(view);
     const OtherFileSystemFolder other;
     const TestFolder& destination = other;
     QString from = view.path(QStringLiteral("a.htm"));
@@ -570,7 +587,8 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
                            .arg(from, to, QString::fromStdString(expected.message()))));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(moveFile(from, to), expected);
-    QCOMPARE(backing.contents(QStringLiteral("a.htm")),
+    // An overlay's lower folder keeps the page; the overlay hides it.
+    QCOMPARE((overlay ? view : backing).contents(QStringLiteral("a.htm")),
              movesIt ? QByteArrayLiteral("<missing>") : page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")),
              movesIt ? page : QByteArrayLiteral("<missing>"));
@@ -716,16 +734,24 @@ void TestFileMovePosix::aWriterWaitsForNoSync()
                    ::write(writer.get(), more.constData(), size_t(more.size())) == more.size();
         return std::error_code();
     });
+    const QString kept =
+        QString::fromStdString(std::error_code(MoveError::SourceReplacedCopyInPlace).message());
+    const QString moving = QStringLiteral("Moving %1 to %2").arg(from, to);
+    const QString check = QLatin1String(describe(MoveStep::CheckSourceUnchanged));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("%1: cannot %2: %3; %4 holds "
+                                                                 "what the file held when it was "
+                                                                 "copied")
+                                                      .arg(moving, check, kept, to)));
     QTest::ignoreMessage(
         QtWarningMsg,
-        qPrintable(
-            QStringLiteral("Moving %1 to %2 failed: cannot %3: %4")
-                .arg(from, to, QLatin1String(describe(MoveStep::CheckSourceUnchanged)),
-                     QString::fromStdString(std::error_code(MoveError::SourceChanged).message()))));
-    QCOMPARE(moveFile(from, to), std::error_code(MoveError::SourceChanged));
+        qPrintable(QStringLiteral("%1 failed: cannot %2: %3").arg(moving, check, kept)));
+    QCOMPARE(moveFile(from, to), std::error_code(MoveError::SourceReplacedCopyInPlace));
     QCOMPARE(inAtOnce, std::optional(true));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page + more);
-    QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The page as it was copied, which the source no longer holds.
+    QCOMPARE(QDir(destination.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("1.htm")});
+    QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
 }
 
 // A page goes without its bytes read again as long as its change time says
@@ -764,18 +790,14 @@ void TestFileMovePosix::aWriteAfterTheReleaseShowsInTheChangeTime()
             }
             return std::error_code();
         });
-        // The copy placed before the write stays too: only the source was
-        // proven to be the page.
-        const int warnings = each.writeBefore == MoveStep::SyncTarget ? 2 : 1;
-        for (int warning = 0; warning < warnings; ++warning)
+        // The copy stays, in place or put there: the page as it was copied is
+        // no longer at the source.
+        for (int warning = 0; warning < 2; ++warning)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Moving ")));
         QVERIFY(moveFile(from, to));
         QVERIFY(wrote);
         QCOMPARE(source.contents(each.name), written + page.mid(written.size()));
-        if (each.writeBefore == MoveStep::SyncTarget)
-            QCOMPARE(destination.contents(each.name), page);
-        else
-            QVERIFY(!destination.exists(each.name));
+        QCOMPARE(destination.contents(each.name), page);
     }
 }
 
