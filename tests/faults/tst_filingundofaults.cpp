@@ -255,9 +255,13 @@ void TestFilingUndoFaults::aPageReplacedAsItCrossesBackKeepsItsOldBytes()
         record, [&log](const QString& line) { log << line; },
         [](qsizetype, qsizetype) { return true; });
     QVERIFY(replaced);
-    QCOMPARE(log, QStringList{QStringLiteral("не возвращено: ") + filed +
-                              QStringLiteral(": страницу подменили во время переноса; прежняя "
-                                             "страница сохранена как saved.htm")});
+    // The copy kept at the old name is also told among what the move left.
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log.front().contains(source.path(QStringLiteral("saved.htm"))),
+             qPrintable(log.front()));
+    QCOMPARE(log.back(), QStringLiteral("не возвращено: ") + filed +
+                             QStringLiteral(": страницу подменили во время переноса; прежняя "
+                                            "страница сохранена как saved.htm"));
     QCOMPARE(undo.stayed, 1);
     QCOMPARE(source.contents(QStringLiteral("saved.htm")), page);
     QCOMPARE(archive.contents(QStringLiteral("101.htm")), theirs);
