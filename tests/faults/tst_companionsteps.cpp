@@ -34,10 +34,8 @@ struct Fault {
     QByteArray newNameEnd;
 };
 
-QString messageOf(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+// The program's own words for the input/output error every failing step gives.
+const QString io = QStringLiteral("ошибка ввода-вывода");
 
 // A saved page with its folder: a picture, a style in a nested folder and a
 // link to the picture, filed into a destination on the same or another file
@@ -211,7 +209,6 @@ void TestCompanionSteps::keepsThePairWholeWhenAStepFails_data()
     QTest::addColumn<QString>("folder"); // where the folder's files end
 
     const QString failed = QStringLiteral("moving FAILED: ");
-    const QString io = messageOf(EIO);
     const QString renamed = QStringLiteral("renaming ok");
     const QStringList went{renamed, QStringLiteral("moving ok"),
                            QStringLiteral("вместе с папкой Тема_files")};
@@ -407,12 +404,12 @@ void TestCompanionSteps::saysWhatStandsWhereWhenAFileCannotGoBack()
         scene.file({Fault{MoveStep::SyncCopy, 2}, Fault{MoveStep::SyncCopy, 5}});
     QCOMPARE(log.size(), 4);
     QCOMPARE(log[1],
-             QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + messageOf(EIO));
+             QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io);
     const QStringList working = scene.workingNames();
     QCOMPARE(working.size(), 1);
     const QString left = composePath(scene.destination(), working.first());
     QCOMPARE(log[2], QStringLiteral("файл a.png папки Тема_files остался в ") + left +
-                         QStringLiteral("/a.png: ") + messageOf(EIO));
+                         QStringLiteral("/a.png: ") + io);
     QCOMPARE(log[3], QStringLiteral("в архиве осталась рабочая папка ") + left);
     // Each file whole in one place: the page and the style at home, the
     // picture in the working folder.
@@ -430,7 +427,6 @@ void TestCompanionSteps::saysWhereThePageStandsWhenItCannotComeBack()
     PairScene scene(true);
     const QStringList log =
         scene.file({Fault{MoveStep::SyncCopy, 2}, Fault{MoveStep::SyncCopy, 4}});
-    const QString io = messageOf(EIO);
     QCOMPARE(log, (QStringList{QStringLiteral("renaming ok"),
                                QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io,
                                QStringLiteral("страница 101.htm осталась в архиве, ") +

@@ -1,5 +1,6 @@
 #include "SecondVolume.h"
 #include "TestFolder.h"
+#include "platform/ErrorText.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 #include "platform/PageFile.h"
@@ -25,7 +26,7 @@ const std::error_code injected = std::make_error_code(std::errc::io_error);
 
 QString messageOf(const std::error_code& error)
 {
-    return QString::fromLocal8Bit(error.message());
+    return errorText(error);
 }
 
 // A file's bytes, read as the program reads a page: beside a move that holds

@@ -1,5 +1,6 @@
 #include "SecondVolume.h"
 #include "TestFolder.h"
+#include "platform/ErrorText.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 
@@ -29,7 +30,7 @@ QByteArray pageOfTwoBlocks()
 
 QString messageOf(const std::error_code& error)
 {
-    return QString::fromLocal8Bit(error.message());
+    return errorText(error);
 }
 
 // Saves bytes under a name as an editor does: a draft, then a rename over

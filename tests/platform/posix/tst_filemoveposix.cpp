@@ -1,5 +1,6 @@
 #include "ScratchMount.h"
 #include "TestFolder.h"
+#include "platform/ErrorText.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 #include "platform/OpenFiles.h"
@@ -302,7 +303,7 @@ void TestFileMovePosix::refusesALinkAcrossFileSystems()
     QTest::ignoreMessage(
         QtWarningMsg, qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot open the "
                                                 "source: %3")
-                                     .arg(from, to, QString::fromLocal8Bit(std::strerror(ELOOP)))));
+                                     .arg(from, to, errorText(std::error_code(ELOOP, std::system_category())))));
     QVERIFY(moveFile(from, to));
     QVERIFY(S_ISLNK(statusOf(from).st_mode));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
@@ -507,7 +508,7 @@ void TestFileMovePosix::tellsWhatATargetRefusesAndWidensNoRights()
     const QString to = destination.path(QStringLiteral("1.htm"));
     const QString refused = QStringLiteral("Moving %1 to %2: cannot keep the extended attributes: "
                                            "%3; the copy goes without %4");
-    const QString unsupported = QString::fromLocal8Bit(std::strerror(EOPNOTSUPP));
+    const QString unsupported = errorText(std::error_code(EOPNOTSUPP, std::system_category()));
     for (const char* name : {"system.posix_acl_access", "user.xdg.origin.url"})
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(refused.arg(from, to, unsupported, QLatin1String(name))));
@@ -567,7 +568,7 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
             QtWarningMsg,
             qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot lease the "
                                       "source: %3")
-                           .arg(from, to, QString::fromStdString(expected.message()))));
+                           .arg(from, to, errorText(expected))));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(moveFile(from, to), expected);
     QCOMPARE(backing.contents(QStringLiteral("a.htm")),
