@@ -6,6 +6,9 @@
 
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD diskQuotaExceeded = 1295;
+
 // What the Win32 calls of platform/windows hand back, by windowsError().
 constexpr std::array win32Errors{
     std::pair<DWORD, CommonError>{ERROR_CRC, CommonError::InputOutput},
@@ -15,7 +18,7 @@ constexpr std::array win32Errors{
     std::pair<DWORD, CommonError>{ERROR_GEN_FAILURE, CommonError::InputOutput},
     std::pair<DWORD, CommonError>{ERROR_DISK_FULL, CommonError::DiskFull},
     std::pair<DWORD, CommonError>{ERROR_HANDLE_DISK_FULL, CommonError::DiskFull},
-    std::pair<DWORD, CommonError>{ERROR_DISK_QUOTA_EXCEEDED, CommonError::QuotaExceeded},
+    std::pair<DWORD, CommonError>{diskQuotaExceeded, CommonError::QuotaExceeded},
     std::pair<DWORD, CommonError>{ERROR_WRITE_PROTECT, CommonError::ReadOnlyDisk},
     std::pair<DWORD, CommonError>{ERROR_ACCESS_DENIED, CommonError::NoPermission},
     std::pair<DWORD, CommonError>{ERROR_PRIVILEGE_NOT_HELD, CommonError::NoPermission},

@@ -2,6 +2,7 @@
 #include "LinksAndFifos.h"
 #include "ScratchMount.h"
 #include "TestFolder.h"
+#include "pages/CompanionTree.h"
 #include "pages/PageAnalysis.h"
 #include "platform/FolderTree.h"
 #include "platform/MoveSteps.h"
@@ -22,16 +23,21 @@
 namespace {
 
 // A step that fails: its occurrence among the runs of that step, counting
-// only those whose new name ends so, where a name is given.
+// only those whose new name ends so, where a name is given; with an
+// input/output error unless told.
 struct Fault {
     Fault() = default;
     Fault(MoveStep failingStep, int at, QByteArray end = {})
         : step(failingStep), occurrence(at), newNameEnd(std::move(end))
     {}
+    Fault(MoveStep failingStep, int at, std::error_code why)
+        : step(failingStep), occurrence(at), error(why)
+    {}
 
     MoveStep step = MoveStep::Rename;
     int occurrence = 1;
     QByteArray newNameEnd;
+    std::error_code error = std::make_error_code(std::errc::io_error);
 };
 
 // The program's own words for the input/output error every failing step gives.
@@ -70,14 +76,14 @@ public:
                 checkPromise(step);
                 if (m_meanwhile)
                     m_meanwhile(step, paths);
-                bool fails = false;
+                std::error_code fails;
                 for (qsizetype i = 0; i < failing.size(); ++i) {
                     const Fault& fault = failing[i];
                     if (fault.step == step && paths.to.endsWith(fault.newNameEnd) &&
                         ++runs[i] == fault.occurrence)
-                        fails = true;
+                        fails = fault.error;
                 }
-                return fails ? std::make_error_code(std::errc::io_error) : std::error_code();
+                return fails;
             });
         QStringList log;
         // Only the log tells here; the files are counted by the caller.
@@ -182,6 +188,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(std::error_code)
 
 class TestCompanionSteps : public QObject {
     Q_OBJECT
@@ -198,6 +205,11 @@ private slots:
     void saysWhereThePageStandsWhenItCannotComeBack();
     void refusesASpecialFileBeforeAnythingMoves_data();
     void refusesASpecialFileBeforeAnythingMoves();
+    void namesAFileOfTheFolderAsAFile();
+    void saysAPictureGoneMeanwhileIsGone();
+    void aFolderThatCannotComeBackIsToldInTheSourceFoldersWords();
+    void copiesNothingForATreeThatCannotGoIn_data();
+    void copiesNothingForATreeThatCannotGoIn();
 };
 
 void TestCompanionSteps::keepsThePairWholeWhenAStepFails_data()
@@ -403,8 +415,7 @@ void TestCompanionSteps::saysWhatStandsWhereWhenAFileCannotGoBack()
     const QStringList log =
         scene.file({Fault{MoveStep::SyncCopy, 2}, Fault{MoveStep::SyncCopy, 5}});
     QCOMPARE(log.size(), 4);
-    QCOMPARE(log[1],
-             QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io);
+    QCOMPARE(log[1], QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io);
     const QStringList working = scene.workingNames();
     QCOMPARE(working.size(), 1);
     const QString left = composePath(scene.destination(), working.first());
@@ -460,6 +471,109 @@ void TestCompanionSteps::refusesASpecialFileBeforeAnythingMoves()
     QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("src")});
     QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
     QCOMPARE(scene.workingNames(), QStringList());
+}
+
+// A picture whose move fails is a file of the folder, not the page.
+void TestCompanionSteps::namesAFileOfTheFolderAsAFile()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    // The first source checked is the picture's.
+    QCOMPARE(scene.file({Fault{MoveStep::CheckSourceUnchanged, 1,
+                               make_error_code(MoveError::SourceChanged)}}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: папка Тема_files, a.png: файл изменился "
+                                         "во время переноса")}));
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.workingNames(), QStringList());
+}
+
+// Another program takes the picture away once the folder has been listed:
+// the archive is there, the picture is not.
+void TestCompanionSteps::saysAPictureGoneMeanwhileIsGone()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    const QString picture = scene.sourcePath(QStringLiteral("Тема_files/a.png"));
+    const QString away = scene.sourcePath(QStringLiteral("taken away.png"));
+    // The first source opened is the folder's, whose move by the one file
+    // move finds the other file system; the second is the picture's.
+    int opened = 0;
+    bool taken = false;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::OpenSource && ++opened == 2)
+            taken = QFile::rename(picture, away);
+    });
+    QCOMPARE(scene.file({}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: папка Тема_files, a.png: файла a.png "
+                                         "больше нет")}));
+    QVERIFY(taken);
+    QCOMPARE(TestFolder::read(away), PairScene::picture);
+    QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.workingNames(), QStringList());
+}
+
+// The page's move fails and its folder goes back, but another program has
+// made a folder of that name in the source meanwhile: what stands there is
+// in the source folder, not in the archive.
+void TestCompanionSteps::aFolderThatCannotComeBackIsToldInTheSourceFoldersWords()
+{
+    PairScene scene(false);
+    const QString folder = scene.sourcePath(QStringLiteral("Тема_files"));
+    int renames = 0;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::Rename && ++renames == 4)
+            testfiles::makeFolder(folder);
+    });
+    QCOMPARE(scene.file({Fault{MoveStep::Rename, 3}}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: ошибка ввода-вывода"),
+                          QStringLiteral("папка Тема_files осталась в архиве, ") +
+                              composePath(scene.destination(), QStringLiteral("Тема_files")) +
+                              QStringLiteral(", страница — в каталоге: в каталоге уже есть "
+                                             "Тема_files")}));
+    QCOMPARE(renames, 4);
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
+}
+
+void TestCompanionSteps::copiesNothingForATreeThatCannotGoIn_data()
+{
+    QTest::addColumn<bool>("nameTaken"); // otherwise the archive folder is missing
+    QTest::addColumn<std::error_code>("error");
+    QTest::newRow("its name taken in the archive")
+        << true << std::make_error_code(std::errc::file_exists);
+    QTest::newRow("no archive folder")
+        << false << std::make_error_code(std::errc::no_such_file_or_directory);
+}
+
+// A tree whose move is bound to fail at its end copies none of its files.
+void TestCompanionSteps::copiesNothingForATreeThatCannotGoIn()
+{
+    QFETCH(bool, nameTaken);
+    QFETCH(std::error_code, error);
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const FoldersOnTwoFileSystems folders;
+    folders.source.makeFolder(QStringLiteral("a_files"));
+    folders.source.write(QStringLiteral("a_files/a.png"), PairScene::picture);
+    if (nameTaken)
+        folders.destination.makeFolder(QStringLiteral("a_files"));
+    const QString archive =
+        nameTaken ? folders.destination.path() : folders.destination.path(QStringLiteral("gone"));
+    int copySteps = 0;
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::OpenSource || step == MoveStep::CreateCopy)
+            ++copySteps;
+        return std::error_code();
+    });
+    const TreeMove went =
+        moveTree(folders.source.path(), archive, QStringLiteral("a_files"), FilingStep::Move);
+    QCOMPARE(went.error.default_error_condition(), error.default_error_condition());
+    QCOMPARE(copySteps, 0);
+    QCOMPARE(folders.source.contents(QStringLiteral("a_files/a.png")), PairScene::picture);
+    QCOMPARE(QDir(folders.destination.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             nameTaken ? QStringList{QStringLiteral("a_files")} : QStringList());
 }
 
 QTEST_APPLESS_MAIN(TestCompanionSteps)

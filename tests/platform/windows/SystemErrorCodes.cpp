@@ -24,7 +24,7 @@ QList<NamedErrorCode> systemErrorCodes()
         {"ERROR_GEN_FAILURE", code(ERROR_GEN_FAILURE), io},
         {"ERROR_DISK_FULL", code(ERROR_DISK_FULL), full},
         {"ERROR_HANDLE_DISK_FULL", code(ERROR_HANDLE_DISK_FULL), full},
-        {"ERROR_DISK_QUOTA_EXCEEDED", code(ERROR_DISK_QUOTA_EXCEEDED),
+        {"ERROR_DISK_QUOTA_EXCEEDED", code(1295), // which MinGW's headers lack
          QStringLiteral("превышена квота на диске")},
         {"ERROR_WRITE_PROTECT", code(ERROR_WRITE_PROTECT),
          QStringLiteral("диск только для чтения")},
