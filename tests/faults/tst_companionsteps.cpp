@@ -208,6 +208,7 @@ private slots:
     void namesAFileOfTheFolderAsAFile();
     void saysAPictureGoneMeanwhileIsGone();
     void aFolderThatCannotComeBackIsToldInTheSourceFoldersWords();
+    void aPageThatCannotComeBackIsToldInTheSourceFoldersWords();
     void copiesNothingForATreeThatCannotGoIn_data();
     void copiesNothingForATreeThatCannotGoIn();
 };
@@ -535,6 +536,30 @@ void TestCompanionSteps::aFolderThatCannotComeBackIsToldInTheSourceFoldersWords(
                                              "Тема_files")}));
     QCOMPARE(renames, 4);
     QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
+}
+
+// The folder's second file fails after the page went with the first group;
+// as the page's copy goes back, another program saves a file under its name
+// in the source folder.
+void TestCompanionSteps::aPageThatCannotComeBackIsToldInTheSourceFoldersWords()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    const QByteArray theirs("another program's page");
+    int syncs = 0;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::SyncCopy && ++syncs == 4)
+            testfiles::writeFile(scene.sourcePath(QStringLiteral("101.htm")), theirs);
+    });
+    QCOMPARE(
+        scene.file({Fault{MoveStep::SyncCopy, 2}}),
+        (QStringList{QStringLiteral("renaming ok"),
+                     QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io,
+                     QStringLiteral("страница 101.htm осталась в архиве, ") +
+                         composePath(scene.destination(), QStringLiteral("101.htm")) +
+                         QStringLiteral(", папка — в каталоге: в каталоге уже есть 101.htm")}));
+    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("dst")});
+    QCOMPARE(TestFolder::read(scene.sourcePath(QStringLiteral("101.htm"))), theirs);
 }
 
 void TestCompanionSteps::copiesNothingForATreeThatCannotGoIn_data()
