@@ -266,9 +266,9 @@ void TestIndexReplace::failingStepsLeaveTheNameAsItWas()
     if (raises)
         QTest::ignoreMessage(
             QtWarningMsg,
-            qPrintable(QStringLiteral("Writing %1 failed: %2")
-                           .arg(folder.path(indexName),
-                                errorText(std::make_error_code(std::errc::io_error)))));
+            qUtf8Printable(QStringLiteral("Writing %1 failed: %2")
+                               .arg(folder.path(indexName),
+                                    errorText(std::make_error_code(std::errc::io_error)))));
 
     const IndexRun run = writeIndex(folder.path(), IndexLinkText::BaseName);
 

@@ -263,7 +263,7 @@ void TestMoveGroup::oneFailingMoveLeavesTheOthersMoved()
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const QString in = QStringLiteral("in");
     const GroupScene scene(volume, {in, in, in});
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(scene.failure(1, step, injected)));
+    QTest::ignoreMessage(QtWarningMsg, qUtf8Printable(scene.failure(1, step, injected)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QList<MoveStep> steps;
     QCOMPARE(scene.commit(failingAt(step, 2), steps),
@@ -298,7 +298,7 @@ void TestMoveGroup::aFailedFolderSyncUndoesOnlyItsOwnMoves()
         const bool stays = where[page] == u"src";
         if (stays)
             QTest::ignoreMessage(QtWarningMsg,
-                                 qPrintable(scene.failure(int(page), step, injected)));
+                                 qUtf8Printable(scene.failure(int(page), step, injected)));
         outcomes.push_back(stays ? injected : std::error_code());
     }
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));

@@ -224,8 +224,9 @@ void TestFolderIndexPosix::keepsTheOldIndexWhenItFails_data()
     QTest::newRow("the folder cannot be written")
         << QStringLiteral("read-only folder") << cannotCreate
         << errorText(std::error_code(EACCES, std::system_category()));
-    QTest::newRow("the disk takes no more") << QStringLiteral("file size limit") << cannotCreate
-                                            << errorText(std::error_code(EFBIG, std::system_category()));
+    QTest::newRow("the disk takes no more")
+        << QStringLiteral("file size limit") << cannotCreate
+        << errorText(std::error_code(EFBIG, std::system_category()));
     QTest::newRow("the old index is read-only") << QStringLiteral("read-only index") << cannotCreate
                                                 << QStringLiteral("the old index is read-only");
 }
@@ -296,8 +297,9 @@ void TestFolderIndexPosix::failsForAFolderThatIsNotThere()
     const TestFolder folder;
     const QString missing = folder.path(QStringLiteral("missing"));
     QTest::ignoreMessage(
-        QtWarningMsg, qPrintable(QStringLiteral("Writing %1/index.html failed: %2")
-                                     .arg(missing, errorText(std::error_code(ENOENT, std::system_category())))));
+        QtWarningMsg,
+        qPrintable(QStringLiteral("Writing %1/index.html failed: %2")
+                       .arg(missing, errorText(std::error_code(ENOENT, std::system_category())))));
     const IndexRun run = writeIndex(missing, IndexLinkText::BaseName);
     QCOMPARE(run.error,
              QStringLiteral("Cannot create file ") + missing + QStringLiteral("/index.html"));
