@@ -189,6 +189,7 @@ private:
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(std::error_code)
+Q_DECLARE_METATYPE(FilingStep)
 
 class TestCompanionSteps : public QObject {
     Q_OBJECT
@@ -209,6 +210,8 @@ private slots:
     void saysAPictureGoneMeanwhileIsGone();
     void aFolderThatCannotComeBackIsToldInTheSourceFoldersWords();
     void aPageThatCannotComeBackIsToldInTheSourceFoldersWords();
+    void namesTheFolderAWorkingFolderIsLeftIn_data();
+    void namesTheFolderAWorkingFolderIsLeftIn();
     void copiesNothingForATreeThatCannotGoIn_data();
     void copiesNothingForATreeThatCannotGoIn();
 };
@@ -560,6 +563,54 @@ void TestCompanionSteps::aPageThatCannotComeBackIsToldInTheSourceFoldersWords()
                          QStringLiteral(", папка — в каталоге: в каталоге уже есть 101.htm")}));
     QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("dst")});
     QCOMPARE(TestFolder::read(scene.sourcePath(QStringLiteral("101.htm"))), theirs);
+}
+
+void TestCompanionSteps::namesTheFolderAWorkingFolderIsLeftIn_data()
+{
+    QTest::addColumn<FilingStep>("step");
+    QTest::addColumn<QString>("where");     // the working folder stands
+    QTest::addColumn<QString>("whereFrom"); // the file's copy back was made
+    QTest::newRow("into the archive")
+        << FilingStep::Move << QStringLiteral("в архиве") << QStringLiteral("в каталоге");
+    QTest::newRow("back into the source folder")
+        << FilingStep::MoveBack << QStringLiteral("в каталоге") << QStringLiteral("в архиве");
+}
+
+// The second file's copy fails, and the first's copy on its way back is
+// replaced: the first stays in the working folder. Each is told by the
+// folder it stands in.
+void TestCompanionSteps::namesTheFolderAWorkingFolderIsLeftIn()
+{
+    QFETCH(FilingStep, step);
+    QFETCH(QString, where);
+    QFETCH(QString, whereFrom);
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const FoldersOnTwoFileSystems folders;
+    const bool back = step == FilingStep::MoveBack;
+    const TestFolder& from = back ? folders.destination : folders.source;
+    const TestFolder& to = back ? folders.source : folders.destination;
+    from.makeFolder(QStringLiteral("a_files"));
+    from.write(QStringLiteral("a_files/a.png"), PairScene::picture);
+    from.write(QStringLiteral("a_files/b.png"), PairScene::style);
+    int syncs = 0;
+    const MoveStepFaults faults([&](MoveStep at, const NewNamePaths&) {
+        if (at != MoveStep::SyncCopy)
+            return std::error_code();
+        ++syncs;
+        return syncs == 2   ? std::make_error_code(std::errc::io_error)
+               : syncs == 3 ? std::error_code(MoveError::CopyReplaced)
+                            : std::error_code();
+    });
+    const TreeMove went = moveTree(from.path(), to.path(), QStringLiteral("a_files"), step);
+    QCOMPARE(went.reason, QStringLiteral("папка a_files, b.png: ") + io);
+    const QStringList working =
+        QDir(to.path()).entryList({QStringLiteral(".moving-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(working.size(), 1);
+    const QString left = to.path(working.first());
+    QCOMPARE(went.notes, (QStringList{QStringLiteral("файл a.png папки a_files остался в ") + left +
+                                          QStringLiteral("/a.png: копию ") + whereFrom +
+                                          QStringLiteral(" подменили во время переноса"),
+                                      where + QStringLiteral(" осталась рабочая папка ") + left}));
 }
 
 void TestCompanionSteps::copiesNothingForATreeThatCannotGoIn_data()
