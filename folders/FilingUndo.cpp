@@ -72,14 +72,14 @@ QString moveBackFailure(const FiledMove& move, std::error_code error)
     if ((error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) &&
         !QFileInfo(folder).isDir())
         return QStringLiteral("каталога ") + folder + QStringLiteral(" больше нет");
-    return FilingFailureReason(FilingStep::Move, name, error);
+    return FilingFailureReason(FilingStep::MoveBack, name, error);
 }
 
 // Moves a page by the file move, a folder by the rename or, onto another
 // file system, entry by entry; what a folder's move leaves standing where is
 // logged.
 std::error_code relocate(const FiledMove& move, const QString& from, const QString& to,
-                         const LogSink& AddLog)
+                         FilingStep step, const LogSink& AddLog)
 {
     if (!move.isFolder) {
         QStringList leftOvers;
@@ -88,7 +88,7 @@ std::error_code relocate(const FiledMove& move, const QString& from, const QStri
             AddLog(line);
         return moved;
     }
-    const TreeMove went = moveFolderUnderItsName(folderOf(from), folderOf(to), nameOf(from));
+    const TreeMove went = moveFolderUnderItsName(folderOf(from), folderOf(to), nameOf(from), step);
     for (const QString& note : went.notes)
         AddLog(note);
     return went.error;
@@ -99,8 +99,8 @@ std::error_code relocate(const FiledMove& move, const QString& from, const QStri
 void refile(const std::vector<const FiledMove*>& back, const LogSink& AddLog)
 {
     for (auto done = back.crbegin(); done != back.crend(); ++done) {
-        if (const std::error_code error =
-                relocate(**done, (*done)->originalPath, (*done)->filedPath, AddLog))
+        if (const std::error_code error = relocate(**done, (*done)->originalPath,
+                                                   (*done)->filedPath, FilingStep::Move, AddLog))
             AddLog(QStringLiteral("остался на старом месте: ") + (*done)->originalPath +
                    QStringLiteral(": ") +
                    FilingFailureReason(FilingStep::Move, nameOf((*done)->filedPath), error));
@@ -114,7 +114,7 @@ bool putPageBack(const FiledPage& page, const LogSink& AddLog)
     std::vector<const FiledMove*> back;
     for (const FiledMove& move : page.moves) {
         if (const std::error_code error =
-                relocate(move, move.filedPath, move.originalPath, AddLog)) {
+                relocate(move, move.filedPath, move.originalPath, FilingStep::MoveBack, AddLog)) {
             AddLog(stayLine(move, moveBackFailure(move, error)));
             refile(back, AddLog);
             return false;

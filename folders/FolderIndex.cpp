@@ -5,6 +5,7 @@
 #include "pages/PageTitle.h"
 #include "pages/Trim.h"
 #include "platform/Cp1251.h"
+#include "platform/ErrorText.h"
 #include "platform/FileNames.h"
 #include "platform/FileReplace.h"
 #include "platform/FileStatus.h"
@@ -108,8 +109,8 @@ bool replaceIndex(const QString& folder, QByteArrayView bytes, const LogSink& Ad
     if (error == ReplaceError::NotReplaceable)
         return false;
     if (error) {
-        qCWarning(filesLog).noquote() << QStringLiteral("Writing %1 failed: %2")
-                                             .arg(path, QString::fromLocal8Bit(error.message()));
+        qCWarning(filesLog).noquote()
+            << QStringLiteral("Writing %1 failed: %2").arg(path, errorText(error));
         throw PlatformError::cannotCreateFile(path);
     }
     return true;

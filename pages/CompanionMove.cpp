@@ -57,44 +57,60 @@ std::optional<bool> holdTheSameFiles(const QString& first, const QString& second
 
 } // namespace
 
-QString alreadyInTheArchive(const QString& source, const QString& destination,
-                            const QString& folder)
+namespace {
+
+// Why the folder may not go from one folder into the other: something
+// stands at its name there. The archive is named as such, and the source
+// folder, which a move back goes into, as the page's folder.
+QString alreadyThere(const QString& from, const QString& into, const QString& folder,
+                     FilingStep step)
 {
+    const QString there = step == FilingStep::Move ? QStringLiteral("в архиве уже есть ")
+                                                   : QStringLiteral("в каталоге уже есть ");
     const QString shown = NameForLog(folder);
-    if (!holdsFolder(findFolders(destination), folder))
-        return QStringLiteral("в архиве уже есть ") + shown + QStringLiteral(", не папка");
+    if (!holdsFolder(findFolders(into), folder))
+        return there + shown + QStringLiteral(", не папка");
     const std::optional<bool> same =
-        holdTheSameFiles(composePath(source, folder), composePath(destination, folder));
-    QString reason = QStringLiteral("в архиве уже есть папка ") + shown;
+        holdTheSameFiles(composePath(from, folder), composePath(into, folder));
+    QString reason = there + QStringLiteral("папка ") + shown;
     if (same)
         reason += *same ? QStringLiteral(", с теми же файлами") : QStringLiteral(", с другими");
     return reason;
 }
 
+} // namespace
+
+QString alreadyInTheArchive(const QString& source, const QString& destination,
+                            const QString& folder)
+{
+    return alreadyThere(source, destination, folder, FilingStep::Move);
+}
+
 namespace {
 
-QString folderFailure(const QString& source, const QString& destination, const QString& folder,
-                      std::error_code error)
+QString folderFailure(const QString& from, const QString& into, const QString& folder,
+                      FilingStep step, std::error_code error)
 {
     if (error == std::errc::file_exists)
-        return alreadyInTheArchive(source, destination, folder);
+        return alreadyThere(from, into, folder, step);
     if (error == std::errc::cross_device_link)
         return QStringLiteral("папка ") + NameForLog(folder) +
                QStringLiteral(" не переносится на другой диск");
     return QStringLiteral("папка ") + NameForLog(folder) + QStringLiteral(": ") +
-           FilingFailureReason(FilingStep::Move, folder, error);
+           FilingFailureReason(step, folder, error);
 }
 
 } // namespace
 
 TreeMove moveFolderUnderItsName(const QString& fromFolder, const QString& toFolder,
-                                const QString& name, const std::optional<FileAlong>& along)
+                                const QString& name, FilingStep step,
+                                const std::optional<FileAlong>& along)
 {
     QStringList notes;
     const std::error_code renamed =
         moveFileNoting(composePath(fromFolder, name), composePath(toFolder, name), notes);
     if (renamed == std::errc::cross_device_link)
-        return moveTree(fromFolder, toFolder, name, along);
+        return moveTree(fromFolder, toFolder, name, step, along);
     return {renamed, QString(), notes, std::nullopt};
 }
 
@@ -120,11 +136,11 @@ std::optional<QString> sharedCompanionRefusal(CompanionClaims& claims, const QSt
 namespace {
 
 TreeMove moveFolder(const QString& fromFolder, const QString& toFolder, const QString& folder,
-                    const std::optional<FileAlong>& along = std::nullopt)
+                    FilingStep step, const std::optional<FileAlong>& along = std::nullopt)
 {
-    TreeMove went = moveFolderUnderItsName(fromFolder, toFolder, folder, along);
+    TreeMove went = moveFolderUnderItsName(fromFolder, toFolder, folder, step, along);
     if (went.error && went.reason.isEmpty())
-        went.reason = folderFailure(fromFolder, toFolder, folder, went.error);
+        went.reason = folderFailure(fromFolder, toFolder, folder, step, went.error);
     return went;
 }
 
@@ -133,14 +149,14 @@ QStringList putBack(const QString& source, const QString& destination, const QSt
 {
     QStringList leftovers;
     for (auto folder = moved.crbegin(); folder != moved.crend(); ++folder) {
-        const TreeMove back = moveFolder(destination, source, *folder);
+        const TreeMove back = moveFolder(destination, source, *folder, FilingStep::MoveBack);
         leftovers += back.notes;
         if (back.error)
             leftovers.push_back(QStringLiteral("папка ") + NameForLog(*folder) +
                                 QStringLiteral(" осталась в архиве, ") +
                                 composePath(destination, *folder) +
                                 QStringLiteral(", страница — в каталоге: ") +
-                                FilingFailureReason(FilingStep::Move, *folder, back.error));
+                                FilingFailureReason(FilingStep::MoveBack, *folder, back.error));
     }
     return leftovers;
 }
@@ -173,7 +189,7 @@ CompanionMove moveWithCompanions(const QString& sourceFolder, const QString& des
     for (const QString& folder : folders) {
         const bool last = folder == folders.back();
         const TreeMove went =
-            moveFolder(sourceFolder, destinationFolder, folder,
+            moveFolder(sourceFolder, destinationFolder, folder, FilingStep::Move,
                        last ? std::optional(FileAlong{page.from, page.to}) : std::nullopt);
         result.leftovers += went.notes;
         if (went.error) {

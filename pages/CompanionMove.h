@@ -33,8 +33,9 @@ struct PairedPage {
 // Moves the folder name from fromFolder into toFolder under its own name: by
 // a rename that replaces nothing, or entry by entry (see moveTree) onto
 // another file system. The reason is left empty for a rename that failed.
+// step says whether it goes into the archive or back into the source folder.
 [[nodiscard]] TreeMove moveFolderUnderItsName(const QString& fromFolder, const QString& toFolder,
-                                              const QString& name,
+                                              const QString& name, FilingStep step,
                                               const std::optional<FileAlong>& along = std::nullopt);
 
 // Why the folder may not go into the destination: something stands at its

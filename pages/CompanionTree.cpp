@@ -22,10 +22,10 @@ QString below(const QString& folder, const QString& path)
 class TreeMover {
 public:
     TreeMover(const QString& fromFolder, const QString& toFolder, const QString& name,
-              const std::optional<FileAlong>& along)
+              FilingStep step, const std::optional<FileAlong>& along)
         : m_name(name), m_source(composePath(fromFolder, name)),
           m_target(composePath(toFolder, name)), m_fromFolder(fromFolder), m_toFolder(toFolder),
-          m_along(along)
+          m_step(step), m_along(along)
     {
         m_waiting.openBelow(fromFolder);
         m_waiting.openBelow(toFolder);
@@ -70,14 +70,14 @@ public:
 
         for (const TreeEntry& entry : *entries)
             if (const std::error_code error = place(entry))
-                return undone(error,
-                              folderReason(error, m_failed.isEmpty() ? entry.path : m_failed));
+                return undone(error, m_failed.isEmpty() ? entryReason(error, entry)
+                                                        : fileReason(error, m_failed));
         if (m_along) {
             m_waiting.add(m_along->from, m_along->to);
             m_alongWaits = true;
         }
         if (const std::error_code error = moveWaitingFiles())
-            return undone(error, folderReason(error, m_failed));
+            return undone(error, fileReason(error, m_failed));
         if (m_alongMoved && *m_alongMoved) // the folder goes back, its reason is the file's
             return undone(*m_alongMoved, QString());
         // Each folder's own stamp, once all it holds is in it.
@@ -188,19 +188,77 @@ private:
         return std::nullopt;
     }
 
+    QString folderStart(const QString& path) const
+    {
+        QString start = QStringLiteral("папка ") + NameForLog(m_name);
+        if (!path.isEmpty())
+            start += QStringLiteral(", ") + NameForLog(path);
+        return start + QStringLiteral(": ");
+    }
+
     QString folderReason(std::error_code error, const QString& path = QString()) const
     {
-        if (error == std::errc::too_many_symbolic_link_levels ||
-            error == std::errc::not_a_directory)
-            if (const std::optional<QString> link = linkOnTheWay(path))
-                return QStringLiteral("на месте ") +
-                       (*link == m_name + QLatin1Char('/') + path ? QStringLiteral("файла ")
-                                                                  : QStringLiteral("папки ")) +
-                       NameForLog(*link) + QStringLiteral(" теперь ссылка");
-        QString reason = QStringLiteral("папка ") + NameForLog(m_name);
-        if (!path.isEmpty())
-            reason += QStringLiteral(", ") + NameForLog(path);
-        return reason + QStringLiteral(": ") + FilingFailureReason(FilingStep::Move, m_name, error);
+        if (const std::optional<QString> link = linkReason(error, path))
+            return *link;
+        return folderStart(path) + FilingFailureReason(m_step, m_name, error);
+    }
+
+    // A link found where the move expected a folder or a file of the tree.
+    std::optional<QString> linkReason(std::error_code error, const QString& path) const
+    {
+        if (error != std::errc::too_many_symbolic_link_levels &&
+            error != std::errc::not_a_directory)
+            return std::nullopt;
+        const std::optional<QString> link = linkOnTheWay(path);
+        if (!link)
+            return std::nullopt;
+        return QStringLiteral("на месте ") +
+               (*link == m_name + QLatin1Char('/') + path ? QStringLiteral("файла ")
+                                                          : QStringLiteral("папки ")) +
+               NameForLog(*link) + QStringLiteral(" теперь ссылка");
+    }
+
+    // Why the file at path below the folder, moved from there to the other
+    // side, did not go: a "no such file" names neither side, so the file is
+    // looked for where it was, and one no longer there is gone.
+    static QString fileFailure(FilingStep step, const QString& path, const QString& from,
+                               std::error_code error)
+    {
+        if (error == std::errc::no_such_file_or_directory)
+            error = pathExists(from) ? std::error_code(MissingOnFiling::NoFolder)
+                                     : std::error_code(MissingOnFiling::PageGone);
+        return FolderFileFailureReason(step, QFileInfo(path).fileName(), error);
+    }
+
+    QString fileReason(std::error_code error, const QString& path) const
+    {
+        if (const std::optional<QString> link = linkReason(error, path))
+            return *link;
+        return folderStart(path) + fileFailure(m_step, path, below(m_source, path), error);
+    }
+
+    // A link is a file too; a folder is made new, so that what it misses is
+    // the folder it is made in.
+    QString entryReason(std::error_code error, const TreeEntry& entry) const
+    {
+        return entry.kind == TreeEntryKind::Link ? fileReason(error, entry.path)
+                                                 : folderReason(error, entry.path);
+    }
+
+    // The folders by the words of the log: the archive and the source folder.
+    bool intoTheArchive() const { return m_step == FilingStep::Move; }
+    QString inTarget() const
+    {
+        return intoTheArchive() ? QStringLiteral("в архиве") : QStringLiteral("в каталоге");
+    }
+    QString inSource() const
+    {
+        return intoTheArchive() ? QStringLiteral("в каталоге") : QStringLiteral("в архиве");
+    }
+    // The way a file goes when it is moved back to where it came from.
+    FilingStep backStep() const
+    {
+        return intoTheArchive() ? FilingStep::MoveBack : FilingStep::Move;
     }
 
     TreeMove refused(std::error_code error, const QString& reason) const
@@ -218,7 +276,7 @@ private:
             m_notes.push_back(QStringLiteral("страница ") + NameForLog(name) +
                               QStringLiteral(" осталась в архиве, ") + m_along->to +
                               QStringLiteral(", папка — в каталоге: ") +
-                              FilingFailureReason(FilingStep::Move, name, back));
+                              FilingFailureReason(FilingStep::MoveBack, name, back));
             return;
         }
         m_alongMoved.reset();
@@ -232,10 +290,11 @@ private:
         for (auto file = m_files.crbegin(); file != m_files.crend(); ++file)
             if (const std::error_code back =
                     moveHeld(below(m_working, *file), below(m_source, *file)))
-                m_notes.push_back(
-                    QStringLiteral("файл ") + NameForLog(*file) + QStringLiteral(" папки ") +
-                    NameForLog(m_name) + QStringLiteral(" остался в ") + below(m_working, *file) +
-                    QStringLiteral(": ") + FilingFailureReason(FilingStep::Move, *file, back));
+                m_notes.push_back(QStringLiteral("файл ") + NameForLog(*file) +
+                                  QStringLiteral(" папки ") + NameForLog(m_name) +
+                                  QStringLiteral(" остался в ") + below(m_working, *file) +
+                                  QStringLiteral(": ") +
+                                  fileFailure(backStep(), *file, below(m_working, *file), back));
         // The links the move made there, still links: the source's may now be
         // reached through a link no longer, or point elsewhere.
         for (const QString& link : m_links)
@@ -243,7 +302,7 @@ private:
         for (auto folder = m_folders.crbegin(); folder != m_folders.crend(); ++folder)
             (void)removeEmptyFolder(below(m_working, *folder));
         if (removeEmptyFolder(m_working))
-            m_notes.push_back(QStringLiteral("в архиве осталась рабочая папка ") + m_working);
+            m_notes.push_back(inTarget() + QStringLiteral(" осталась рабочая папка ") + m_working);
         return {error, reason, m_notes, m_alongMoved};
     }
 
@@ -259,7 +318,7 @@ private:
                 kept = removeEmptyFolder(below(m_source, entry->path)) || kept;
         kept = removeEmptyFolder(m_source) || kept;
         if (kept)
-            m_notes.push_back(QStringLiteral("в каталоге осталась папка ") + NameForLog(m_name) +
+            m_notes.push_back(inSource() + QStringLiteral(" осталась папка ") + NameForLog(m_name) +
                               QStringLiteral(": в ней то, что изменилось во время переноса"));
     }
 
@@ -268,6 +327,7 @@ private:
     QString m_target;
     QString m_fromFolder;
     QString m_toFolder;
+    const FilingStep m_step;
     QString m_working;
     QStringList m_folders; // made in the working folder
     QStringList m_files;   // moved into it
@@ -300,7 +360,7 @@ std::optional<QString> specialFileIn(const std::vector<TreeEntry>& entries)
 }
 
 TreeMove moveTree(const QString& fromFolder, const QString& toFolder, const QString& name,
-                  const std::optional<FileAlong>& along)
+                  FilingStep step, const std::optional<FileAlong>& along)
 {
-    return TreeMover(fromFolder, toFolder, name, along).run();
+    return TreeMover(fromFolder, toFolder, name, step, along).run();
 }

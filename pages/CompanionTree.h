@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FilingFailure.h"
 #include "platform/FolderTree.h"
 
 #include <QString>
@@ -48,7 +49,9 @@ struct TreeMove {
 // before the working folder is in place moves back what was moved; what
 // cannot go back is told in the notes, each file whole in one place. The
 // file along moves with the last group; when the folder fails after it
-// went, it is moved back.
+// went, it is moved back. step says which way it goes, into the archive
+// (FilingStep::Move) or back into the source folder (FilingStep::MoveBack),
+// for the words of the reason and the notes.
 [[nodiscard]] TreeMove moveTree(const QString& fromFolder, const QString& toFolder,
-                                const QString& name,
+                                const QString& name, FilingStep step,
                                 const std::optional<FileAlong>& along = std::nullopt);

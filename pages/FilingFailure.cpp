@@ -2,8 +2,10 @@
 
 #include "NameForLog.h"
 #include "TargetName.h"
+#include "platform/ErrorText.h"
 #include "platform/MoveSteps.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,8 +27,8 @@ public:
 
 QString alreadyThere(FilingStep step, const QString& name, ExistingTarget existing)
 {
-    QString reason = (step == FilingStep::Rename ? QStringLiteral("в каталоге уже есть ")
-                                                 : QStringLiteral("в архиве уже есть ")) +
+    QString reason = (step == FilingStep::Move ? QStringLiteral("в архиве уже есть ")
+                                               : QStringLiteral("в каталоге уже есть ")) +
                      NameForLog(name);
     switch (existing) {
     case ExistingTarget::SameBytes:
@@ -37,6 +39,38 @@ QString alreadyThere(FilingStep step, const QString& name, ExistingTarget existi
         break;
     }
     return reason;
+}
+
+// What was moved, for the move's own reasons: the page, or a file of its
+// companion folder.
+enum class Moved { Page, FolderFile };
+
+std::optional<QString> moveErrorReason(FilingStep step, Moved moved, std::error_code error)
+{
+    const bool page = moved == Moved::Page;
+    if (error == MoveError::SourceChanged)
+        return page ? QStringLiteral("страница изменилась во время переноса")
+                    : QStringLiteral("файл изменился во время переноса");
+    if (error == MoveError::NotTheFileCopied)
+        return page ? QStringLiteral("страницу подменили во время переноса")
+                    : QStringLiteral("файл подменили во время переноса");
+    if (error == MoveError::CopyLengthDiffers)
+        return QStringLiteral("копия вышла не той длины");
+    if (error == MoveError::SourceOpenForWriting)
+        return page ? QStringLiteral("страницу ещё пишет другая программа")
+                    : QStringLiteral("файл ещё пишет другая программа");
+    if (error == MoveError::SourceOpenedForWriting)
+        return QStringLiteral("другая программа открыла ") +
+               (page ? QStringLiteral("страницу") : QStringLiteral("файл")) +
+               QStringLiteral(" для записи во время переноса");
+    if (error == MoveError::CopyReplaced)
+        return step == FilingStep::Move
+                   ? QStringLiteral("копию в архиве подменили во время переноса")
+                   : QStringLiteral("копию в каталоге подменили во время переноса");
+    if (error == MoveError::SourceMayBeWritten)
+        return page ? QStringLiteral("страница, возможно, ещё записывается")
+                    : QStringLiteral("файл, возможно, ещё записывается");
+    return std::nullopt;
 }
 
 } // namespace
@@ -60,20 +94,6 @@ QString FilingFailureReason(FilingStep step, const QString& name, std::error_cod
     if (error == MissingOnFiling::NoFolder || error == std::errc::no_such_file_or_directory ||
         error == std::errc::not_a_directory)
         return QStringLiteral("нет такого каталога");
-    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-        return QStringLiteral("нет прав на запись");
-    if (error == std::errc::read_only_file_system)
-        return QStringLiteral("диск только для чтения");
-    if (error == std::errc::no_space_on_device)
-        return QStringLiteral("диск заполнен");
-    if (error == std::errc::filename_too_long)
-        return QStringLiteral("слишком длинное имя");
-    if (error == std::errc::cross_device_link)
-        return QStringLiteral("каталог не переносится на другой диск");
-    if (error == MoveError::SourceChanged)
-        return QStringLiteral("страница изменилась во время переноса");
-    if (error == MoveError::NotTheFileCopied)
-        return QStringLiteral("страницу подменили во время переноса");
     if (error == MoveError::SourceReplacedCopyInPlace)
         return QStringLiteral("страницу подменили во время переноса; прежняя страница "
                               "сохранена как ") +
@@ -82,16 +102,8 @@ QString FilingFailureReason(FilingStep step, const QString& name, std::error_cod
         return QStringLiteral("страницу подменили во время переноса; прежняя страница "
                               "сохранена рядом с ") +
                name + QStringLiteral(" под скрытым именем .moving-") + name + QStringLiteral("-…");
-    if (error == MoveError::CopyLengthDiffers)
-        return QStringLiteral("копия вышла не той длины");
-    if (error == MoveError::SourceOpenForWriting)
-        return QStringLiteral("страницу ещё пишет другая программа");
-    if (error == MoveError::SourceOpenedForWriting)
-        return QStringLiteral("другая программа открыла страницу для записи во время переноса");
-    if (error == MoveError::CopyReplaced)
-        return QStringLiteral("копию в архиве подменили во время переноса");
-    if (error == MoveError::SourceMayBeWritten)
-        return QStringLiteral("страница, возможно, ещё записывается");
+    if (const std::optional<QString> reason = moveErrorReason(step, Moved::Page, error))
+        return *reason;
     if (error == TargetNameError::NoName)
         return QStringLiteral("нет цифрового имени");
     if (error == TargetNameError::NotAFileName)
@@ -99,5 +111,14 @@ QString FilingFailureReason(FilingStep step, const QString& name, std::error_cod
                QStringLiteral("» не годится для файла");
     if (error == TargetNameError::KeptForTheIndex)
         return QStringLiteral("имя ") + name + QStringLiteral(" оставлено для индекса каталога");
-    return QString::fromLocal8Bit(error.message());
+    return errorText(error);
+}
+
+QString FolderFileFailureReason(FilingStep step, const QString& name, std::error_code error)
+{
+    if (error == MissingOnFiling::PageGone)
+        return QStringLiteral("файла ") + NameForLog(name) + QStringLiteral(" больше нет");
+    if (const std::optional<QString> reason = moveErrorReason(step, Moved::FolderFile, error))
+        return *reason;
+    return FilingFailureReason(step, name, error);
 }

@@ -5,8 +5,9 @@
 #include <system_error>
 
 // The two ways a page is filed: renamed in its own folder, or moved to the
-// destination (the archive).
-enum class FilingStep { Rename, Move };
+// destination (the archive); and a move back from the archive into the
+// source folder, which an undo or a pair that cannot go together makes.
+enum class FilingStep { Rename, Move, MoveBack };
 
 // What stands at a target that exists already, beside the page.
 enum class ExistingTarget {
@@ -28,8 +29,15 @@ template <> struct std::is_error_code_enum<MissingOnFiling> : std::true_type {};
 // Why a step did not happen, in Russian, for its log line after "renaming
 // FAILED: " or "moving FAILED: ". name is the page's new name; existing
 // matters only for a target that exists already. The reason is told by the
-// error code (the system's, MoveError, TargetNameError or MissingOnFiling); a code of no
-// other meaning here gets the system's own message.
+// error code (the system's, MoveError, TargetNameError or MissingOnFiling); a
+// system's code gets the words of errorText().
 [[nodiscard]] QString FilingFailureReason(FilingStep step, const QString& name,
                                           std::error_code error,
                                           ExistingTarget existing = ExistingTarget::NotCompared);
+
+// Why a file of a companion folder did not move, for the folder's reason:
+// name is the file's own name, and MissingOnFiling::PageGone says that this
+// file is gone. A file is no page: the move's own reasons speak of a file;
+// the others are FilingFailureReason's.
+[[nodiscard]] QString FolderFileFailureReason(FilingStep step, const QString& name,
+                                              std::error_code error);

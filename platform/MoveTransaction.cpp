@@ -1,5 +1,6 @@
 #include "MoveTransaction.h"
 
+#include "ErrorText.h"
 #include "FilesLog.h"
 
 #include <cstdlib>
@@ -8,7 +9,7 @@ namespace {
 
 QString messageOf(const std::error_code& error)
 {
-    return QString::fromLocal8Bit(error.message());
+    return errorText(error);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "LinksAndFifos.h"
 #include "ScratchMount.h"
 #include "TestFolder.h"
+#include "pages/CompanionTree.h"
 #include "pages/PageAnalysis.h"
 #include "platform/FolderTree.h"
 #include "platform/MoveSteps.h"
@@ -22,22 +23,25 @@
 namespace {
 
 // A step that fails: its occurrence among the runs of that step, counting
-// only those whose new name ends so, where a name is given.
+// only those whose new name ends so, where a name is given; with an
+// input/output error unless told.
 struct Fault {
     Fault() = default;
     Fault(MoveStep failingStep, int at, QByteArray end = {})
         : step(failingStep), occurrence(at), newNameEnd(std::move(end))
     {}
+    Fault(MoveStep failingStep, int at, std::error_code why)
+        : step(failingStep), occurrence(at), error(why)
+    {}
 
     MoveStep step = MoveStep::Rename;
     int occurrence = 1;
     QByteArray newNameEnd;
+    std::error_code error = std::make_error_code(std::errc::io_error);
 };
 
-QString messageOf(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+// The program's own words for the input/output error every failing step gives.
+const QString io = QStringLiteral("ошибка ввода-вывода");
 
 // A saved page with its folder: a picture, a style in a nested folder and a
 // link to the picture, filed into a destination on the same or another file
@@ -72,14 +76,14 @@ public:
                 checkPromise(step);
                 if (m_meanwhile)
                     m_meanwhile(step, paths);
-                bool fails = false;
+                std::error_code fails;
                 for (qsizetype i = 0; i < failing.size(); ++i) {
                     const Fault& fault = failing[i];
                     if (fault.step == step && paths.to.endsWith(fault.newNameEnd) &&
                         ++runs[i] == fault.occurrence)
-                        fails = true;
+                        fails = fault.error;
                 }
-                return fails ? std::make_error_code(std::errc::io_error) : std::error_code();
+                return fails;
             });
         QStringList log;
         // Only the log tells here; the files are counted by the caller.
@@ -184,6 +188,8 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(std::error_code)
+Q_DECLARE_METATYPE(FilingStep)
 
 class TestCompanionSteps : public QObject {
     Q_OBJECT
@@ -203,6 +209,14 @@ private slots:
     void saysWhereThePageStandsWhenItCannotComeBack();
     void refusesASpecialFileBeforeAnythingMoves_data();
     void refusesASpecialFileBeforeAnythingMoves();
+    void namesAFileOfTheFolderAsAFile();
+    void saysAPictureGoneMeanwhileIsGone();
+    void aFolderThatCannotComeBackIsToldInTheSourceFoldersWords();
+    void aPageThatCannotComeBackIsToldInTheSourceFoldersWords();
+    void namesTheFolderAWorkingFolderIsLeftIn_data();
+    void namesTheFolderAWorkingFolderIsLeftIn();
+    void copiesNothingForATreeThatCannotGoIn_data();
+    void copiesNothingForATreeThatCannotGoIn();
 };
 
 void TestCompanionSteps::keepsThePairWholeWhenAStepFails_data()
@@ -214,7 +228,6 @@ void TestCompanionSteps::keepsThePairWholeWhenAStepFails_data()
     QTest::addColumn<QString>("folder"); // where the folder's files end
 
     const QString failed = QStringLiteral("moving FAILED: ");
-    const QString io = messageOf(EIO);
     const QString renamed = QStringLiteral("renaming ok");
     const QStringList went{renamed, QStringLiteral("moving ok"),
                            QStringLiteral("вместе с папкой Тема_files")};
@@ -506,13 +519,12 @@ void TestCompanionSteps::saysWhatStandsWhereWhenAFileCannotGoBack()
     const QStringList log =
         scene.file({Fault{MoveStep::SyncCopy, 2}, Fault{MoveStep::SyncCopy, 5}});
     QCOMPARE(log.size(), 4);
-    QCOMPARE(log[1],
-             QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + messageOf(EIO));
+    QCOMPARE(log[1], QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io);
     const QStringList working = scene.workingNames();
     QCOMPARE(working.size(), 1);
     const QString left = composePath(scene.destination(), working.first());
     QCOMPARE(log[2], QStringLiteral("файл a.png папки Тема_files остался в ") + left +
-                         QStringLiteral("/a.png: ") + messageOf(EIO));
+                         QStringLiteral("/a.png: ") + io);
     QCOMPARE(log[3], QStringLiteral("в архиве осталась рабочая папка ") + left);
     // Each file whole in one place: the page and the style at home, the
     // picture in the working folder.
@@ -530,7 +542,6 @@ void TestCompanionSteps::saysWhereThePageStandsWhenItCannotComeBack()
     PairScene scene(true);
     const QStringList log =
         scene.file({Fault{MoveStep::SyncCopy, 2}, Fault{MoveStep::SyncCopy, 4}});
-    const QString io = messageOf(EIO);
     QCOMPARE(log, (QStringList{QStringLiteral("renaming ok"),
                                QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io,
                                QStringLiteral("страница 101.htm осталась в архиве, ") +
@@ -564,6 +575,181 @@ void TestCompanionSteps::refusesASpecialFileBeforeAnythingMoves()
     QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("src")});
     QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
     QCOMPARE(scene.workingNames(), QStringList());
+}
+
+// A picture whose move fails is a file of the folder, not the page.
+void TestCompanionSteps::namesAFileOfTheFolderAsAFile()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    // The first source checked is the picture's.
+    QCOMPARE(scene.file({Fault{MoveStep::CheckSourceUnchanged, 1,
+                               make_error_code(MoveError::SourceChanged)}}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: папка Тема_files, a.png: файл изменился "
+                                         "во время переноса")}));
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.workingNames(), QStringList());
+}
+
+// Another program takes the picture away once the folder has been listed:
+// the archive is there, the picture is not.
+void TestCompanionSteps::saysAPictureGoneMeanwhileIsGone()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    const QString picture = scene.sourcePath(QStringLiteral("Тема_files/a.png"));
+    const QString away = scene.sourcePath(QStringLiteral("taken away.png"));
+    // The first source opened is the folder's, whose move by the one file
+    // move finds the other file system; the second is the picture's.
+    int opened = 0;
+    bool taken = false;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::OpenSource && ++opened == 2)
+            taken = QFile::rename(picture, away);
+    });
+    QCOMPARE(scene.file({}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: папка Тема_files, a.png: файла a.png "
+                                         "больше нет")}));
+    QVERIFY(taken);
+    QCOMPARE(TestFolder::read(away), PairScene::picture);
+    QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("src")});
+    QCOMPARE(scene.workingNames(), QStringList());
+}
+
+// The page's move fails and its folder goes back, but another program has
+// made a folder of that name in the source meanwhile: what stands there is
+// in the source folder, not in the archive.
+void TestCompanionSteps::aFolderThatCannotComeBackIsToldInTheSourceFoldersWords()
+{
+    PairScene scene(false);
+    const QString folder = scene.sourcePath(QStringLiteral("Тема_files"));
+    int renames = 0;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::Rename && ++renames == 4)
+            testfiles::makeFolder(folder);
+    });
+    QCOMPARE(scene.file({Fault{MoveStep::Rename, 3}}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: ошибка ввода-вывода"),
+                          QStringLiteral("папка Тема_files осталась в архиве, ") +
+                              composePath(scene.destination(), QStringLiteral("Тема_files")) +
+                              QStringLiteral(", страница — в каталоге: в каталоге уже есть "
+                                             "Тема_files")}));
+    QCOMPARE(renames, 4);
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
+}
+
+// The folder's second file fails after the page went with the first group;
+// as the page's copy goes back, another program saves a file under its name
+// in the source folder.
+void TestCompanionSteps::aPageThatCannotComeBackIsToldInTheSourceFoldersWords()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    const QByteArray theirs("another program's page");
+    int syncs = 0;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::SyncCopy && ++syncs == 4)
+            testfiles::writeFile(scene.sourcePath(QStringLiteral("101.htm")), theirs);
+    });
+    QCOMPARE(
+        scene.file({Fault{MoveStep::SyncCopy, 2}}),
+        (QStringList{QStringLiteral("renaming ok"),
+                     QStringLiteral("moving FAILED: папка Тема_files, sub/b.css: ") + io,
+                     QStringLiteral("страница 101.htm осталась в архиве, ") +
+                         composePath(scene.destination(), QStringLiteral("101.htm")) +
+                         QStringLiteral(", папка — в каталоге: в каталоге уже есть 101.htm")}));
+    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("dst")});
+    QCOMPARE(TestFolder::read(scene.sourcePath(QStringLiteral("101.htm"))), theirs);
+}
+
+void TestCompanionSteps::namesTheFolderAWorkingFolderIsLeftIn_data()
+{
+    QTest::addColumn<FilingStep>("step");
+    QTest::addColumn<QString>("where");     // the working folder stands
+    QTest::addColumn<QString>("whereFrom"); // the file's copy back was made
+    QTest::newRow("into the archive")
+        << FilingStep::Move << QStringLiteral("в архиве") << QStringLiteral("в каталоге");
+    QTest::newRow("back into the source folder")
+        << FilingStep::MoveBack << QStringLiteral("в каталоге") << QStringLiteral("в архиве");
+}
+
+// The second file's copy fails, and the first's copy on its way back is
+// replaced: the first stays in the working folder. Each is told by the
+// folder it stands in.
+void TestCompanionSteps::namesTheFolderAWorkingFolderIsLeftIn()
+{
+    QFETCH(FilingStep, step);
+    QFETCH(QString, where);
+    QFETCH(QString, whereFrom);
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const FoldersOnTwoFileSystems folders;
+    const bool back = step == FilingStep::MoveBack;
+    const TestFolder& from = back ? folders.destination : folders.source;
+    const TestFolder& to = back ? folders.source : folders.destination;
+    from.makeFolder(QStringLiteral("a_files"));
+    from.write(QStringLiteral("a_files/a.png"), PairScene::picture);
+    from.write(QStringLiteral("a_files/b.png"), PairScene::style);
+    int syncs = 0;
+    const MoveStepFaults faults([&](MoveStep at, const NewNamePaths&) {
+        if (at != MoveStep::SyncCopy)
+            return std::error_code();
+        ++syncs;
+        return syncs == 2   ? std::make_error_code(std::errc::io_error)
+               : syncs == 3 ? std::error_code(MoveError::CopyReplaced)
+                            : std::error_code();
+    });
+    const TreeMove went = moveTree(from.path(), to.path(), QStringLiteral("a_files"), step);
+    QCOMPARE(went.reason, QStringLiteral("папка a_files, b.png: ") + io);
+    const QStringList working =
+        QDir(to.path()).entryList({QStringLiteral(".moving-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(working.size(), 1);
+    const QString left = to.path(working.first());
+    QCOMPARE(went.notes, (QStringList{QStringLiteral("файл a.png папки a_files остался в ") + left +
+                                          QStringLiteral("/a.png: копию ") + whereFrom +
+                                          QStringLiteral(" подменили во время переноса"),
+                                      where + QStringLiteral(" осталась рабочая папка ") + left}));
+}
+
+void TestCompanionSteps::copiesNothingForATreeThatCannotGoIn_data()
+{
+    QTest::addColumn<bool>("nameTaken"); // otherwise the archive folder is missing
+    QTest::addColumn<std::error_code>("error");
+    QTest::newRow("its name taken in the archive")
+        << true << std::make_error_code(std::errc::file_exists);
+    QTest::newRow("no archive folder")
+        << false << std::make_error_code(std::errc::no_such_file_or_directory);
+}
+
+// A tree whose move is bound to fail at its end copies none of its files.
+void TestCompanionSteps::copiesNothingForATreeThatCannotGoIn()
+{
+    QFETCH(bool, nameTaken);
+    QFETCH(std::error_code, error);
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    const FoldersOnTwoFileSystems folders;
+    folders.source.makeFolder(QStringLiteral("a_files"));
+    folders.source.write(QStringLiteral("a_files/a.png"), PairScene::picture);
+    if (nameTaken)
+        folders.destination.makeFolder(QStringLiteral("a_files"));
+    const QString archive =
+        nameTaken ? folders.destination.path() : folders.destination.path(QStringLiteral("gone"));
+    int copySteps = 0;
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::OpenSource || step == MoveStep::CreateCopy)
+            ++copySteps;
+        return std::error_code();
+    });
+    const TreeMove went =
+        moveTree(folders.source.path(), archive, QStringLiteral("a_files"), FilingStep::Move);
+    QCOMPARE(went.error.default_error_condition(), error.default_error_condition());
+    QCOMPARE(copySteps, 0);
+    QCOMPARE(folders.source.contents(QStringLiteral("a_files/a.png")), PairScene::picture);
+    QCOMPARE(QDir(folders.destination.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             nameTaken ? QStringList{QStringLiteral("a_files")} : QStringList());
 }
 
 QTEST_APPLESS_MAIN(TestCompanionSteps)

@@ -97,6 +97,10 @@ void TestFilingUndoFaults::aMoveThatFailsKeepsThePage_data()
     QTest::newRow("the page changed while copied")
         << make_error_code(MoveError::SourceChanged)
         << QStringLiteral("страница изменилась во время переноса");
+    // Going back, the copy is made in the source folder.
+    QTest::newRow("its copy replaced in the source folder")
+        << make_error_code(MoveError::CopyReplaced)
+        << QStringLiteral("копию в каталоге подменили во время переноса");
 }
 
 void TestFilingUndoFaults::aMoveThatFailsKeepsThePage()

@@ -3,6 +3,7 @@
 #include "ScratchMount.h"
 #include "TestFolder.h"
 #include "pages/PageAnalysis.h"
+#include "platform/ErrorText.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 #include "platform/posix/UniqueFd.h"
@@ -64,7 +65,7 @@ Fault acting(MoveStep step, Act act)
 
 QString messageOf(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return errorText(std::error_code(error, std::system_category()));
 }
 
 const QByteArray theirs("another program's own file, saved just now\r\n");

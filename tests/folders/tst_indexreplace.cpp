@@ -5,6 +5,7 @@
 #include "FolderIndexTesting.h"
 #include "TestFolder.h"
 #include "folders/FolderIndex.h"
+#include "platform/ErrorText.h"
 #include "platform/FileReplace.h"
 #include "platform/ReplaceSteps.h"
 
@@ -331,10 +332,9 @@ void TestIndexReplace::failingStepsLeaveTheNameAsItWas()
     if (raises)
         QTest::ignoreMessage(
             QtWarningMsg,
-            qPrintable(QStringLiteral("Writing %1 failed: %2")
-                           .arg(folder.path(indexName),
-                                QString::fromLocal8Bit(
-                                    std::make_error_code(std::errc::io_error).message()))));
+            qUtf8Printable(QStringLiteral("Writing %1 failed: %2")
+                               .arg(folder.path(indexName),
+                                    errorText(std::make_error_code(std::errc::io_error)))));
 
     const IndexRun run = writeIndex(folder.path(), IndexLinkText::BaseName);
 

@@ -160,6 +160,15 @@ void TestCompanionFiling::movesThePageWithItsFolder_data()
                            "moving FAILED: в архиве уже есть папка Тема_files, с другими"),
                        kept}
         << (unrenamed + QStringList{QStringLiteral("dst/Тема_files/a.png=")});
+    QTest::newRow("the archive has that folder, with a file more")
+        << QList{topic} << folder << (folder + QStringList{QStringLiteral("Тема_files/c.png")})
+        << true << true
+        << QStringList{QStringLiteral(
+                           "moving FAILED: в архиве уже есть папка Тема_files, с другими"),
+                       kept}
+        << (unrenamed + QStringList{QStringLiteral("dst/Тема_files/a.png"),
+                                    QStringLiteral("dst/Тема_files/c.png"),
+                                    QStringLiteral("dst/Тема_files/sub/b.css")});
     QTest::newRow("the archive has a file of that name")
         << QList{topic} << folder << QStringList{QStringLiteral("Тема_files=")} << true << true
         << QStringList{QStringLiteral("moving FAILED: в архиве уже есть Тема_files, не папка"),

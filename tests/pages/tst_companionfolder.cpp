@@ -60,6 +60,13 @@ void TestCompanionFolder::findsTheFolderBesideThePage_data()
         << QStringLiteral("v1.2.htm") << noLinks
         << QStringList{QStringLiteral("v1_files"), QStringLiteral("v1.2_files")}
         << QStringList{QStringLiteral("v1.2_files")};
+    // A name that is all extension has no stem, and no folder is named
+    // by an ending alone.
+    QTest::newRow("a page with no stem takes no bare ending")
+        << QStringLiteral(".htm") << noLinks << QStringList{QStringLiteral("_files")} << none;
+    QTest::newRow("a page with no stem, nor by a link to a bare ending")
+        << QStringLiteral(".htm") << QByteArray("<img src=\"_files/a.png\">")
+        << QStringList{QStringLiteral("_files")} << none;
     QTest::newRow("an ending that is no suffix")
         << QStringLiteral("Тема.htm") << noLinks << QStringList{QStringLiteral("Тема_pictures")}
         << none;
@@ -134,6 +141,8 @@ void TestCompanionFolder::readsTheLinksAsABrowserWould_data()
     QTest::newRow("other attributes do not count")
         << QByteArray("<img alt=\"Тема_files/a.png\" data-src=\"Тема_files/b.png\">") << true
         << none;
+    QTest::newRow("an ending alone names no page's folder")
+        << QByteArray("<img src=\"_files/a.png\"><img src=\".files/b.png\">") << true << none;
     QTest::newRow("each folder once")
         << QByteArray("<img src=\"Тема_files/a\"><img src=\"Тема_files/b\">"
                       "<img src=\"Ещё_files/c\">")

@@ -16,6 +16,8 @@ class TestFilingFailure : public QObject {
 private slots:
     void saysWhyInRussian_data();
     void saysWhyInRussian();
+    void saysWhyAFolderFileDidNotGo_data();
+    void saysWhyAFolderFileDidNotGo();
     void checksTheTargetName_data();
     void checksTheTargetName();
 };
@@ -125,9 +127,76 @@ void TestFilingFailure::saysWhyInRussian_data()
     QTest::newRow("the index's name")
         << Move << QStringLiteral("INDEX.HTML") << make_error_code(TargetNameError::KeptForTheIndex)
         << NotCompared << QStringLiteral("имя INDEX.HTML оставлено для индекса каталога");
-    QTest::newRow("any other reason is the system's")
+    QTest::newRow("an input/output error in the program's words")
         << Move << name << system(std::errc::io_error) << NotCompared
-        << QString::fromLocal8Bit(std::make_error_code(std::errc::io_error).message());
+        << QStringLiteral("ошибка ввода-вывода");
+    QTest::newRow("any other reason is the system's")
+        << Move << name << system(std::errc::connection_refused) << NotCompared
+        << QString::fromLocal8Bit(std::make_error_code(std::errc::connection_refused).message());
+    // A move back goes into the source folder, which has the folder's words.
+    QTest::newRow("moved back onto a copy of the page")
+        << MoveBack << name << system(std::errc::file_exists) << SameBytes
+        << QStringLiteral("в каталоге уже есть 101.htm, тот же файл");
+    QTest::newRow("moved back onto something not compared")
+        << MoveBack << name << systemExists << NotCompared
+        << QStringLiteral("в каталоге уже есть 101.htm");
+    QTest::newRow("the copy replaced in the source folder as it went back")
+        << MoveBack << name << make_error_code(MoveError::CopyReplaced) << NotCompared
+        << QStringLiteral("копию в каталоге подменили во время переноса");
+    QTest::newRow("a page that changed as it went back is still a page")
+        << MoveBack << name << make_error_code(MoveError::SourceChanged) << NotCompared
+        << QStringLiteral("страница изменилась во время переноса");
+}
+
+void TestFilingFailure::saysWhyAFolderFileDidNotGo_data()
+{
+    QTest::addColumn<FilingStep>("step");
+    QTest::addColumn<std::error_code>("error");
+    QTest::addColumn<QString>("reason");
+
+    using enum FilingStep;
+    QTest::newRow("gone") << Move << make_error_code(MissingOnFiling::PageGone)
+                          << QStringLiteral("файла pic1.png больше нет");
+    QTest::newRow("gone as it went back") << MoveBack << make_error_code(MissingOnFiling::PageGone)
+                                          << QStringLiteral("файла pic1.png больше нет");
+    QTest::newRow("its folder gone") << Move << make_error_code(MissingOnFiling::NoFolder)
+                                     << QStringLiteral("нет такого каталога");
+    QTest::newRow("changed") << Move << make_error_code(MoveError::SourceChanged)
+                             << QStringLiteral("файл изменился во время переноса");
+    QTest::newRow("replaced") << Move << make_error_code(MoveError::NotTheFileCopied)
+                              << QStringLiteral("файл подменили во время переноса");
+    QTest::newRow("a short copy") << Move << make_error_code(MoveError::CopyLengthDiffers)
+                                  << QStringLiteral("копия вышла не той длины");
+    QTest::newRow("a writer has it open")
+        << Move << make_error_code(MoveError::SourceOpenForWriting)
+        << QStringLiteral("файл ещё пишет другая программа");
+    QTest::newRow("a writer opened it meanwhile")
+        << Move << make_error_code(MoveError::SourceOpenedForWriting)
+        << QStringLiteral("другая программа открыла файл для записи во время переноса");
+    QTest::newRow("its copy replaced in the archive")
+        << Move << make_error_code(MoveError::CopyReplaced)
+        << QStringLiteral("копию в архиве подменили во время переноса");
+    QTest::newRow("its copy replaced in the source folder")
+        << MoveBack << make_error_code(MoveError::CopyReplaced)
+        << QStringLiteral("копию в каталоге подменили во время переноса");
+    QTest::newRow("written moments ago") << Move << make_error_code(MoveError::SourceMayBeWritten)
+                                         << QStringLiteral("файл, возможно, ещё записывается");
+    QTest::newRow("its name taken in the archive")
+        << Move << std::make_error_code(std::errc::file_exists)
+        << QStringLiteral("в архиве уже есть pic1.png");
+    QTest::newRow("its name taken in the source folder")
+        << MoveBack << std::make_error_code(std::errc::file_exists)
+        << QStringLiteral("в каталоге уже есть pic1.png");
+    QTest::newRow("a full disk") << Move << std::make_error_code(std::errc::no_space_on_device)
+                                 << QStringLiteral("диск заполнен");
+}
+
+void TestFilingFailure::saysWhyAFolderFileDidNotGo()
+{
+    QFETCH(FilingStep, step);
+    QFETCH(std::error_code, error);
+    QFETCH(QString, reason);
+    QCOMPARE(FolderFileFailureReason(step, QStringLiteral("pic1.png"), error), reason);
 }
 
 void TestFilingFailure::saysWhyInRussian()

@@ -1,5 +1,6 @@
 #include "SecondVolume.h"
 #include "TestFolder.h"
+#include "platform/ErrorText.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 #include "platform/PageFile.h"
@@ -25,7 +26,7 @@ const std::error_code injected = std::make_error_code(std::errc::io_error);
 
 QString messageOf(const std::error_code& error)
 {
-    return QString::fromLocal8Bit(error.message());
+    return errorText(error);
 }
 
 // A file's bytes, read as the program reads a page: beside a move that holds
@@ -262,7 +263,7 @@ void TestMoveGroup::oneFailingMoveLeavesTheOthersMoved()
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const QString in = QStringLiteral("in");
     const GroupScene scene(volume, {in, in, in});
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(scene.failure(1, step, injected)));
+    QTest::ignoreMessage(QtWarningMsg, qUtf8Printable(scene.failure(1, step, injected)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QList<MoveStep> steps;
     QCOMPARE(scene.commit(failingAt(step, 2), steps),
@@ -297,7 +298,7 @@ void TestMoveGroup::aFailedFolderSyncUndoesOnlyItsOwnMoves()
         const bool stays = where[page] == u"src";
         if (stays)
             QTest::ignoreMessage(QtWarningMsg,
-                                 qPrintable(scene.failure(int(page), step, injected)));
+                                 qUtf8Printable(scene.failure(int(page), step, injected)));
         outcomes.push_back(stays ? injected : std::error_code());
     }
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));

@@ -1,5 +1,6 @@
 #include "SecondVolume.h"
 #include "TestFolder.h"
+#include "platform/ErrorText.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 
@@ -29,7 +30,7 @@ QByteArray pageOfTwoBlocks()
 
 QString messageOf(const std::error_code& error)
 {
-    return QString::fromLocal8Bit(error.message());
+    return errorText(error);
 }
 
 // Saves bytes under a name as an editor does: a draft, then a rename over
@@ -191,7 +192,7 @@ void TestMoveTransaction::failsWholeAtEveryStep()
     QFETCH(MoveStep, step);
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const MoveScene scene(volume);
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(scene.failure(step, injected)));
+    QTest::ignoreMessage(QtWarningMsg, qUtf8Printable(scene.failure(step, injected)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(scene.move([step](MoveStep at) { return at == step ? injected : std::error_code(); }),
              injected);
@@ -226,7 +227,7 @@ void TestMoveTransaction::undoingThatFailsLeavesThePageTwice()
     const MoveScene scene(volume);
     for (const MoveStep step : told)
         QTest::ignoreMessage(QtWarningMsg, scene.leftOver(step));
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(scene.failure(failing, injected)));
+    QTest::ignoreMessage(QtWarningMsg, qUtf8Printable(scene.failure(failing, injected)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(scene.move([&](MoveStep at) {
         return at == failing || at == undoing ? injected : std::error_code();
@@ -253,8 +254,8 @@ void TestMoveTransaction::neverDeletesTheSourceOfACopySavedOver()
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const MoveScene scene(volume);
     QTest::ignoreMessage(QtWarningMsg, scene.leftOver(MoveStep::WithdrawCopy));
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(scene.failure(MoveStep::CheckClaim, MoveError::CopyReplaced)));
+    QTest::ignoreMessage(
+        QtWarningMsg, qUtf8Printable(scene.failure(MoveStep::CheckClaim, MoveError::CopyReplaced)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(scene.move([&](MoveStep at) {
         if (at == step)
@@ -274,7 +275,8 @@ void TestMoveTransaction::holdsTheSourceWhileItWithdrawsTheCopy()
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const MoveScene scene(volume);
     QTest::ignoreMessage(QtWarningMsg, scene.leftOver(MoveStep::PutBackSource));
-    QTest::ignoreMessage(QtWarningMsg, qPrintable(scene.failure(MoveStep::SyncTarget, injected)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         qUtf8Printable(scene.failure(MoveStep::SyncTarget, injected)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     bool saved = false;
     QCOMPARE(scene.move([&](MoveStep at) {
@@ -317,7 +319,7 @@ void TestMoveTransaction::withoutALeaseLeavesAFreshPage()
         movesIt ? std::error_code() : std::error_code(MoveError::SourceMayBeWritten);
     if (!movesIt)
         QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(scene.failure(MoveStep::LeaseSource, expected)));
+                             qUtf8Printable(scene.failure(MoveStep::LeaseSource, expected)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(scene.move([](MoveStep at) {
         return at == MoveStep::LeaseSource

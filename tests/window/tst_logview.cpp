@@ -126,6 +126,8 @@ private slots:
     void typingChangesOnlyTheBox();
     void aScreenReaderReadsTheLog();
     void placesOutsideTheTextMeanItsEdges();
+    void aColumnOutsideItsLineMeansTheLinesEdge_data();
+    void aColumnOutsideItsLineMeansTheLinesEdge();
     void offsetsFollowEveryEdit_data();
     void offsetsFollowEveryEdit();
     void keysTakeWholeCharacters_data();
@@ -419,6 +421,39 @@ void TestLogView::placesOutsideTheTextMeanItsEdges()
     QCOMPARE(view.cursorRect({-1, -1}), view.cursorRect({0, 0}));
     view.ensureVisible({99, 0});
     QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
+}
+
+void TestLogView::aColumnOutsideItsLineMeansTheLinesEdge_data()
+{
+    QTest::addColumn<LogPosition>("at");
+    QTest::addColumn<LogPosition>("bounded");
+    QTest::addColumn<qsizetype>("offset"); // in "ab\ncd"
+    QTest::newRow("past the first line's end")
+        << LogPosition{0, 99} << LogPosition{0, 2} << qsizetype(2);
+    QTest::newRow("one past the first line's end")
+        << LogPosition{0, 3} << LogPosition{0, 2} << qsizetype(2);
+    QTest::newRow("past the last line's end")
+        << LogPosition{1, 99} << LogPosition{1, 2} << qsizetype(5);
+    QTest::newRow("before a line's start")
+        << LogPosition{1, -3} << LogPosition{1, 0} << qsizetype(3);
+    QTest::newRow("below the last line") << LogPosition{5, 1} << LogPosition{1, 1} << qsizetype(4);
+}
+
+void TestLogView::aColumnOutsideItsLineMeansTheLinesEdge()
+{
+    QFETCH(LogPosition, at);
+    QFETCH(LogPosition, bounded);
+    QFETCH(qsizetype, offset);
+    LogLines lines;
+    lines.append(QStringLiteral("ab\ncd"));
+    QCOMPARE(lines.bounded(at), bounded);
+    QCOMPARE(lines.offsetOf(at), offset);
+    QCOMPARE(lines.text({}, at), QStringLiteral("ab\ncd").left(offset));
+
+    LogView view;
+    view.appendLines(QStringLiteral("ab\ncd"));
+    view.setCursorPosition(at);
+    QCOMPARE(view.cursorPosition(), bounded);
 }
 
 void TestLogView::offsetsFollowEveryEdit_data()

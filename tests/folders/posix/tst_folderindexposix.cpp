@@ -6,6 +6,7 @@
 #include "TestFolder.h"
 #include "folders/FolderIndex.h"
 #include "folders/PageFileScan.h"
+#include "platform/ErrorText.h"
 
 #include <QDir>
 #include <QMap>
@@ -222,9 +223,10 @@ void TestFolderIndexPosix::keepsTheOldIndexWhenItFails_data()
         << QString();
     QTest::newRow("the folder cannot be written")
         << QStringLiteral("read-only folder") << cannotCreate
-        << QString::fromLocal8Bit(std::strerror(EACCES));
-    QTest::newRow("the disk takes no more") << QStringLiteral("file size limit") << cannotCreate
-                                            << QString::fromLocal8Bit(std::strerror(EFBIG));
+        << errorText(std::error_code(EACCES, std::system_category()));
+    QTest::newRow("the disk takes no more")
+        << QStringLiteral("file size limit") << cannotCreate
+        << errorText(std::error_code(EFBIG, std::system_category()));
     QTest::newRow("the old index is read-only") << QStringLiteral("read-only index") << cannotCreate
                                                 << QStringLiteral("the old index is read-only");
 }
@@ -295,8 +297,9 @@ void TestFolderIndexPosix::failsForAFolderThatIsNotThere()
     const TestFolder folder;
     const QString missing = folder.path(QStringLiteral("missing"));
     QTest::ignoreMessage(
-        QtWarningMsg, qPrintable(QStringLiteral("Writing %1/index.html failed: %2")
-                                     .arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))));
+        QtWarningMsg,
+        qPrintable(QStringLiteral("Writing %1/index.html failed: %2")
+                       .arg(missing, errorText(std::error_code(ENOENT, std::system_category())))));
     const IndexRun run = writeIndex(missing, IndexLinkText::BaseName);
     QCOMPARE(run.error,
              QStringLiteral("Cannot create file ") + missing + QStringLiteral("/index.html"));

@@ -1,5 +1,6 @@
 #include "ScratchMount.h"
 #include "TestFolder.h"
+#include "platform/ErrorText.h"
 #include "platform/FileMove.h"
 #include "platform/MoveSteps.h"
 #include "platform/OpenFiles.h"
@@ -143,6 +144,7 @@ private slots:
     void aWriteAfterTheReleaseShowsInTheChangeTime();
     void aGroupLetsAWriterInWithoutWaitingForTheOthers();
     void aGroupFitsTheLimitOnOpenFiles();
+    void twoOpenGroupsFitTheLimitOnOpenFiles();
 };
 
 void TestFileMovePosix::initTestCase()
@@ -300,9 +302,10 @@ void TestFileMovePosix::refusesALinkAcrossFileSystems()
     const QString from = source.path(QStringLiteral("link.htm"));
     const QString to = destination.path(QStringLiteral("1.htm"));
     QTest::ignoreMessage(
-        QtWarningMsg, qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot open the "
-                                                "source: %3")
-                                     .arg(from, to, QString::fromLocal8Bit(std::strerror(ELOOP)))));
+        QtWarningMsg,
+        qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot open the "
+                                  "source: %3")
+                       .arg(from, to, errorText(std::error_code(ELOOP, std::system_category())))));
     QVERIFY(moveFile(from, to));
     QVERIFY(S_ISLNK(statusOf(from).st_mode));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
@@ -507,7 +510,7 @@ void TestFileMovePosix::tellsWhatATargetRefusesAndWidensNoRights()
     const QString to = destination.path(QStringLiteral("1.htm"));
     const QString refused = QStringLiteral("Moving %1 to %2: cannot keep the extended attributes: "
                                            "%3; the copy goes without %4");
-    const QString unsupported = QString::fromLocal8Bit(std::strerror(EOPNOTSUPP));
+    const QString unsupported = errorText(std::error_code(EOPNOTSUPP, std::system_category()));
     for (const char* name : {"system.posix_acl_access", "user.xdg.origin.url"})
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(refused.arg(from, to, unsupported, QLatin1String(name))));
@@ -580,11 +583,10 @@ void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem()
     const std::error_code expected =
         movesIt ? std::error_code() : std::error_code(MoveError::SourceMayBeWritten);
     if (!movesIt)
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot lease the "
-                                      "source: %3")
-                           .arg(from, to, QString::fromStdString(expected.message()))));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Moving %1 to %2 failed: cannot lease the "
+                                                       "source: %3")
+                                            .arg(from, to, errorText(expected))));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QCOMPARE(moveFile(from, to), expected);
     // An overlay's lower folder keeps the page; the overlay hides it.
@@ -912,6 +914,33 @@ void TestFileMovePosix::aGroupFitsTheLimitOnOpenFiles()
     QVERIFY(::getrlimit(RLIMIT_NOFILE, &raised) == 0);
     QVERIFY(raised.rlim_cur > low);
     QCOMPARE(raised.rlim_cur, std::min<rlim_t>(saved.rlim_max, 65536));
+}
+
+// A companion folder's group may hold its files open beside the pages'
+// group, each move up to five: both fit in the room under the limit, and a
+// group is not made smaller than that needs.
+void TestFileMovePosix::twoOpenGroupsFitTheLimitOnOpenFiles()
+{
+    struct rlimit saved {};
+    QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    const auto restore = qScopeGuard([&saved] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+    constexpr rlim_t low = 400;
+    if (saved.rlim_max < low)
+        QSKIP("the hard limit on open files is lower still");
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = low;
+    QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+
+    constexpr std::size_t openPerMove = 5;
+    constexpr std::size_t openGroups = 2;
+    const std::size_t room = openFilesRoom();
+    QVERIFY(room > openPerMove * openGroups);
+    const std::size_t capacity = MoveGroup().capacity();
+    QVERIFY2(
+        openGroups * openPerMove * capacity <= room,
+        qPrintable(
+            QStringLiteral("%1 moves a group under room for %2 files").arg(capacity).arg(room)));
+    QVERIFY(openGroups * openPerMove * (capacity + 1) > room);
 }
 
 QTEST_APPLESS_MAIN(TestFileMovePosix)
