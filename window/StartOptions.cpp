@@ -105,14 +105,14 @@ std::optional<QString> forumNumberOf(const QString& given)
     return number;
 }
 
-// A relative folder is taken from where the program was started, and shown
-// whole, as the log shows paths.
+// The folder as given, as if typed: a relative one is taken from where the
+// program was started, as a typed one is, and "C:" stays the drive's root
+// that the box's start text means.
 std::optional<QString> folderOf(const QString& given)
 {
-    const QFileInfo folder(given);
-    if (!folder.isDir())
+    if (!QFileInfo(given).isDir())
         return std::nullopt;
-    return QDir::toNativeSeparators(folder.isRelative() ? folder.absoluteFilePath() : given);
+    return QDir::toNativeSeparators(given);
 }
 
 class StartReading {

@@ -9,8 +9,9 @@
 // typed, each box ticked as if clicked. A shortcut holds them; the program
 // stores nothing.
 struct StartOptions {
-    std::optional<QString> forumNumber;   // digits, the blanks around them left out
-    std::optional<QString> sourceFolder;  // an existing folder, with the system's separators
+    std::optional<QString> forumNumber; // digits, the blanks around them left out
+    std::optional<QString>
+        sourceFolder; // an existing folder as given, with the system's separators
     std::optional<QString> archiveFolder; // the same
     bool rename = false;
     bool move = false;

@@ -119,9 +119,9 @@ void TestStartCommand::anArchiveGivenAsTheStartTextIsChosen()
 {
     const TestFolder source;
     WindowUnderTest window(WindowUnderTest::Show::No);
-    QCOMPARE(folderText(window, "DirectoryEdit2"), QDir::toNativeSeparators(QDir::homePath()));
+    QCOMPARE(folderText(window, "DirectoryEdit2"), startFolderText());
     startWith(window, {QStringLiteral("--source"), source.path(), QStringLiteral("--archive"),
-                       QDir::homePath(), QStringLiteral("--move"), QStringLiteral("--watch")});
+                       startFolderText(), QStringLiteral("--move"), QStringLiteral("--watch")});
 
     QTRY_VERIFY(box(window, "WatchCheckBox")->isChecked());
     QCOMPARE(window.dialogs().shown.size(), size_t(0));

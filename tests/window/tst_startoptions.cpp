@@ -93,6 +93,9 @@ void TestStartOptions::readsTheLine_data()
                        QStringLiteral("-rmw")}
         << Request::Window << QStringLiteral("27") << s << a << true << true << true
         << QStringList();
+    QTest::newRow("a folder written with /")
+        << QStringList{QStringLiteral("--archive"), QDir::fromNativeSeparators(m_archive)}
+        << Request::Window << none << none << a << false << false << false << QStringList();
     QTest::newRow("values after =")
         << QStringList{QStringLiteral("--forum=5"), QStringLiteral("--source=") + m_source}
         << Request::Window << QStringLiteral("5") << s << none << false << false << false
@@ -111,9 +114,9 @@ void TestStartOptions::readsTheLine_data()
                        QStringLiteral("2")}
         << Request::Window << QStringLiteral("2") << none << none << false << false << false
         << QStringList();
-    QTest::newRow("a relative folder made whole")
+    QTest::newRow("a relative folder, as typed")
         << QStringList{QStringLiteral("--source"), QStringLiteral("Страницы")} << Request::Window
-        << none << s << none << false << false << false << QStringList();
+        << none << QStringLiteral("Страницы") << none << false << false << false << QStringList();
 
     QTest::newRow("a number with letters")
         << QStringList{QStringLiteral("--forum"), QStringLiteral("14a"), QStringLiteral("--rename")}
@@ -257,5 +260,6 @@ void TestStartOptions::theVersionNamesTheProgram()
                  QStringLiteral("\nПроект \"Сохранение форумов на Вельтрани\"\n"));
 }
 
-QTEST_GUILESS_MAIN(TestStartOptions)
+// The window's tests all take Qt's -platform on Windows, this one too.
+QTEST_MAIN(TestStartOptions)
 #include "tst_startoptions.moc"
