@@ -21,6 +21,7 @@ struct BatchTally;
 struct PageAnalysis;
 struct PageFiling;
 struct PlannedPage;
+struct StartCommand;
 class DesignLayout;
 class FileListBox;
 class FolderWatch;
@@ -81,6 +82,10 @@ public:
     void WatchCheckBoxClick(bool checked);
     // The log box's "Сохранить лог в файл…": the whole log into a file the user names.
     void LogMemoSaveClick();
+    // Sets the controls to what the command line gave, as if typed and
+    // ticked; once the window is up, names the bad values in a message box
+    // and starts the watch asked for as a click on WatchCheckBox does.
+    void applyStartCommand(const StartCommand& command);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -58,8 +58,8 @@ iconv -f UTF-8 -t UTF-8 "$readme" >/dev/null || fail "README.txt is not UTF-8"
     [ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] ||
     fail "README.txt has lines not ended by CR LF"
 for mention in "$name" veltrani-pages.exe "Как удалить" "To remove it" "Выполнить в любом случае" \
-    "Run anyway"; do
-    grep -qF "$mention" "$readme" || fail "README.txt does not mention $mention"
+    "Run anyway" "shell:startup" "«Объект»" "--watch"; do
+    grep -qF -e "$mention" "$readme" || fail "README.txt does not mention $mention"
 done
 cmp -s "$program_folder/translations/qtbase_ru.qm" /usr/share/qt6/translations/qtbase_ru.qm ||
     fail "the zip's qtbase_ru.qm is not Debian's"

@@ -1,0 +1,6 @@
+#include "ProgramConsole.h"
+
+bool programHasConsole()
+{
+    return false;
+}
