@@ -64,14 +64,8 @@ void FilingPlanner::planMove(PlannedPage& page, const QByteArray& text, PageChar
     const PageToFile toFile{composePath(m_filing.sourceFolder, page.savedName), page.number,
                             companions,
                             sharedCompanionRefusal(*m_claims, companions, page.savedName)};
-    if (const std::optional<QString> refused = moveRefusal(m_filing, toFile)) {
-        page.reason = *refused;
+    if (stays(page, moveRefusal(m_filing, toFile)))
         return;
-    }
-    if (const QString taken = takenEarlier(page.number); !taken.isEmpty()) {
-        page.reason = taken;
-        return;
-    }
     take(page.number, page.savedName);
     page.newName = page.number;
     page.destination = m_filing.destinationFolder;
@@ -89,17 +83,19 @@ void FilingPlanner::planRename(PlannedPage& page)
     if (page.number != page.savedName) {
         const PageToFile toFile{
             composePath(m_filing.sourceFolder, page.savedName), page.number, {}, std::nullopt};
-        if (const std::optional<QString> refused = renameRefusal(m_filing, toFile)) {
-            page.reason = *refused;
+        if (stays(page, renameRefusal(m_filing, toFile)))
             return;
-        }
-        if (const QString taken = takenEarlier(page.number); !taken.isEmpty()) {
-            page.reason = taken;
-            return;
-        }
     }
     take(page.number, page.savedName);
     page.newName = page.number;
+}
+
+// The page stays where the batch would refuse it, or where an earlier page
+// of the batch takes its name; the row then says why.
+bool FilingPlanner::stays(PlannedPage& page, const std::optional<QString>& refused) const
+{
+    page.reason = refused ? *refused : takenEarlier(page.number);
+    return !page.reason.isEmpty();
 }
 
 QString FilingPlanner::takenEarlier(const QString& name) const

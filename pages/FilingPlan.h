@@ -34,6 +34,7 @@ private:
     void planMove(PlannedPage& page, const QByteArray& text, PageCharset charset);
     void planRename(PlannedPage& page);
     // Why a name an earlier page takes keeps this one out; empty when none does.
+    bool stays(PlannedPage& page, const std::optional<QString>& refused) const;
     QString takenEarlier(const QString& name) const;
     void take(const QString& name, const QString& page);
 
