@@ -232,6 +232,10 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
         return {};
     });
     const bool heldOpen = how == Save::ThroughAHeldFile;
+    // Nor is the held index refused as a page before the run, where the
+    // system keeps a reader out of a file open for writing.
+    if (heldOpen)
+        QCOMPARE(ForeignIndexRefusal(folder.path()), std::optional<QString>());
     if (heldOpen) // the reason goes to the files category
         QTest::ignoreMessage(
             QtWarningMsg,
