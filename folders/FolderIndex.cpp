@@ -57,16 +57,16 @@ QStringList indexedNames(const QString& folder)
 }
 
 // Whether the file at path begins as an index does. A folder, or a file
-// that cannot be read, does not.
-bool beginsAsAnIndex(const QString& path)
+// that cannot be read, does not; openError says why one could not be opened.
+bool beginsAsAnIndex(const QString& path, std::error_code& openError)
 {
     const QByteArray start = encodeCp1251WithReferences(headingStart);
     QByteArray first(start.size(), Qt::Uninitialized);
-    std::error_code error;
-    PageFile file(path, error);
+    PageFile file(path, openError);
+    std::error_code readError;
     qsizetype got = 0;
     while (got < first.size()) {
-        const qsizetype count = file.read(first.data() + got, first.size() - got, error);
+        const qsizetype count = file.read(first.data() + got, first.size() - got, readError);
         if (count == 0)
             break;
         got += count;
@@ -80,12 +80,22 @@ bool beginsAsAnIndex(const QString& path)
 // index does.
 bool isIndexOrNothingAt(const QString& path)
 {
-    return !pathExists(path) || QFileInfo(path).isSymbolicLink() || beginsAsAnIndex(path);
+    std::error_code openError;
+    return !pathExists(path) || QFileInfo(path).isSymbolicLink() ||
+           beginsAsAnIndex(path, openError);
 }
 
-bool isIndexOrNothing(const QString& folder)
+// Whether the folder's "index.html" is not known to be another program's
+// page, before the replace judges it again: what isIndexOrNothingAt takes,
+// or a file that another program has open so that it cannot be read now
+// (on Windows, open for writing). That one is no refusal as a page: the
+// replace sees the program's writer and leaves the file as it is.
+bool mayBeIndexOrNothing(const QString& folder)
 {
-    return isIndexOrNothingAt(FolderIndexPath(folder));
+    const QString path = FolderIndexPath(folder);
+    std::error_code openError;
+    return !pathExists(path) || QFileInfo(path).isSymbolicLink() ||
+           beginsAsAnIndex(path, openError) || isHeldElsewhere(openError);
 }
 
 // False when what stands at the name is not an index, judged once it has
@@ -130,12 +140,13 @@ bool FolderIndexExists(const QString& folder)
 
 bool IsOwnIndex(const QString& folder, const QString& name)
 {
-    return name == indexName && beginsAsAnIndex(FolderIndexPath(folder));
+    std::error_code openError;
+    return name == indexName && beginsAsAnIndex(FolderIndexPath(folder), openError);
 }
 
 std::optional<QString> ForeignIndexRefusal(const QString& folder)
 {
-    if (isIndexOrNothing(folder))
+    if (mayBeIndexOrNothing(folder))
         return std::nullopt;
     return foreignIndexText;
 }
@@ -161,7 +172,7 @@ FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink
     // Once the pages have been read, so that a page saved under the name
     // meanwhile is not even swapped out; the replace judges again whatever
     // it swaps out.
-    if (!isIndexOrNothing(input.folder) || !replaceIndex(input.folder, index, AddLog))
+    if (!mayBeIndexOrNothing(input.folder) || !replaceIndex(input.folder, index, AddLog))
         return FolderIndexOutcome::NotAnIndex;
     AddLog(FolderIndexPath(input.folder) + QStringLiteral(" - создан индекс ") +
            QString::number(names.size()) + QStringLiteral(" файлов"));

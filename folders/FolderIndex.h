@@ -36,7 +36,9 @@ struct FolderIndexInput {
 // The refusal to show when the folder's "index.html" is not an index this
 // program wrote, and so may be a page: one is taken for an index only when
 // its first bytes are the heading's own, "<h2>Форум " in Windows-1251.
-// None when there is no such file, or it is an index.
+// None when there is no such file, or it is an index, or another program
+// has it open so that it cannot be read now (on Windows, open for
+// writing): writing the index then raises, and the file stays as it is.
 [[nodiscard]] std::optional<QString> ForeignIndexRefusal(const QString& folder);
 inline const QString foreignIndexText =
     QStringLiteral("Файл index.html в этом каталоге не является индексом");

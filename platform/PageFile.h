@@ -35,6 +35,13 @@ private:
     std::intptr_t m_handle; // the system's own handle of the open file
 };
 
+// Whether a page failed to open only because another program has it open
+// in a way its reading cannot share: on Windows a page is read without
+// write sharing, so one that a program holds open for writing is refused
+// by the share mode. What it holds is then unknown rather than unreadable.
+// POSIX keeps no reader out.
+[[nodiscard]] bool isHeldElsewhere(const std::error_code& openError);
+
 // A folder held open for one operation, so that each of its pages is opened
 // by name: the folder's path is encoded and looked up once, not for every
 // page. Holding it never raises: the pages of a folder that cannot be held

@@ -104,6 +104,11 @@ void PageFile::close()
         ::close(static_cast<int>(std::exchange(m_handle, closed)));
 }
 
+bool isHeldElsewhere(const std::error_code&)
+{
+    return false;
+}
+
 PageFolder::PageFolder(const QString& folder) : m_path(folder), m_handle(openFolder(folder)) {}
 
 PageFolder::~PageFolder()

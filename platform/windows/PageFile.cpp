@@ -68,6 +68,11 @@ PageFile::PageFile(const PageFolder& folder, const QString& name)
     : PageFile(composePath(folder.path(), name))
 {}
 
+bool isHeldElsewhere(const std::error_code& openError)
+{
+    return openError == windowsError(ERROR_SHARING_VIOLATION);
+}
+
 PageFolder::PageFolder(const QString& folder) : m_path(folder), m_handle(closed) {}
 
 PageFolder::~PageFolder() = default;

@@ -109,6 +109,14 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
     // log: where another program saved at the name meanwhile, nothing it
     // set aside is lost. Empty for nothing.
     QTest::addColumn<QByteArray>("kept");
+    // The same where the system cannot swap and sets the old file aside
+    // instead (Windows): what the other program saved before the swap is
+    // then aside while its next save takes the empty name. The exchange
+    // trades the two back and forth, tells the older by the file itself and
+    // removes it, as that next save would have; what was set aside goes only
+    // once the index holds the name or it is back, and neither happened, so
+    // it stays aside, named in the log.
+    QTest::addColumn<QByteArray>("keptWhereSetAside");
 
     using enum ReplaceStep;
     struct Case {
@@ -117,6 +125,7 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
         QList<ReplaceStep> savesBefore;
         bool written;
         QByteArray kept = {};
+        QByteArray keptWhereSetAside = kept;
     };
     const Case cases[] = {
         {"where none was: before the draft takes the name", Start::Nothing, {Publish}, false},
@@ -126,32 +135,37 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
         {"before the swap and again before the swap back",
          Start::OldIndex,
          {Exchange, PutBack},
-         false},
+         false,
+         {},
+         theirPage(1)},
         {"before the swap and again after the swap, before the check",
          Start::OldIndex,
          {Exchange, CheckDisplaced},
-         false},
+         false,
+         {},
+         theirPage(1)},
     };
     for (const Case& row : cases) {
         for (const Save how : {Save::ByRename, Save::InPlace}) {
             QTest::addRow("%s, %s", row.name, how == Save::ByRename ? "by rename" : "in place")
-                << row.start << false << row.savesBefore << how << row.written << row.kept;
+                << row.start << false << row.savesBefore << how << row.written << row.kept
+                << row.keptWhereSetAside;
         }
     }
     // Two saves into the same files in place while one trade is undone
     // cannot be told apart by which file they went to, so only by rename.
     QTest::newRow("before the swap, before the swap back and before it is undone again")
         << Start::OldIndex << false << QList<ReplaceStep>{Exchange, PutBack, PutBack}
-        << Save::ByRename << false << QByteArray();
+        << Save::ByRename << false << QByteArray() << QByteArray();
     // A program that holds the old index open for writing is seen before
     // anything of it may go: it stays at the name, written, and the index is
     // not taken for written.
     QTest::newRow("held open for writing, written before the swap")
         << Start::OldIndex << false << QList<ReplaceStep>{Exchange} << Save::ThroughAHeldFile
-        << false << QByteArray();
+        << false << QByteArray() << QByteArray();
     QTest::newRow("set aside: held open for writing, written before it is set aside")
         << Start::OldIndex << true << QList<ReplaceStep>{SetAside} << Save::ThroughAHeldFile
-        << false << QByteArray();
+        << false << QByteArray() << QByteArray();
     // Where the file system cannot swap, the old file is set aside instead.
     const Case asideCases[] = {
         {"set aside: before the old index is set aside", Start::OldIndex, {SetAside}, false},
@@ -159,6 +173,11 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
         {"set aside: before the page is put back",
          Start::OldIndex,
          {SetAside, PutBack},
+         false,
+         theirPage(1)},
+        {"set aside: before it is set aside and again before the check",
+         Start::OldIndex,
+         {SetAside, CheckDisplaced},
          false,
          theirPage(1)},
         {"set aside: where none was, before the setting aside", Start::Nothing, {SetAside}, false},
@@ -171,7 +190,8 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
     for (const Case& row : asideCases) {
         for (const Save how : {Save::ByRename, Save::InPlace}) {
             QTest::addRow("%s, %s", row.name, how == Save::ByRename ? "by rename" : "in place")
-                << row.start << true << row.savesBefore << how << row.written << row.kept;
+                << row.start << true << row.savesBefore << how << row.written << row.kept
+                << row.keptWhereSetAside;
         }
     }
 }
@@ -184,12 +204,15 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
     QFETCH(Save, how);
     QFETCH(bool, written);
     QFETCH(QByteArray, kept);
+    QFETCH(QByteArray, keptWhereSetAside);
     // A replace goes through only where the save comes after a swap, and a
     // trade back is undone only after one, which a system that sets aside
     // instead never makes.
     const bool needsSwap = written || savesBefore.count(ReplaceStep::PutBack) > 1;
     if (!cannotExchange && needsSwap && !systemExchanges())
         QSKIP("The system cannot swap two names; the rows that set aside stand for it");
+    if (!cannotExchange && !systemExchanges())
+        kept = keptWhereSetAside;
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), page12345);
     if (start == Start::OldIndex)
@@ -209,6 +232,10 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
         return {};
     });
     const bool heldOpen = how == Save::ThroughAHeldFile;
+    // Nor is the held index refused as a page before the run, where the
+    // system keeps a reader out of a file open for writing.
+    if (heldOpen)
+        QCOMPARE(ForeignIndexRefusal(folder.path()), std::optional<QString>());
     if (heldOpen) // the reason goes to the files category
         QTest::ignoreMessage(
             QtWarningMsg,

@@ -25,6 +25,8 @@
 // What only Windows has: the attribute word, sharing modes, drive letters,
 // UTF-16 names and long paths.
 
+Q_DECLARE_METATYPE(std::error_code)
+
 namespace {
 
 constexpr qsizetype noLimit = std::numeric_limits<qsizetype>::max();
@@ -161,6 +163,8 @@ private slots:
     void handlesLongPaths();
     void roundTripsEveryUtf16Name();
     void replacesTheIndexWhole();
+    void leavesAnIndexHeldForWriting_data();
+    void leavesAnIndexHeldForWriting();
 };
 
 // Every attribute word the system can report, judged as the scan judges it.
@@ -870,6 +874,39 @@ void TestWindowsFiles::replacesTheIndexWhole()
     QCOMPARE(folder.contents(QStringLiteral("index.html")), page);
     QVERIFY(replaceFile(folder.path(QStringLiteral("missing")), QStringLiteral("index.html"),
                         page) == std::errc::no_such_file_or_directory);
+    QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("index.html")});
+}
+
+void TestWindowsFiles::leavesAnIndexHeldForWriting_data()
+{
+    QTest::addColumn<DWORD>("sharing");
+    QTest::addColumn<std::error_code>("reason");
+    // Qt's own files share reading and writing but not deletion: the name
+    // cannot be set aside.
+    QTest::newRow("sharing reading and writing")
+        << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE)
+        << std::error_code(ERROR_SHARING_VIOLATION, std::system_category());
+    // Set aside, it is seen by the share mode of the watch and comes back.
+    QTest::newRow("sharing everything")
+        << DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+        << std::error_code(ReplaceError::OpenForWriting);
+}
+
+// A program writing into the old index keeps it at its name, whatever it
+// shares, and no hidden file is left.
+void TestWindowsFiles::leavesAnIndexHeldForWriting()
+{
+    QFETCH(DWORD, sharing);
+    QFETCH(std::error_code, reason);
+    const TestFolder folder;
+    folder.write(QStringLiteral("index.html"), theirs);
+    {
+        const Handle writer =
+            holdOpen(folder.path(QStringLiteral("index.html")), GENERIC_WRITE, sharing);
+        QVERIFY(writer);
+        QCOMPARE(replaceFile(folder.path(), QStringLiteral("index.html"), page), reason);
+    }
+    QCOMPARE(folder.contents(QStringLiteral("index.html")), theirs);
     QCOMPARE(entriesOf(folder.path()), QStringList{QStringLiteral("index.html")});
 }
 
