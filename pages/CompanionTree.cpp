@@ -36,7 +36,13 @@ public:
         // Nothing is copied for a target that would refuse it at the end.
         if (pathExists(m_target))
             return refused(std::make_error_code(std::errc::file_exists), QString());
-        std::optional<std::vector<TreeEntry>> entries = listTree(m_source);
+        // Held from here on: what the listing finds is what is moved and removed.
+        m_sourceTree.emplace(m_source);
+        if (const std::error_code error = m_sourceTree->error();
+            error == std::errc::too_many_symbolic_link_levels ||
+            error == std::errc::not_a_directory)
+            return refused(error, folderReason(error));
+        std::optional<std::vector<TreeEntry>> entries = m_sourceTree->list();
         if (entries)
             // By path: a folder still comes before what it holds, and the
             // order no longer depends on the disk.
@@ -55,11 +61,11 @@ public:
         std::vector<FolderStamp> stamps;
         for (const TreeEntry& entry : *entries)
             if (entry.kind == TreeEntryKind::Folder)
-                if (!keepStamp(below(m_source, entry.path), stamps))
+                if (!keepStamp(entry.path, stamps))
                     return refused(std::make_error_code(std::errc::io_error),
                                    QStringLiteral("папку ") + NameForLog(m_name) +
                                        QStringLiteral(" не прочесть целиком"));
-        if (!keepStamp(m_source, stamps))
+        if (!keepStamp(QString(), stamps))
             return refused(std::make_error_code(std::errc::io_error),
                            QStringLiteral("папку ") + NameForLog(m_name) +
                                QStringLiteral(" не прочесть целиком"));
@@ -67,6 +73,9 @@ public:
         if (working.error)
             return refused(working.error, folderReason(working.error));
         m_working = working.path;
+        m_workingTree.emplace(m_working);
+        if (const std::error_code error = m_workingTree->error())
+            return undone(error, folderReason(error));
 
         for (const TreeEntry& entry : *entries)
             if (const std::error_code error = place(entry))
@@ -80,15 +89,17 @@ public:
             return undone(error, folderReason(error, m_failed));
         if (m_alongMoved && *m_alongMoved) // the folder goes back, its reason is the file's
             return undone(*m_alongMoved, QString());
-        // Each folder's own stamp, once all it holds is in it.
-        auto stamp = stamps.crbegin();
-        if (const std::error_code error = applyFolderStamp(m_working, *stamp++))
-            return undone(error, folderReason(error));
+        // Each folder's own stamp, once all it holds is in it, the deepest
+        // first: a folder's new mode may shut out the way to those below it.
+        auto stamp = stamps.crbegin() + 1;
         for (auto entry = entries->crbegin(); entry != entries->crend(); ++entry)
             if (entry->kind == TreeEntryKind::Folder)
                 if (const std::error_code error =
-                        applyFolderStamp(below(m_working, entry->path), *stamp++))
+                        m_workingTree->applyStamp(entry->path, *stamp++, *m_sourceTree))
                     return undone(error, folderReason(error, entry->path));
+        if (const std::error_code error =
+                m_workingTree->applyStamp(QString(), stamps.back(), *m_sourceTree))
+            return undone(error, folderReason(error));
         if (const std::error_code error = moveHeld(m_working, m_target))
             return undone(error, folderReason(error));
 
@@ -97,9 +108,9 @@ public:
     }
 
 private:
-    static bool keepStamp(const QString& folder, std::vector<FolderStamp>& stamps)
+    bool keepStamp(const QString& folder, std::vector<FolderStamp>& stamps) const
     {
-        const std::optional<FolderStamp> stamp = readFolderStamp(folder);
+        const std::optional<FolderStamp> stamp = m_sourceTree->stampOf(folder);
         if (stamp)
             stamps.push_back(*stamp);
         return stamp.has_value();
@@ -111,7 +122,7 @@ private:
         const QString to = below(m_working, entry.path);
         switch (entry.kind) {
         case TreeEntryKind::Folder:
-            if (const std::error_code error = makeNewFolder(to))
+            if (const std::error_code error = m_workingTree->makeFolder(entry.path))
                 return error;
             m_folders.push_back(entry.path);
             return {};
@@ -120,7 +131,8 @@ private:
             m_waitingPaths.push_back(entry.path);
             return m_waiting.isFull() ? moveWaitingFiles() : std::error_code();
         case TreeEntryKind::Link:
-            if (const std::error_code error = copyLink(from, to))
+            if (const std::error_code error =
+                    m_workingTree->copyLinkFrom(*m_sourceTree, entry.path))
                 return error;
             m_links.push_back(entry.path);
             return {};
@@ -239,28 +251,41 @@ private:
         // The links the move made there, still links: the source's may now be
         // reached through a link no longer, or point elsewhere.
         for (const QString& link : m_links)
-            (void)removeLinkLike(below(m_working, link), below(m_working, link));
+            (void)m_workingTree->removeLinkLike(link, *m_workingTree);
         for (auto folder = m_folders.crbegin(); folder != m_folders.crend(); ++folder)
-            (void)removeEmptyFolder(below(m_working, *folder));
-        if (removeEmptyFolder(m_working))
+            (void)m_workingTree->removeEmptyFolder(*folder);
+        if (m_workingTree->removeEmptyFolder(QString()))
             m_notes.push_back(QStringLiteral("в архиве осталась рабочая папка ") + m_working);
         return {error, reason, m_notes, m_alongMoved};
     }
 
-    // Takes away what was copied, as long as it is what was copied; the files
-    // went with their moves.
+    // Takes away what was copied, as long as it is what was copied, in the
+    // folder listed; the files went with their moves. The working folder,
+    // now in place, still holds the copies of the links.
     void clearSource(const std::vector<TreeEntry>& entries)
     {
         bool kept = false;
-        for (const QString& link : m_links)
-            kept = removeLinkLike(below(m_source, link), below(m_target, link)) || kept;
+        std::optional<QString> link;
+        const auto removed = [&](std::error_code error, const QString& path) {
+            if (!error)
+                return;
+            kept = true;
+            if (!link && (error == std::errc::too_many_symbolic_link_levels ||
+                          error == std::errc::not_a_directory))
+                link = linkOnTheWay(path);
+        };
+        for (const QString& path : m_links)
+            removed(m_sourceTree->removeLinkLike(path, *m_workingTree), path);
         for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
             if (entry->kind == TreeEntryKind::Folder)
-                kept = removeEmptyFolder(below(m_source, entry->path)) || kept;
-        kept = removeEmptyFolder(m_source) || kept;
+                removed(m_sourceTree->removeEmptyFolder(entry->path), entry->path);
+        removed(m_sourceTree->removeEmptyFolder(QString()), QString());
         if (kept)
             m_notes.push_back(QStringLiteral("в каталоге осталась папка ") + NameForLog(m_name) +
-                              QStringLiteral(": в ней то, что изменилось во время переноса"));
+                              (link ? QStringLiteral(": на месте папки ") + NameForLog(*link) +
+                                          QStringLiteral(" теперь ссылка")
+                                    : QStringLiteral(": в ней то, что изменилось во время "
+                                                     "переноса")));
     }
 
     QString m_name;
@@ -269,9 +294,11 @@ private:
     QString m_fromFolder;
     QString m_toFolder;
     QString m_working;
-    QStringList m_folders; // made in the working folder
-    QStringList m_files;   // moved into it
-    MoveGroup m_waiting;   // files still to be moved into it, together
+    std::optional<HeldTree> m_sourceTree;  // from the listing on
+    std::optional<HeldTree> m_workingTree; // from its making on
+    QStringList m_folders;                 // made in the working folder
+    QStringList m_files;                   // moved into it
+    MoveGroup m_waiting;                   // files still to be moved into it, together
     QStringList m_waitingPaths;
     QString m_failed;    // the file whose move failed
     QStringList m_links; // copied into it

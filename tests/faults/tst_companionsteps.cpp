@@ -5,6 +5,7 @@
 #include "pages/PageAnalysis.h"
 #include "platform/FolderTree.h"
 #include "platform/MoveSteps.h"
+#include "posix/AclValue.h"
 #include "posix/FileStatusOf.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +40,23 @@ struct Fault {
 QString messageOf(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A user and a group the tests give folders to and name in ACLs, which need
+// not exist.
+constexpr int someUser = 4321;
+constexpr int someGroup = 4322;
+
+// An extended attribute of the file at path, or "<none: " and why.
+QByteArray attributeOf(const QString& path, const char* name)
+{
+    QByteArray value(65536, '\0');
+    const ssize_t size =
+        ::getxattr(encodeFileName(path).constData(), name, value.data(), size_t(value.size()));
+    if (size < 0)
+        return "<none: " + messageOf(errno).toUtf8() + '>';
+    value.resize(size);
+    return value;
 }
 
 // A saved page with its folder: a picture, a style in a nested folder and a
@@ -191,7 +211,8 @@ class TestCompanionSteps : public QObject {
 private slots:
     void keepsThePairWholeWhenAStepFails_data();
     void keepsThePairWholeWhenAStepFails();
-    void keepsTheFoldersModesAndTimesAcross();
+    void keepsTheFoldersOwnAcross_data();
+    void keepsTheFoldersOwnAcross();
     void syncsTheFoldersFilesTogether();
     void leavesWhatChangedMeanwhileAtTheSource();
     void keepsThePageReplacedWhileItIsCopied();
@@ -290,23 +311,67 @@ void TestCompanionSteps::keepsThePairWholeWhenAStepFails()
     QCOMPARE(scene.workingNames(), QStringList());
 }
 
-void TestCompanionSteps::keepsTheFoldersModesAndTimesAcross()
+void TestCompanionSteps::keepsTheFoldersOwnAcross_data()
 {
+    QTest::addColumn<mode_t>("mode");
+    QTest::addColumn<bool>("givenAway"); // to another user, by root
+    QTest::addColumn<QByteArray>("attribute");
+    QTest::addColumn<QByteArray>("value");
+    // Rights narrower for the owning group (r-x) than the mask (rwx), which
+    // the mode's group bits show.
+    const QByteArray acl = aclValue({{'u', 7}, {'u', 7, someUser}, {'g', 5}, {'m', 7}, {'o', 0}});
+    QTest::newRow("modes and times") << mode_t(0750) << false << QByteArray() << QByteArray();
+    QTest::newRow("the set-group bit") << mode_t(02750) << false << QByteArray() << QByteArray();
+    QTest::newRow("the owner and the set-user bit, as root")
+        << mode_t(06750) << true << QByteArray() << QByteArray();
+    QTest::newRow("an ACL") << mode_t(0770) << false << QByteArray("system.posix_acl_access")
+                            << acl;
+    QTest::newRow("a default ACL, for what is made in it")
+        << mode_t(0750) << false << QByteArray("system.posix_acl_default") << acl;
+    QTest::newRow("a user's attribute")
+        << mode_t(0750) << false << QByteArray("user.xdg.origin.url")
+        << QByteArray("https://forum.example/7");
+    QTest::newRow("a security attribute, as root")
+        << mode_t(0750) << false << QByteArray("security.veltrani") << QByteArray("label");
+}
+
+// Each folder of the tree, onto another file system, keeps what its files
+// keep: owner, mode, times, ACLs and extended attributes.
+void TestCompanionSteps::keepsTheFoldersOwnAcross()
+{
+    QFETCH(mode_t, mode);
+    QFETCH(bool, givenAway);
+    QFETCH(QByteArray, attribute);
+    QFETCH(QByteArray, value);
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    if ((givenAway || attribute.startsWith("security.")) && ::geteuid() != 0)
+        QSKIP("only root gives a folder away or sets its security attributes");
     PairScene scene(true);
-    const QString sub = scene.sourcePath(QStringLiteral("Тема_files/sub"));
-    const QString top = scene.sourcePath(QStringLiteral("Тема_files"));
+    const QStringList names{QStringLiteral("Тема_files/sub"), QStringLiteral("Тема_files")};
     const timespec times[2] = {{1'500'000'000, 0}, {1'600'000'000, 123}};
-    for (const QString& folder : {sub, top}) {
-        QVERIFY(::chmod(encodeFileName(folder).constData(), 0750) == 0);
-        QVERIFY(::utimensat(AT_FDCWD, encodeFileName(folder).constData(), times, 0) == 0);
+    for (const QString& name : names) {
+        const QByteArray folder = encodeFileName(scene.sourcePath(name));
+        QVERIFY(!givenAway || ::chown(folder.constData(), someUser, someGroup) == 0);
+        QVERIFY(::chmod(folder.constData(), mode) == 0);
+        if (!attribute.isEmpty() && ::setxattr(folder.constData(), attribute.constData(),
+                                               value.constData(), size_t(value.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("the temporary folder's file system takes no ") +
+                             QString::fromLatin1(attribute) + QStringLiteral(": ") +
+                             messageOf(errno)));
+        QCOMPARE(statusOf(scene.sourcePath(name)).st_mode & 07777, mode);
+        QVERIFY(::utimensat(AT_FDCWD, folder.constData(), times, 0) == 0);
     }
     QCOMPARE(scene.file({}).value(1), QStringLiteral("moving ok"));
-    for (const QString& name : {QStringLiteral("Тема_files"), QStringLiteral("Тема_files/sub")}) {
-        const struct stat status = statusOf(composePath(scene.destination(), name));
-        QCOMPARE(status.st_mode & 07777, mode_t(0750));
+    for (const QString& name : names) {
+        const QString folder = composePath(scene.destination(), name);
+        const struct stat status = statusOf(folder);
+        QCOMPARE(status.st_mode & 07777, mode);
         QCOMPARE(status.st_mtim.tv_sec, times[1].tv_sec);
         QCOMPARE(status.st_mtim.tv_nsec, times[1].tv_nsec);
+        QCOMPARE(status.st_uid, givenAway ? uid_t(someUser) : ::geteuid());
+        QCOMPARE(status.st_gid, givenAway ? gid_t(someGroup) : ::getegid());
+        if (!attribute.isEmpty())
+            QCOMPARE(attributeOf(folder, attribute.constData()), value);
     }
 }
 
