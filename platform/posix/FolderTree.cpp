@@ -7,6 +7,8 @@
 #include "PosixFiles.h"
 #include "UniqueFd.h"
 
+#include <QList>
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>

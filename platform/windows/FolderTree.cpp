@@ -6,6 +6,8 @@
 #include "PageFile.h"
 #include "WindowsFiles.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <type_traits>
 
