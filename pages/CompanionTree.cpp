@@ -50,9 +50,7 @@ public:
                 entries->begin(), entries->end(),
                 [](const TreeEntry& one, const TreeEntry& other) { return one.path < other.path; });
         if (!entries)
-            return refused(std::make_error_code(std::errc::io_error),
-                           QStringLiteral("папку ") + NameForLog(m_name) +
-                               QStringLiteral(" не прочесть целиком"));
+            return unreadable(QString());
         if (const std::optional<QString> special = specialFileIn(*entries))
             return refused(std::make_error_code(std::errc::operation_not_supported),
                            QStringLiteral("в папке ") + NameForLog(m_name) +
@@ -62,13 +60,9 @@ public:
         for (const TreeEntry& entry : *entries)
             if (entry.kind == TreeEntryKind::Folder)
                 if (!keepStamp(entry.path, stamps))
-                    return refused(std::make_error_code(std::errc::io_error),
-                                   QStringLiteral("папку ") + NameForLog(m_name) +
-                                       QStringLiteral(" не прочесть целиком"));
+                    return unreadable(entry.path);
         if (!keepStamp(QString(), stamps))
-            return refused(std::make_error_code(std::errc::io_error),
-                           QStringLiteral("папку ") + NameForLog(m_name) +
-                               QStringLiteral(" не прочесть целиком"));
+            return unreadable(QString());
         const WorkingFolder working = makeWorkingFolder(m_toFolder, m_name);
         if (working.error)
             return refused(working.error, folderReason(working.error));
@@ -213,6 +207,19 @@ private:
         if (!path.isEmpty())
             reason += QStringLiteral(", ") + NameForLog(path);
         return reason + QStringLiteral(": ") + FilingFailureReason(FilingStep::Move, m_name, error);
+    }
+
+    // A folder of the tree that cannot be read; one that is a link now,
+    // since it was listed, is named.
+    TreeMove unreadable(const QString& path) const
+    {
+        if (const std::optional<QString> link = linkOnTheWay(path))
+            return refused(std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                           QStringLiteral("на месте папки ") + NameForLog(*link) +
+                               QStringLiteral(" теперь ссылка"));
+        return refused(std::make_error_code(std::errc::io_error),
+                       QStringLiteral("папку ") + NameForLog(m_name) +
+                           QStringLiteral(" не прочесть целиком"));
     }
 
     TreeMove refused(std::error_code error, const QString& reason) const

@@ -4,6 +4,7 @@
 #include "FileAttributes.h"
 #include "FileNames.h"
 #include "FilesLog.h"
+#include "MoveSteps.h"
 #include "PosixFiles.h"
 #include "UniqueFd.h"
 
@@ -193,6 +194,9 @@ std::optional<std::vector<TreeEntry>> HeldTree::list() const
     std::vector<TreeEntry> entries;
     if (!listFolder(::openat(m_held->top.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), QString(),
                     0, entries))
+        return std::nullopt;
+    const QByteArray top = encodeFileName(m_path);
+    if (MoveStepFaults::before(MoveStep::TreeListed, {top, {}}))
         return std::nullopt;
     return entries;
 }

@@ -3,6 +3,7 @@
 #include "ContentDigest.h"
 #include "FileNames.h"
 #include "FolderTreeSystem.h"
+#include "MoveSteps.h"
 #include "PageFile.h"
 #include "WindowsFiles.h"
 
@@ -169,6 +170,9 @@ std::optional<std::vector<TreeEntry>> HeldTree::list() const
 {
     std::vector<TreeEntry> entries;
     if (m_held->error || !appendTreeEntries(m_path, QString(), 0, entries))
+        return std::nullopt;
+    const QByteArray top = encodeFileName(m_path);
+    if (MoveStepFaults::before(MoveStep::TreeListed, {top, {}}))
         return std::nullopt;
     return entries;
 }

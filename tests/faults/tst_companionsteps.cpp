@@ -2,6 +2,7 @@
 #include "LinksAndFifos.h"
 #include "ScratchMount.h"
 #include "TestFolder.h"
+#include "folders/FilingUndo.h"
 #include "pages/PageAnalysis.h"
 #include "platform/FolderTree.h"
 #include "platform/MoveSteps.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cerrno>
@@ -102,8 +104,9 @@ public:
                 return fails ? std::make_error_code(std::errc::io_error) : std::error_code();
             });
         QStringList log;
-        // Only the log tells here; the files are counted by the caller.
-        [[maybe_unused]] const PageAnalysis analysis =
+        // Only the log tells here, and the record for the undo; the files
+        // are counted by the caller.
+        const PageAnalysis analysis =
             AnalysePage(PlanPageFiling(renameAndMove(m_source.path(), m_destination.path())),
                         m_page.file, [&log](const QString& line) {
                             if (line.startsWith(QStringLiteral("renam")) ||
@@ -116,6 +119,25 @@ public:
                                 line.startsWith(QStringLiteral("в архиве")))
                                 log << line;
                         });
+        m_filed = analysis.filed;
+        return log;
+    }
+
+    // Puts the last filing back, and hands back what the undo logged.
+    QStringList putBack() const
+    {
+        if (!m_filed)
+            return {QStringLiteral("nothing filed to put back")};
+        const MoveStepFaults faults([this](MoveStep step, const NewNamePaths& paths) {
+            checkPromise(step);
+            if (m_meanwhile)
+                m_meanwhile(step, paths);
+            return std::error_code();
+        });
+        QStringList log;
+        (void)PutFilingBack(
+            {m_source.path(), {*m_filed}}, [&log](const QString& line) { log << line; },
+            [](qsizetype, qsizetype) { return true; });
         return log;
     }
 
@@ -199,11 +221,21 @@ private:
     SavedPage m_page;
     QString m_noLink; // why no link could be made, if none was
     std::function<void(MoveStep, const NewNamePaths&)> m_meanwhile;
+    std::optional<FiledPage> m_filed;
+};
+
+// When another program puts a link in place of a folder or a picture.
+enum class Swap {
+    AtTheFiles,   // once the tree is listed and its working folder made
+    AtTheListing, // as the tree's listing ends, before it is acted on
+    AtTheRemoval, // as the source is removed, the tree in place
+    AtTheUndo,    // in the archive, as the undo's listing of the tree ends
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Swap)
 
 class TestCompanionSteps : public QObject {
     Q_OBJECT
@@ -460,68 +492,132 @@ void TestCompanionSteps::keepsThePageReplacedWhileItIsCopied()
 
 void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture_data()
 {
-    QTest::addColumn<QString>("swapped"); // below the source folder
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<Swap>("when");
+    QTest::addColumn<QString>("swapped"); // below the source folder, or the archive in the undo
+    QTest::addColumn<QString>("told");    // the line that tells of it
     // The other folder in the archive, on the archive's file system: a rename
     // there would not even have to copy.
     QTest::addColumn<bool>("inTheArchive");
+    QTest::addColumn<QString>("pairEnds"); // where the page and its folder's files end
+    const QString failed = QStringLiteral("moving FAILED: ");
     const QString folder = QStringLiteral("на месте папки Тема_files теперь ссылка");
-    QTest::newRow("the folder") << QStringLiteral("Тема_files") << folder << false;
+    const QString sub = QStringLiteral("на месте папки Тема_files/sub теперь ссылка");
+    const QString top = QStringLiteral("Тема_files");
+    const QString inTop = QStringLiteral("Тема_files/sub");
+    const QString src = QStringLiteral("src");
+    const QString dst = QStringLiteral("dst");
+    QTest::newRow("the folder") << Swap::AtTheFiles << top << failed + folder << false << src;
     QTest::newRow("the folder, by a link into the archive")
-        << QStringLiteral("Тема_files") << folder << true;
-    QTest::newRow("its subfolder")
-        << QStringLiteral("Тема_files/sub")
-        << QStringLiteral("на месте папки Тема_files/sub теперь ссылка") << false;
-    QTest::newRow("a picture") << QStringLiteral("Тема_files/a.png")
-                               << QStringLiteral("на месте файла Тема_files/a.png теперь ссылка")
-                               << false;
+        << Swap::AtTheFiles << top << failed + folder << true << src;
+    QTest::newRow("its subfolder") << Swap::AtTheFiles << inTop << failed + sub << false << src;
+    QTest::newRow("a picture") << Swap::AtTheFiles << QStringLiteral("Тема_files/a.png")
+                               << failed + QStringLiteral(
+                                               "на месте файла Тема_files/a.png теперь ссылка")
+                               << false << src;
+    QTest::newRow("the folder, at the listing's end")
+        << Swap::AtTheListing << top << failed + folder << false << src;
+    QTest::newRow("its subfolder, at the listing's end")
+        << Swap::AtTheListing << inTop << failed + sub << false << src;
+    // The tree is in place by then: what stays at the source is named.
+    const QString stays = QStringLiteral("в каталоге осталась папка Тема_files: ");
+    QTest::newRow("the folder, at the removal of the source")
+        << Swap::AtTheRemoval << top << stays + folder << false << dst;
+    QTest::newRow("its subfolder, at the removal of the source")
+        << Swap::AtTheRemoval << inTop << stays + sub << false << dst;
+    // A link to a copy of the subfolder, with the same bytes: no read
+    // through it may pass for the folder filed.
+    QTest::newRow("its subfolder in the archive, at the undo")
+        << Swap::AtTheUndo << inTop
+        << QStringLiteral("не возвращено: <dst>/Тема_files: папка Тема_files изменилась после "
+                          "переноса")
+        << true << dst;
 }
 
-// Once the folder is listed and its working folder made, another program
-// renames a folder or picture of it away and puts a link to another folder
-// of the same names in its place. Nothing of that folder moves: the move
-// follows no link, and says why it stopped.
+// Another program renames a folder or picture of the pair away and puts a
+// link to another folder of the same names in its place. Nothing of that
+// folder moves or is removed: the move and the undo follow no link, and the
+// log says why they stopped or what stayed.
 void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture()
 {
+    QFETCH(Swap, when);
     QFETCH(QString, swapped);
-    QFETCH(QString, reason);
+    QFETCH(QString, told);
     QFETCH(bool, inTheArchive);
+    QFETCH(QString, pairEnds);
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     PairScene scene(true);
     if (!scene.hasLink())
         QSKIP("no symbolic links here");
-    // Another folder, with files of the same names and other bytes.
+    told.replace(QStringLiteral("<dst>"), scene.destination());
+    // Another folder, with files of the same names; in the undo, of the same
+    // bytes as the subfolder filed.
+    const bool undoing = when == Swap::AtTheUndo;
     const QString other = inTheArchive ? composePath(scene.destination(), QStringLiteral("other"))
                                        : scene.sourcePath(QStringLiteral("other"));
+    const QByteArray theirStyle = undoing ? PairScene::style : "another folder's style";
     testfiles::makeFolder(other);
     testfiles::makeFolder(other + QStringLiteral("/sub"));
     testfiles::writeFile(other + QStringLiteral("/a.png"), "another folder's picture");
-    testfiles::writeFile(other + QStringLiteral("/b.css"), "another folder's style");
-    testfiles::writeFile(other + QStringLiteral("/sub/b.css"), "another folder's style");
-    const QString at = scene.sourcePath(swapped);
+    testfiles::writeFile(other + QStringLiteral("/b.css"), theirStyle);
+    testfiles::writeFile(other + QStringLiteral("/sub/b.css"), theirStyle);
+    QVERIFY(makeSymbolicLink(QStringLiteral("../a.png"), other + QStringLiteral("/link.png"))
+                .isEmpty());
+    QVERIFY(makeSymbolicLink(QStringLiteral("../a.png"), other + QStringLiteral("/sub/link.png"))
+                .isEmpty());
+    const QString at =
+        undoing ? composePath(scene.destination(), swapped) : scene.sourcePath(swapped);
     const QString pointsTo = swapped.endsWith(u".png") ? other + QStringLiteral("/a.png") : other;
+    const QByteArray sourceTree = encodeFileName(scene.sourcePath(QStringLiteral("Тема_files")));
+    const QByteArray filedTree =
+        encodeFileName(composePath(scene.destination(), QStringLiteral("Тема_files")));
     bool done = false;
-    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
-        if (done || step != MoveStep::Rename ||
-            QDir(scene.destination())
-                .entryList({QStringLiteral(".moving-*")}, QDir::Dirs | QDir::Hidden)
-                .isEmpty())
-            return;
-        done = QFile::rename(at, at + QStringLiteral(".real")) &&
-               makeSymbolicLink(pointsTo, at).isEmpty();
+    bool renameTried = false; // the folder's rename, which finds the other file system
+    int publishing = 0;
+    bool putBack = false;
+    const auto swapNow = [&](MoveStep step, const NewNamePaths& paths) {
+        const bool treeNewName = step == MoveStep::NewName && paths.to.endsWith("/Тема_files");
+        renameTried = renameTried || treeNewName;
+        publishing += treeNewName ? 1 : 0;
+        switch (when) {
+        case Swap::AtTheFiles:
+            return step == MoveStep::Rename &&
+                   !QDir(scene.destination())
+                        .entryList({QStringLiteral(".moving-*")}, QDir::Dirs | QDir::Hidden)
+                        .isEmpty();
+        case Swap::AtTheListing:
+            return renameTried && step == MoveStep::TreeListed && paths.from == sourceTree;
+        case Swap::AtTheRemoval:
+            return treeNewName && publishing == 2;
+        case Swap::AtTheUndo:
+            return putBack && step == MoveStep::TreeListed && paths.from == filedTree;
+        }
+        return false;
+    };
+    scene.meanwhile([&](MoveStep step, const NewNamePaths& paths) {
+        if (!done && swapNow(step, paths))
+            done = QFile::rename(at, at + QStringLiteral(".real")) &&
+                   makeSymbolicLink(pointsTo, at).isEmpty();
     });
-    const QStringList log = scene.file({});
+    QStringList log = scene.file({});
+    if (undoing) {
+        QCOMPARE(log.value(1), QStringLiteral("moving ok"));
+        putBack = true;
+        log = scene.putBack();
+    }
     QVERIFY(done);
-    QCOMPARE(log.value(1), QStringLiteral("moving FAILED: ") + reason);
+    QVERIFY2(log.contains(told), qPrintable(log.join(u'\n')));
+    if (when == Swap::AtTheFiles || when == Swap::AtTheListing)
+        QCOMPARE(log.value(1), told);
     QCOMPARE(TestFolder::read(other + QStringLiteral("/a.png")),
              QByteArray("another folder's picture"));
-    QCOMPARE(TestFolder::read(other + QStringLiteral("/sub/b.css")),
-             QByteArray("another folder's style"));
-    QCOMPARE(TestFolder::read(other + QStringLiteral("/b.css")),
-             QByteArray("another folder's style"));
-    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("src")});
-    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
-    QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("src")});
+    QCOMPARE(TestFolder::read(other + QStringLiteral("/sub/b.css")), theirStyle);
+    QCOMPARE(TestFolder::read(other + QStringLiteral("/b.css")), theirStyle);
+    for (const QString& link : {QStringLiteral("/link.png"), QStringLiteral("/sub/link.png")})
+        QVERIFY2(QFileInfo(other + link).isSymLink(), qPrintable(link));
+    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{pairEnds});
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{pairEnds});
+    if (!undoing)
+        QCOMPARE(scene.placesOf(PairScene::style), QStringList{pairEnds});
     QCOMPARE(scene.workingNames(), QStringList());
 }
 
