@@ -90,7 +90,7 @@ public:
             if (entry->kind == TreeEntryKind::Folder)
                 if (const std::error_code error =
                         m_workingTree->applyStamp(entry->path, *stamp++, *m_sourceTree))
-                    return undone(error, folderReason(error, entry->path));
+                    return undone(error, folderReason(error, entry->path, true));
         if (const std::error_code error =
                 m_workingTree->applyStamp(QString(), stamps.back(), *m_sourceTree))
             return undone(error, folderReason(error));
@@ -194,14 +194,17 @@ private:
         return std::nullopt;
     }
 
-    QString folderReason(std::error_code error, const QString& path = QString()) const
+    // path names an entry of the tree, a file unless isFolder.
+    QString folderReason(std::error_code error, const QString& path = QString(),
+                         bool isFolder = false) const
     {
         if (error == std::errc::too_many_symbolic_link_levels ||
             error == std::errc::not_a_directory)
             if (const std::optional<QString> link = linkOnTheWay(path))
                 return QStringLiteral("на месте ") +
-                       (*link == m_name + QLatin1Char('/') + path ? QStringLiteral("файла ")
-                                                                  : QStringLiteral("папки ")) +
+                       (*link == m_name + QLatin1Char('/') + path && !isFolder
+                            ? QStringLiteral("файла ")
+                            : QStringLiteral("папки ")) +
                        NameForLog(*link) + QStringLiteral(" теперь ссылка");
         QString reason = QStringLiteral("папка ") + NameForLog(m_name);
         if (!path.isEmpty())

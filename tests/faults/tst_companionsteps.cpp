@@ -226,10 +226,13 @@ private:
 
 // When another program puts a link in place of a folder or a picture.
 enum class Swap {
-    AtTheFiles,   // once the tree is listed and its working folder made
-    AtTheListing, // as the tree's listing ends, before it is acted on
-    AtTheRemoval, // as the source is removed, the tree in place
-    AtTheUndo,    // in the archive, as the undo's listing of the tree ends
+    AtTheFiles,            // once the tree is listed and its working folder made
+    AtTheListing,          // as the tree's listing ends, before it is acted on
+    AtTheStamps,           // once the files went, before the folders get their stamps
+    AtTheRemoval,          // as the source is removed, the tree in place
+    AtTheRemovalByAFolder, // the same, by an empty folder rather than a link
+    BeforeTheUndo,         // in the archive, before the undo reads the filed tree
+    AtTheUndo,             // in the archive, as the undo's listing of the tree ends
 };
 
 } // namespace
@@ -498,39 +501,51 @@ void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture_data()
     // The other folder in the archive, on the archive's file system: a rename
     // there would not even have to copy.
     QTest::addColumn<bool>("inTheArchive");
-    QTest::addColumn<QString>("pairEnds"); // where the page and its folder's files end
+    QTest::addColumn<QStringList>("ends"); // where the page, the picture and the style end
     const QString failed = QStringLiteral("moving FAILED: ");
     const QString folder = QStringLiteral("на месте папки Тема_files теперь ссылка");
     const QString sub = QStringLiteral("на месте папки Тема_files/sub теперь ссылка");
     const QString top = QStringLiteral("Тема_files");
     const QString inTop = QStringLiteral("Тема_files/sub");
-    const QString src = QStringLiteral("src");
-    const QString dst = QStringLiteral("dst");
-    QTest::newRow("the folder") << Swap::AtTheFiles << top << failed + folder << false << src;
+    const QStringList home{QStringLiteral("src"), QStringLiteral("src"), QStringLiteral("src")};
+    const QStringList filed{QStringLiteral("dst"), QStringLiteral("dst"), QStringLiteral("dst")};
+    QTest::newRow("the folder") << Swap::AtTheFiles << top << failed + folder << false << home;
     QTest::newRow("the folder, by a link into the archive")
-        << Swap::AtTheFiles << top << failed + folder << true << src;
-    QTest::newRow("its subfolder") << Swap::AtTheFiles << inTop << failed + sub << false << src;
+        << Swap::AtTheFiles << top << failed + folder << true << home;
+    QTest::newRow("its subfolder") << Swap::AtTheFiles << inTop << failed + sub << false << home;
     QTest::newRow("a picture") << Swap::AtTheFiles << QStringLiteral("Тема_files/a.png")
                                << failed + QStringLiteral(
                                                "на месте файла Тема_files/a.png теперь ссылка")
-                               << false << src;
+                               << false << home;
     QTest::newRow("the folder, at the listing's end")
-        << Swap::AtTheListing << top << failed + folder << false << src;
+        << Swap::AtTheListing << top << failed + folder << false << home;
     QTest::newRow("its subfolder, at the listing's end")
-        << Swap::AtTheListing << inTop << failed + sub << false << src;
+        << Swap::AtTheListing << inTop << failed + sub << false << home;
+    // Its style went into the working folder with the subfolder, and cannot
+    // come back through the link: it stays there, and the log says where.
+    QTest::newRow("its subfolder, before it gets its stamp")
+        << Swap::AtTheStamps << inTop << failed + sub << false
+        << QStringList{QStringLiteral("src"), QStringLiteral("src"), QStringLiteral("dst")};
     // The tree is in place by then: what stays at the source is named.
     const QString stays = QStringLiteral("в каталоге осталась папка Тема_files: ");
     QTest::newRow("the folder, at the removal of the source")
-        << Swap::AtTheRemoval << top << stays + folder << false << dst;
+        << Swap::AtTheRemoval << top << stays + folder << false << filed;
     QTest::newRow("its subfolder, at the removal of the source")
-        << Swap::AtTheRemoval << inTop << stays + sub << false << dst;
-    // A link to a copy of the subfolder, with the same bytes: no read
+        << Swap::AtTheRemoval << inTop << stays + sub << false << filed;
+    QTest::newRow("the folder, by an empty folder, at the removal of the source")
+        << Swap::AtTheRemovalByAFolder << top
+        << stays + QStringLiteral("в ней то, что изменилось во время переноса") << false << filed;
+    // A link to a copy of the folder filed, with the same bytes: no read
     // through it may pass for the folder filed.
+    const QString changed =
+        QStringLiteral("не возвращено: <dst>/Тема_files: папка Тема_files изменилась после "
+                       "переноса");
+    QTest::newRow("the folder in the archive, before the undo")
+        << Swap::BeforeTheUndo << top << changed << true << filed;
     QTest::newRow("its subfolder in the archive, at the undo")
-        << Swap::AtTheUndo << inTop
-        << QStringLiteral("не возвращено: <dst>/Тема_files: папка Тема_files изменилась после "
-                          "переноса")
-        << true << dst;
+        << Swap::AtTheUndo << inTop << changed << true << filed;
+    QTest::newRow("a picture in the archive, at the undo")
+        << Swap::AtTheUndo << QStringLiteral("Тема_files/a.png") << changed << true << filed;
 }
 
 // Another program renames a folder or picture of the pair away and puts a
@@ -543,41 +558,52 @@ void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture()
     QFETCH(QString, swapped);
     QFETCH(QString, told);
     QFETCH(bool, inTheArchive);
-    QFETCH(QString, pairEnds);
+    QFETCH(QStringList, ends);
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     PairScene scene(true);
     if (!scene.hasLink())
         QSKIP("no symbolic links here");
     told.replace(QStringLiteral("<dst>"), scene.destination());
-    // Another folder, with files of the same names; in the undo, of the same
-    // bytes as the subfolder filed.
-    const bool undoing = when == Swap::AtTheUndo;
+    // Another folder, with files of the same names; in the undo, a copy of
+    // the folder filed, of the same bytes.
+    const bool undoing = when == Swap::BeforeTheUndo || when == Swap::AtTheUndo;
     const QString other = inTheArchive ? composePath(scene.destination(), QStringLiteral("other"))
                                        : scene.sourcePath(QStringLiteral("other"));
+    const QByteArray theirPicture = undoing ? PairScene::picture : "another folder's picture";
     const QByteArray theirStyle = undoing ? PairScene::style : "another folder's style";
+    QStringList theirFiles{QStringLiteral("/a.png"), QStringLiteral("/sub/b.css")};
+    QStringList theirLinks{QStringLiteral("/sub/link.png")};
     testfiles::makeFolder(other);
     testfiles::makeFolder(other + QStringLiteral("/sub"));
-    testfiles::writeFile(other + QStringLiteral("/a.png"), "another folder's picture");
-    testfiles::writeFile(other + QStringLiteral("/b.css"), theirStyle);
+    testfiles::writeFile(other + QStringLiteral("/a.png"), theirPicture);
     testfiles::writeFile(other + QStringLiteral("/sub/b.css"), theirStyle);
-    QVERIFY(makeSymbolicLink(QStringLiteral("../a.png"), other + QStringLiteral("/link.png"))
-                .isEmpty());
     QVERIFY(makeSymbolicLink(QStringLiteral("../a.png"), other + QStringLiteral("/sub/link.png"))
                 .isEmpty());
+    if (!undoing) { // of the names of the subfolder's too
+        testfiles::writeFile(other + QStringLiteral("/b.css"), theirStyle);
+        QVERIFY(makeSymbolicLink(QStringLiteral("../a.png"), other + QStringLiteral("/link.png"))
+                    .isEmpty());
+        theirFiles.push_back(QStringLiteral("/b.css"));
+        theirLinks.push_back(QStringLiteral("/link.png"));
+    }
     const QString at =
         undoing ? composePath(scene.destination(), swapped) : scene.sourcePath(swapped);
-    const QString pointsTo = swapped.endsWith(u".png") ? other + QStringLiteral("/a.png") : other;
+    const QString pointsTo = swapped.endsWith(u".png") ? other + QStringLiteral("/a.png")
+                             : undoing && swapped.endsWith(u"sub") ? other + QStringLiteral("/sub")
+                                                                   : other;
     const QByteArray sourceTree = encodeFileName(scene.sourcePath(QStringLiteral("Тема_files")));
     const QByteArray filedTree =
         encodeFileName(composePath(scene.destination(), QStringLiteral("Тема_files")));
     bool done = false;
     bool renameTried = false; // the folder's rename, which finds the other file system
-    int publishing = 0;
+    int publishing = 0;       // that rename, then the one that puts the tree in place
+    int deletions = 0;        // of the sources moved: the picture, the style, the page
     bool putBack = false;
     const auto swapNow = [&](MoveStep step, const NewNamePaths& paths) {
         const bool treeNewName = step == MoveStep::NewName && paths.to.endsWith("/Тема_files");
         renameTried = renameTried || treeNewName;
         publishing += treeNewName ? 1 : 0;
+        deletions += step == MoveStep::DeleteClaim ? 1 : 0;
         switch (when) {
         case Swap::AtTheFiles:
             return step == MoveStep::Rename &&
@@ -586,39 +612,54 @@ void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture()
                         .isEmpty();
         case Swap::AtTheListing:
             return renameTried && step == MoveStep::TreeListed && paths.from == sourceTree;
+        case Swap::AtTheStamps:
+            return step == MoveStep::DeleteClaim && deletions == 3;
         case Swap::AtTheRemoval:
+        case Swap::AtTheRemovalByAFolder:
             return treeNewName && publishing == 2;
+        case Swap::BeforeTheUndo:
+            return false;
         case Swap::AtTheUndo:
             return putBack && step == MoveStep::TreeListed && paths.from == filedTree;
         }
         return false;
     };
+    const auto swap = [&] {
+        if (!QFile::rename(at, at + QStringLiteral(".real")))
+            return false;
+        if (when == Swap::AtTheRemovalByAFolder)
+            return QDir().mkdir(at);
+        return makeSymbolicLink(pointsTo, at).isEmpty();
+    };
     scene.meanwhile([&](MoveStep step, const NewNamePaths& paths) {
         if (!done && swapNow(step, paths))
-            done = QFile::rename(at, at + QStringLiteral(".real")) &&
-                   makeSymbolicLink(pointsTo, at).isEmpty();
+            done = swap();
     });
     QStringList log = scene.file({});
     if (undoing) {
         QCOMPARE(log.value(1), QStringLiteral("moving ok"));
+        if (when == Swap::BeforeTheUndo)
+            done = swap();
         putBack = true;
         log = scene.putBack();
     }
     QVERIFY(done);
     QVERIFY2(log.contains(told), qPrintable(log.join(u'\n')));
-    if (when == Swap::AtTheFiles || when == Swap::AtTheListing)
+    if (when == Swap::AtTheFiles || when == Swap::AtTheListing || when == Swap::AtTheStamps)
         QCOMPARE(log.value(1), told);
-    QCOMPARE(TestFolder::read(other + QStringLiteral("/a.png")),
-             QByteArray("another folder's picture"));
-    QCOMPARE(TestFolder::read(other + QStringLiteral("/sub/b.css")), theirStyle);
-    QCOMPARE(TestFolder::read(other + QStringLiteral("/b.css")), theirStyle);
-    for (const QString& link : {QStringLiteral("/link.png"), QStringLiteral("/sub/link.png")})
+    if (when == Swap::AtTheRemovalByAFolder)
+        QVERIFY(QFileInfo(at).isDir());
+    for (const QString& file : std::as_const(theirFiles))
+        QCOMPARE(TestFolder::read(other + file),
+                 file.endsWith(u".png") ? theirPicture : theirStyle);
+    for (const QString& link : std::as_const(theirLinks))
         QVERIFY2(QFileInfo(other + link).isSymLink(), qPrintable(link));
-    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{pairEnds});
-    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{pairEnds});
-    if (!undoing)
-        QCOMPARE(scene.placesOf(PairScene::style), QStringList{pairEnds});
-    QCOMPARE(scene.workingNames(), QStringList());
+    // Where the other folder is a copy in the archive, its bytes count too.
+    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{ends[0]});
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{ends[1]});
+    QCOMPARE(scene.placesOf(PairScene::style), QStringList{ends[2]});
+    if (when != Swap::AtTheStamps)
+        QCOMPARE(scene.workingNames(), QStringList());
 }
 
 void TestCompanionSteps::refusesASpecialFileThatAppearsMeanwhile()
