@@ -38,10 +38,6 @@ public:
             return refused(std::make_error_code(std::errc::file_exists), QString());
         // Held from here on: what the listing finds is what is moved and removed.
         m_sourceTree.emplace(m_source);
-        if (const std::error_code error = m_sourceTree->error();
-            error == std::errc::too_many_symbolic_link_levels ||
-            error == std::errc::not_a_directory)
-            return refused(error, folderReason(error));
         std::optional<std::vector<TreeEntry>> entries = m_sourceTree->list();
         if (entries)
             // By path: a folder still comes before what it holds, and the
