@@ -111,6 +111,7 @@ private slots:
     void keepsEveryAttributeAcrossFileSystems();
     void givesTheCopyNoAclItsFolderWouldAdd_data();
     void givesTheCopyNoAclItsFolderWouldAdd();
+    void tellsWhatATargetRefusesAndWidensNoRights_data();
     void tellsWhatATargetRefusesAndWidensNoRights();
     void leavesAFreshPageOnAFuseFileSystem_data();
     void leavesAFreshPageOnAFuseFileSystem();
@@ -510,37 +511,59 @@ void TestFileMovePosix::givesTheCopyNoAclItsFolderWouldAdd()
     QCOMPARE(statusOf(to).st_mode & 07777, mode_t(0750));
 }
 
+void TestFileMovePosix::tellsWhatATargetRefusesAndWidensNoRights_data()
+{
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("a page") << false;
+    QTest::newRow("a folder") << true;
+}
+
 // A file system without extended attributes takes neither the ACL nor the
-// user's attribute: each is told, the page moves, and the owning group gets
-// its own rights (r--), not the mask's (rw-).
+// user's attribute: each is told, the page moves (a folder gets its stamp),
+// and the owning group gets its own rights (r-x), not the mask's (rwx).
 void TestFileMovePosix::tellsWhatATargetRefusesAndWidensNoRights()
 {
+    QFETCH(bool, isFolder);
     SKIP_UNLESS_MOUNTS_WORK();
     const TestFolder source;
     const TestFolder destination;
     const ScratchMount ramfs = ScratchMount::ramfs(destination.path());
     SKIP_UNLESS_MOUNTED(ramfs);
-    source.write(QStringLiteral("a.htm"), page);
     const QString from = source.path(QStringLiteral("a.htm"));
-    QVERIFY(::chmod(encodeFileName(from).constData(), 0664) == 0);
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    if (isFolder) {
+        source.makeFolder(QStringLiteral("a.htm"));
+        QVERIFY(makeNewFolder(to) == std::error_code());
+    } else {
+        source.write(QStringLiteral("a.htm"), page);
+    }
+    QVERIFY(::chmod(encodeFileName(from).constData(), 0775) == 0);
     if (!setAttribute(from, "system.posix_acl_access",
-                      aclValue({{'u', 6}, {'u', 6, someUser}, {'g', 4}, {'m', 6}, {'o', 4}})) ||
+                      aclValue({{'u', 7}, {'u', 7, someUser}, {'g', 5}, {'m', 7}, {'o', 5}})) ||
         !setAttribute(from, "user.xdg.origin.url", "https://forum.example/7"))
         QSKIP(qPrintable(QStringLiteral("no ACLs or user attributes here: ") + systemMessage()));
-    QCOMPARE(statusOf(from).st_mode & 07777, mode_t(0664));
+    QCOMPARE(statusOf(from).st_mode & 07777, mode_t(0775));
 
-    const QString to = destination.path(QStringLiteral("1.htm"));
-    const QString refused = QStringLiteral("Moving %1 to %2: cannot keep the extended attributes: "
-                                           "%3; the copy goes without %4");
+    const QString refused =
+        isFolder ? QStringLiteral("Moving the folder %2: cannot keep the extended attributes: "
+                                  "%3; the folder goes without %4")
+                 : QStringLiteral("Moving %1 to %2: cannot keep the extended attributes: "
+                                  "%3; the copy goes without %4");
     const QString unsupported = QString::fromLocal8Bit(std::strerror(EOPNOTSUPP));
     for (const char* name : {"system.posix_acl_access", "user.xdg.origin.url"})
         QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(refused.arg(from, to, unsupported, QLatin1String(name))));
+                             qPrintable(QString(refused)
+                                            .replace(QStringLiteral("%1"), from)
+                                            .arg(to, unsupported, QLatin1String(name))));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-    QVERIFY(!moveFile(from, to));
-    QCOMPARE(TestFolder::read(to), page);
-    QVERIFY(!source.exists(QStringLiteral("a.htm")));
-    QCOMPARE(statusOf(to).st_mode & 07777, mode_t(0644));
+    if (isFolder) {
+        QCOMPARE(applyStampOf(from, to), std::error_code());
+    } else {
+        QVERIFY(!moveFile(from, to));
+        QCOMPARE(TestFolder::read(to), page);
+        QVERIFY(!source.exists(QStringLiteral("a.htm")));
+    }
+    QCOMPARE(statusOf(to).st_mode & 07777, mode_t(0755));
 }
 
 void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem_data()
