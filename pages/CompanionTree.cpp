@@ -36,7 +36,9 @@ public:
         // Nothing is copied for a target that would refuse it at the end.
         if (pathExists(m_target))
             return refused(std::make_error_code(std::errc::file_exists), QString());
-        std::optional<std::vector<TreeEntry>> entries = listTree(m_source);
+        // Held from here on: what the listing finds is what is moved and removed.
+        m_sourceTree.emplace(m_source);
+        std::optional<std::vector<TreeEntry>> entries = m_sourceTree->list();
         if (entries)
             // By path: a folder still comes before what it holds, and the
             // order no longer depends on the disk.
@@ -44,9 +46,7 @@ public:
                 entries->begin(), entries->end(),
                 [](const TreeEntry& one, const TreeEntry& other) { return one.path < other.path; });
         if (!entries)
-            return refused(std::make_error_code(std::errc::io_error),
-                           QStringLiteral("папку ") + NameForLog(m_name) +
-                               QStringLiteral(" не прочесть целиком"));
+            return unreadable(QString());
         if (const std::optional<QString> special = specialFileIn(*entries))
             return refused(std::make_error_code(std::errc::operation_not_supported),
                            QStringLiteral("в папке ") + NameForLog(m_name) +
@@ -55,18 +55,17 @@ public:
         std::vector<FolderStamp> stamps;
         for (const TreeEntry& entry : *entries)
             if (entry.kind == TreeEntryKind::Folder)
-                if (!keepStamp(below(m_source, entry.path), stamps))
-                    return refused(std::make_error_code(std::errc::io_error),
-                                   QStringLiteral("папку ") + NameForLog(m_name) +
-                                       QStringLiteral(" не прочесть целиком"));
-        if (!keepStamp(m_source, stamps))
-            return refused(std::make_error_code(std::errc::io_error),
-                           QStringLiteral("папку ") + NameForLog(m_name) +
-                               QStringLiteral(" не прочесть целиком"));
+                if (!keepStamp(entry.path, stamps))
+                    return unreadable(entry.path);
+        if (!keepStamp(QString(), stamps))
+            return unreadable(QString());
         const WorkingFolder working = makeWorkingFolder(m_toFolder, m_name);
         if (working.error)
             return refused(working.error, folderReason(working.error));
         m_working = working.path;
+        m_workingTree.emplace(m_working);
+        if (const std::error_code error = m_workingTree->error())
+            return undone(error, folderReason(error));
 
         for (const TreeEntry& entry : *entries)
             if (const std::error_code error = place(entry))
@@ -80,15 +79,17 @@ public:
             return undone(error, fileReason(error, m_failed));
         if (m_alongMoved && *m_alongMoved) // the folder goes back, its reason is the file's
             return undone(*m_alongMoved, QString());
-        // Each folder's own stamp, once all it holds is in it.
-        auto stamp = stamps.crbegin();
-        if (const std::error_code error = applyFolderStamp(m_working, *stamp++))
-            return undone(error, folderReason(error));
+        // Each folder's own stamp, once all it holds is in it, the deepest
+        // first: a folder's new mode may shut out the way to those below it.
+        auto stamp = stamps.crbegin() + 1;
         for (auto entry = entries->crbegin(); entry != entries->crend(); ++entry)
             if (entry->kind == TreeEntryKind::Folder)
                 if (const std::error_code error =
-                        applyFolderStamp(below(m_working, entry->path), *stamp++))
-                    return undone(error, folderReason(error, entry->path));
+                        m_workingTree->applyStamp(entry->path, *stamp++, *m_sourceTree))
+                    return undone(error, folderReason(error, entry->path, true));
+        if (const std::error_code error =
+                m_workingTree->applyStamp(QString(), stamps.back(), *m_sourceTree))
+            return undone(error, folderReason(error));
         if (const std::error_code error = moveHeld(m_working, m_target))
             return undone(error, folderReason(error));
 
@@ -97,9 +98,9 @@ public:
     }
 
 private:
-    static bool keepStamp(const QString& folder, std::vector<FolderStamp>& stamps)
+    bool keepStamp(const QString& folder, std::vector<FolderStamp>& stamps) const
     {
-        const std::optional<FolderStamp> stamp = readFolderStamp(folder);
+        const std::optional<FolderStamp> stamp = m_sourceTree->stampOf(folder);
         if (stamp)
             stamps.push_back(*stamp);
         return stamp.has_value();
@@ -111,7 +112,7 @@ private:
         const QString to = below(m_working, entry.path);
         switch (entry.kind) {
         case TreeEntryKind::Folder:
-            if (const std::error_code error = makeNewFolder(to))
+            if (const std::error_code error = m_workingTree->makeFolder(entry.path))
                 return error;
             m_folders.push_back(entry.path);
             return {};
@@ -120,7 +121,8 @@ private:
             m_waitingPaths.push_back(entry.path);
             return m_waiting.isFull() ? moveWaitingFiles() : std::error_code();
         case TreeEntryKind::Link:
-            if (const std::error_code error = copyLink(from, to))
+            if (const std::error_code error =
+                    m_workingTree->copyLinkFrom(*m_sourceTree, entry.path))
                 return error;
             m_links.push_back(entry.path);
             return {};
@@ -196,15 +198,18 @@ private:
         return start + QStringLiteral(": ");
     }
 
-    QString folderReason(std::error_code error, const QString& path = QString()) const
+    // path names an entry of the tree, a file unless isFolder.
+    QString folderReason(std::error_code error, const QString& path = QString(),
+                         bool isFolder = false) const
     {
-        if (const std::optional<QString> link = linkReason(error, path))
+        if (const std::optional<QString> link = linkReason(error, path, isFolder))
             return *link;
         return folderStart(path) + FilingFailureReason(m_step, m_name, error);
     }
 
     // A link found where the move expected a folder or a file of the tree.
-    std::optional<QString> linkReason(std::error_code error, const QString& path) const
+    std::optional<QString> linkReason(std::error_code error, const QString& path,
+                                      bool isFolder = false) const
     {
         if (error != std::errc::too_many_symbolic_link_levels &&
             error != std::errc::not_a_directory)
@@ -213,8 +218,8 @@ private:
         if (!link)
             return std::nullopt;
         return QStringLiteral("на месте ") +
-               (*link == m_name + QLatin1Char('/') + path ? QStringLiteral("файла ")
-                                                          : QStringLiteral("папки ")) +
+               (*link == m_name + QLatin1Char('/') + path && !isFolder ? QStringLiteral("файла ")
+                                                                       : QStringLiteral("папки ")) +
                NameForLog(*link) + QStringLiteral(" теперь ссылка");
     }
 
@@ -261,6 +266,19 @@ private:
         return intoTheArchive() ? FilingStep::MoveBack : FilingStep::Move;
     }
 
+    // A folder of the tree that cannot be read; one that is a link now,
+    // since it was listed, is named.
+    TreeMove unreadable(const QString& path) const
+    {
+        if (const std::optional<QString> link = linkOnTheWay(path))
+            return refused(std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                           QStringLiteral("на месте папки ") + NameForLog(*link) +
+                               QStringLiteral(" теперь ссылка"));
+        return refused(std::make_error_code(std::errc::io_error),
+                       QStringLiteral("папку ") + NameForLog(m_name) +
+                           QStringLiteral(" не прочесть целиком"));
+    }
+
     TreeMove refused(std::error_code error, const QString& reason) const
     {
         return {error, reason, m_notes, std::nullopt};
@@ -298,28 +316,41 @@ private:
         // The links the move made there, still links: the source's may now be
         // reached through a link no longer, or point elsewhere.
         for (const QString& link : m_links)
-            (void)removeLinkLike(below(m_working, link), below(m_working, link));
+            (void)m_workingTree->removeLinkLike(link, *m_workingTree);
         for (auto folder = m_folders.crbegin(); folder != m_folders.crend(); ++folder)
-            (void)removeEmptyFolder(below(m_working, *folder));
-        if (removeEmptyFolder(m_working))
+            (void)m_workingTree->removeEmptyFolder(*folder);
+        if (m_workingTree->removeEmptyFolder(QString()))
             m_notes.push_back(inTarget() + QStringLiteral(" осталась рабочая папка ") + m_working);
         return {error, reason, m_notes, m_alongMoved};
     }
 
-    // Takes away what was copied, as long as it is what was copied; the files
-    // went with their moves.
+    // Takes away what was copied, as long as it is what was copied, in the
+    // folder listed; the files went with their moves. The working folder,
+    // now in place, still holds the copies of the links.
     void clearSource(const std::vector<TreeEntry>& entries)
     {
         bool kept = false;
-        for (const QString& link : m_links)
-            kept = removeLinkLike(below(m_source, link), below(m_target, link)) || kept;
+        std::optional<QString> link;
+        const auto removed = [&](std::error_code error, const QString& path) {
+            if (!error)
+                return;
+            kept = true;
+            if (!link && (error == std::errc::too_many_symbolic_link_levels ||
+                          error == std::errc::not_a_directory))
+                link = linkOnTheWay(path);
+        };
+        for (const QString& path : m_links)
+            removed(m_sourceTree->removeLinkLike(path, *m_workingTree), path);
         for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
             if (entry->kind == TreeEntryKind::Folder)
-                kept = removeEmptyFolder(below(m_source, entry->path)) || kept;
-        kept = removeEmptyFolder(m_source) || kept;
+                removed(m_sourceTree->removeEmptyFolder(entry->path), entry->path);
+        removed(m_sourceTree->removeEmptyFolder(QString()), QString());
         if (kept)
             m_notes.push_back(inSource() + QStringLiteral(" осталась папка ") + NameForLog(m_name) +
-                              QStringLiteral(": в ней то, что изменилось во время переноса"));
+                              (link ? QStringLiteral(": на месте папки ") + NameForLog(*link) +
+                                          QStringLiteral(" теперь ссылка")
+                                    : QStringLiteral(": в ней то, что изменилось во время "
+                                                     "переноса")));
     }
 
     QString m_name;
@@ -329,9 +360,11 @@ private:
     QString m_toFolder;
     const FilingStep m_step;
     QString m_working;
-    QStringList m_folders; // made in the working folder
-    QStringList m_files;   // moved into it
-    MoveGroup m_waiting;   // files still to be moved into it, together
+    std::optional<HeldTree> m_sourceTree;  // from the listing on
+    std::optional<HeldTree> m_workingTree; // from its making on
+    QStringList m_folders;                 // made in the working folder
+    QStringList m_files;                   // moved into it
+    MoveGroup m_waiting;                   // files still to be moved into it, together
     QStringList m_waitingPaths;
     QString m_failed;    // the file whose move failed
     QStringList m_links; // copied into it

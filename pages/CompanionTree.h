@@ -41,11 +41,15 @@ struct TreeMove {
 // ".moving-<name>-XXXXXX" is made in toFolder, every file goes into it by the
 // one file move (copied, made durable, checked by its fingerprint and only
 // then taken from the source), links are copied as links, nested folders are
-// made and given their permissions and times, and the working folder is put
-// in place by a rename that replaces nothing. Only then is the source
-// removed, and only what provably still is what was copied: each file by its
-// move, each link while it points where its copy does, each folder when
-// empty; whatever appeared meanwhile stays, and a note says so. A failure
+// made, and every folder is given what a file's copy keeps (owner where it
+// can be kept, mode, ACLs, extended attributes, times), and the working
+// folder is put in place by a rename that replaces nothing. Only then is the
+// source removed, and only what provably still is what was copied: each file
+// by its move, each link while it points where its copy does, each folder
+// when empty; whatever appeared meanwhile stays, and a note says so. The
+// source's tree is held from its listing on (see HeldTree): a link put in
+// place of one of its folders refuses the move, or leaves that folder at the
+// source, named in a note. A failure
 // before the working folder is in place moves back what was moved; what
 // cannot go back is told in the notes, each file whole in one place. The
 // file along moves with the last group; when the folder fails after it

@@ -1,6 +1,5 @@
 #include "FilingRecord.h"
 
-#include "CompanionTree.h"
 #include "platform/ContentDigest.h"
 #include "platform/FolderTree.h"
 #include "platform/PageFile.h"
@@ -38,7 +37,11 @@ void addField(ContentDigest& hash, QByteArrayView field)
 
 std::optional<QByteArray> treeFingerprintOf(const QString& folder)
 {
-    std::optional<std::vector<TreeEntry>> entries = listTree(folder);
+    // Held from the listing on, each entry read through it: a link put in
+    // place of a folder or a file since leads nowhere, so no other folder's
+    // files pass for the ones filed.
+    const HeldTree tree(folder);
+    std::optional<std::vector<TreeEntry>> entries = tree.list();
     if (!entries)
         return std::nullopt;
     // By path, so that the order does not depend on the disk.
@@ -49,14 +52,13 @@ std::optional<QByteArray> treeFingerprintOf(const QString& folder)
         addField(hash, entry.path.toUtf8());
         const char kind = char('0' + int(entry.kind));
         addField(hash, QByteArrayView(&kind, 1));
-        const QString path = treeEntryPath(folder, entry.path);
         std::optional<QByteArray> content;
         switch (entry.kind) {
         case TreeEntryKind::File:
-            content = fingerprintOf(path);
+            content = tree.fileDigest(entry.path);
             break;
         case TreeEntryKind::Link:
-            content = readLinkTarget(path);
+            content = tree.linkTarget(entry.path);
             break;
         case TreeEntryKind::Folder:
         case TreeEntryKind::Other:

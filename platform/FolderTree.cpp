@@ -1,16 +1,12 @@
 #include "FolderTree.h"
 
 #include "FileNames.h"
-#include "FolderTreeSystem.h"
 
 #include <QRandomGenerator>
 
 std::optional<std::vector<TreeEntry>> listTree(const QString& folder)
 {
-    std::vector<TreeEntry> entries;
-    if (!appendTreeEntries(folder, QString(), 0, entries))
-        return std::nullopt;
-    return entries;
+    return HeldTree(folder).list();
 }
 
 WorkingFolder makeWorkingFolder(const QString& parent, const QString& name)

@@ -101,6 +101,8 @@ const char* describe(MoveStep step)
         return "keep the copy of what the source held";
     case MoveStep::NewName:
         return "make a new name";
+    case MoveStep::TreeListed:
+        return "list the folder";
     }
     return "unknown step";
 }

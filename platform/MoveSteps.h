@@ -43,6 +43,8 @@ enum class MoveStep {
     // Within the steps above: each new name one makes, by a rename that must
     // replace nothing or by a hidden file made anew.
     NewName,
+    // A folder's tree just listed, before what was listed is acted on.
+    TreeListed,
 };
 
 [[nodiscard]] const char* describe(MoveStep step);
@@ -68,7 +70,8 @@ enum class MoveError {
 template <> struct std::is_error_code_enum<MoveError> : std::true_type {};
 
 // The new name a step makes, and what it renames there (empty when it makes
-// a file); both empty for every step but MoveStep::NewName.
+// a file); both empty for every step but MoveStep::NewName, and for
+// MoveStep::TreeListed the tree's folder in from.
 struct NewNamePaths {
     QByteArrayView from;
     QByteArrayView to;

@@ -1,8 +1,15 @@
 #include "FolderTree.h"
 
+#include "ContentDigest.h"
+#include "ErrorText.h"
+#include "FileAttributes.h"
 #include "FileNames.h"
-#include "FolderTreeSystem.h"
+#include "FilesLog.h"
+#include "MoveSteps.h"
 #include "PosixFiles.h"
+#include "UniqueFd.h"
+
+#include <QList>
 
 #include <cerrno>
 #include <dirent.h>
@@ -29,15 +36,106 @@ TreeEntryKind kindOf(mode_t mode)
     return TreeEntryKind::Other;
 }
 
-bool listInto(const QString& folder, const QString& below, int depth,
-              std::vector<TreeEntry>& entries)
+std::error_code unless(bool done)
 {
-    if (depth > maxTreeDepth)
+    return done ? std::error_code() : lastSystemError();
+}
+
+// Where the link name in folder points; empty when it is no link.
+QByteArray linkTarget(int folder, const QByteArray& name)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length =
+            ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return {};
+        if (length < target.size())
+            return target.left(length);
+        target.resize(target.size() * 2);
+    }
+}
+
+QString pathBelow(const QString& top, const QString& below)
+{
+    return below.isEmpty() ? top : top + QLatin1Char('/') + below;
+}
+
+} // namespace
+
+std::error_code makeNewFolder(const QString& path)
+{
+    return unless(::mkdir(encodeFileName(path).constData(), 0700) == 0);
+}
+
+// The tree's top and the folder it stands in, each held open.
+struct HeldTree::Held {
+    UniqueFd parent; // O_PATH
+    QByteArray name; // of the top in parent
+    UniqueFd top;    // readable: listed, given attributes and modes
+    struct stat status {};
+    std::error_code error;
+
+    // The folder that holds the entry below, opened from the top name by
+    // name, and the entry's own name; no folder (-1) when one on the way
+    // is no folder now.
+    struct Place {
+        UniqueFd owned;
+        int folder = -1;
+        QByteArray name;
+    };
+    [[nodiscard]] std::error_code placeOf(const QString& below, Place& place) const
+    {
+        if (error)
+            return error;
+        QList<QByteArray> names = encodeFileName(below).split('/');
+        place.name = names.takeLast();
+        place.folder = top.get();
+        for (const QByteArray& name : std::as_const(names)) {
+            UniqueFd next(::openat(place.folder, name.constData(),
+                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next.isOpen())
+                return lastSystemError();
+            place.owned = std::move(next);
+            place.folder = place.owned.get();
+        }
+        return {};
+    }
+
+    // The folder below opened for reading and changing its attributes: the
+    // top itself for an empty path.
+    [[nodiscard]] std::error_code openFolder(const QString& below, UniqueFd& owned,
+                                             int& folder) const
+    {
+        if (below.isEmpty()) {
+            folder = top.get();
+            return error;
+        }
+        Place place;
+        if (const std::error_code failed = placeOf(below, place))
+            return failed;
+        owned.reset(::openat(place.folder, place.name.constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folder = owned.get();
+        return unless(owned.isOpen());
+    }
+};
+
+namespace {
+
+// The entries of the folder held by fd, which the listing then owns.
+bool listFolder(int fd, const QString& below, int depth, std::vector<TreeEntry>& entries)
+{
+    if (fd < 0 || depth > maxTreeDepth) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
-    const std::unique_ptr<DIR, FolderCloser> listing(
-        ::opendir(encodeFileName(composePath(folder, below)).constData()));
-    if (!listing)
+    }
+    const std::unique_ptr<DIR, FolderCloser> listing(::fdopendir(fd));
+    if (!listing) {
+        ::close(fd);
         return false;
+    }
     for (;;) {
         errno = 0;
         const dirent* const entry = ::readdir(listing.get());
@@ -55,98 +153,221 @@ bool listInto(const QString& folder, const QString& below, int depth,
         if (entries.size() > maxTreeEntries)
             return false;
         if (entries.back().kind == TreeEntryKind::Folder &&
-            !listInto(folder, path, depth + 1, entries))
+            !listFolder(::openat(::dirfd(listing.get()), entry->d_name,
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                        path, depth + 1, entries))
             return false;
-    }
-}
-
-std::error_code unless(bool done)
-{
-    return done ? std::error_code() : lastSystemError();
-}
-
-QByteArray linkTarget(const QByteArray& path)
-{
-    QByteArray target(4096, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
-        if (length < 0)
-            return {};
-        if (length < target.size())
-            return target.left(length);
-        target.resize(target.size() * 2);
     }
 }
 
 } // namespace
 
-bool appendTreeEntries(const QString& folder, const QString& below, int depth,
-                       std::vector<TreeEntry>& entries)
+HeldTree::HeldTree(const QString& path) : m_path(path), m_held(std::make_unique<Held>())
 {
-    return listInto(folder, below, depth, entries);
+    const QByteArray encoded = encodeFileName(path);
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const QByteArray parent = slash < 0    ? QByteArrayLiteral(".")
+                              : slash == 0 ? QByteArrayLiteral("/")
+                                           : encoded.left(slash);
+    m_held->name = encoded.mid(slash + 1);
+    m_held->parent.reset(::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (m_held->parent.isOpen())
+        m_held->top.reset(::openat(m_held->parent.get(), m_held->name.constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!m_held->top.isOpen() || ::fstat(m_held->top.get(), &m_held->status) != 0)
+        m_held->error = lastSystemError();
 }
 
-std::error_code makeNewFolder(const QString& path)
+HeldTree::HeldTree(HeldTree&&) noexcept = default;
+HeldTree& HeldTree::operator=(HeldTree&&) noexcept = default;
+HeldTree::~HeldTree() = default;
+
+std::error_code HeldTree::error() const
 {
-    return unless(::mkdir(encodeFileName(path).constData(), 0700) == 0);
+    return m_held->error;
 }
 
-std::error_code copyLink(const QString& from, const QString& to)
+std::optional<std::vector<TreeEntry>> HeldTree::list() const
 {
-    const QByteArray source = encodeFileName(from);
-    const QByteArray target = linkTarget(source);
+    if (m_held->error)
+        return std::nullopt;
+    // A description of its own, so that each listing starts at the start.
+    std::vector<TreeEntry> entries;
+    if (!listFolder(::openat(m_held->top.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), QString(),
+                    0, entries))
+        return std::nullopt;
+    const QByteArray top = encodeFileName(m_path);
+    if (MoveStepFaults::before(MoveStep::TreeListed, {top, {}}))
+        return std::nullopt;
+    return entries;
+}
+
+std::optional<FolderStamp> HeldTree::stampOf(const QString& below) const
+{
+    struct stat status = m_held->status;
+    if (!below.isEmpty()) {
+        Held::Place place;
+        if (m_held->placeOf(below, place) ||
+            ::fstatat(place.folder, place.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+    } else if (m_held->error || ::fstat(m_held->top.get(), &status) != 0) {
+        return std::nullopt;
+    }
+    if (!S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return FolderStamp{{status.st_mode, status.st_atim.tv_sec, status.st_atim.tv_nsec,
+                        status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_uid,
+                        status.st_gid}};
+}
+
+namespace {
+
+void tellAttributesNotKept(const QString& folder, const CopiedAttributes& copied)
+{
+    for (const AttributeNotKept& lost : copied.notKept)
+        qCWarning(filesLog).noquote()
+            << QStringLiteral("Moving the folder %1: cannot keep the extended attributes: %2; "
+                              "the folder goes without %3")
+                   .arg(folder, errorText(lost.error),
+                        lost.name.isEmpty() ? QStringLiteral("them")
+                                            : QString::fromUtf8(lost.name));
+}
+
+} // namespace
+
+// As a file's copy is given its own: the attributes first, whose ACL sets
+// the mode, then the owner, then the mode, then the times, which the others
+// would change.
+std::error_code HeldTree::applyStamp(const QString& below, const FolderStamp& stamp,
+                                     const HeldTree& source) const
+{
+    UniqueFd ownedTarget, ownedSource;
+    int target = -1, from = -1;
+    if (const std::error_code error = m_held->openFolder(below, ownedTarget, target))
+        return error;
+    if (const std::error_code error = source.m_held->openFolder(below, ownedSource, from))
+        return error;
+    const CopiedAttributes copied = copyFileAttributes(from, target, AttributesOf::Folder);
+    tellAttributesNotKept(pathBelow(m_path, below), copied);
     struct stat status {};
-    if (target.isEmpty() || ::lstat(source.constData(), &status) != 0)
+    if (::fstat(target, &status) != 0)
         return lastSystemError();
-    const QByteArray copy = encodeFileName(to);
-    if (::symlink(target.constData(), copy.constData()) != 0)
+    const auto owner = uid_t(stamp.values[5]);
+    const auto group = gid_t(stamp.values[6]);
+    bool ownerKept = status.st_uid == owner && status.st_gid == group;
+    if (!ownerKept && ::fchown(target, owner, group) == 0)
+        ownerKept = true;
+    else if (!ownerKept)
+        qCInfo(filesLog).noquote()
+            << QStringLiteral("Moving the folder %1: cannot keep its owner: %2; it has no "
+                              "set-user bit")
+                   .arg(pathBelow(m_path, below),
+                        QString::fromLocal8Bit(lastSystemError().message().c_str()));
+    // The set-group bit only makes what is made in the folder take its
+    // group, which the folder has whoever owns it.
+    mode_t mode = copied.modeFor(mode_t(stamp.values[0]) & 07777);
+    if (!ownerKept)
+        mode &= ~mode_t(S_ISUID);
+    if (::fchmod(target, mode) != 0)
+        return lastSystemError();
+    const timespec times[2] = {{time_t(stamp.values[1]), long(stamp.values[2])},
+                               {time_t(stamp.values[3]), long(stamp.values[4])}};
+    return unless(::futimens(target, times) == 0);
+}
+
+std::error_code HeldTree::makeFolder(const QString& below) const
+{
+    Held::Place place;
+    if (const std::error_code error = m_held->placeOf(below, place))
+        return error;
+    return unless(::mkdirat(place.folder, place.name.constData(), 0700) == 0);
+}
+
+std::error_code HeldTree::copyLinkFrom(const HeldTree& source, const QString& below) const
+{
+    Held::Place from, to;
+    if (const std::error_code error = source.m_held->placeOf(below, from))
+        return error;
+    const QByteArray target = ::linkTarget(from.folder, from.name);
+    struct stat status {};
+    if (target.isEmpty() ||
+        ::fstatat(from.folder, from.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return lastSystemError();
+    if (const std::error_code error = m_held->placeOf(below, to))
+        return error;
+    if (::symlinkat(target.constData(), to.folder, to.name.constData()) != 0)
         return lastSystemError();
     const timespec times[2] = {status.st_atim, status.st_mtim};
-    return unless(::utimensat(AT_FDCWD, copy.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+    return unless(::utimensat(to.folder, to.name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
 }
 
-std::optional<QByteArray> readLinkTarget(const QString& path)
+std::optional<QByteArray> HeldTree::linkTarget(const QString& below) const
 {
-    QByteArray target = linkTarget(encodeFileName(path));
+    Held::Place place;
+    if (m_held->placeOf(below, place))
+        return std::nullopt;
+    QByteArray target = ::linkTarget(place.folder, place.name);
     if (target.isEmpty())
         return std::nullopt;
     return target;
 }
 
-std::error_code removeLinkLike(const QString& path, const QString& copy)
+std::optional<QByteArray> HeldTree::fileDigest(const QString& below) const
 {
-    const QByteArray link = encodeFileName(path);
-    struct stat status {};
-    if (::lstat(link.constData(), &status) != 0)
-        return lastSystemError();
-    const QByteArray target = linkTarget(link);
-    if (!S_ISLNK(status.st_mode) || target.isEmpty() || target != linkTarget(encodeFileName(copy)))
-        return std::make_error_code(std::errc::file_exists);
-    return unless(::unlink(link.constData()) == 0);
-}
-
-std::error_code removeEmptyFolder(const QString& path)
-{
-    return unless(::rmdir(encodeFileName(path).constData()) == 0);
-}
-
-std::optional<FolderStamp> readFolderStamp(const QString& path)
-{
-    struct stat status {};
-    if (::lstat(encodeFileName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+    Held::Place place;
+    if (m_held->placeOf(below, place))
         return std::nullopt;
-    return FolderStamp{{status.st_mode, status.st_atim.tv_sec, status.st_atim.tv_nsec,
-                        status.st_mtim.tv_sec, status.st_mtim.tv_nsec}};
+    // Not blocking on a fifo put in its place; such a file is refused below.
+    const UniqueFd file(::openat(place.folder, place.name.constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    ContentDigest digest;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t count = ::read(file.get(), block.data(), size_t(block.size()));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            return digest.result();
+        digest.add(QByteArrayView(block.constData(), count));
+    }
 }
 
-std::error_code applyFolderStamp(const QString& path, const FolderStamp& stamp)
+std::error_code HeldTree::removeLinkLike(const QString& below, const HeldTree& copy) const
 {
-    const QByteArray target = encodeFileName(path);
-    // Set-user and set-group bits only go with an owner kept, which the
-    // folder's new owner, the user, is not always.
-    if (::chmod(target.constData(), mode_t(stamp.values[0]) & 01777) != 0)
+    Held::Place place;
+    if (const std::error_code error = m_held->placeOf(below, place))
+        return error;
+    struct stat status {};
+    if (::fstatat(place.folder, place.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return lastSystemError();
-    const timespec times[2] = {{time_t(stamp.values[1]), long(stamp.values[2])},
-                               {time_t(stamp.values[3]), long(stamp.values[4])}};
-    return unless(::utimensat(AT_FDCWD, target.constData(), times, 0) == 0);
+    const QByteArray target = ::linkTarget(place.folder, place.name);
+    if (!S_ISLNK(status.st_mode) || target.isEmpty() || target != copy.linkTarget(below))
+        return std::make_error_code(std::errc::file_exists);
+    return unless(::unlinkat(place.folder, place.name.constData(), 0) == 0);
+}
+
+std::error_code HeldTree::removeEmptyFolder(const QString& below) const
+{
+    if (m_held->error)
+        return m_held->error;
+    if (!below.isEmpty()) {
+        Held::Place place;
+        if (const std::error_code error = m_held->placeOf(below, place))
+            return error;
+        return unless(::unlinkat(place.folder, place.name.constData(), AT_REMOVEDIR) == 0);
+    }
+    struct stat status {};
+    if (::fstatat(m_held->parent.get(), m_held->name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
+        0)
+        return lastSystemError();
+    if (S_ISLNK(status.st_mode))
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    if (status.st_dev != m_held->status.st_dev || status.st_ino != m_held->status.st_ino)
+        return std::make_error_code(std::errc::file_exists);
+    return unless(::unlinkat(m_held->parent.get(), m_held->name.constData(), AT_REMOVEDIR) == 0);
 }

@@ -1,8 +1,13 @@
 #include "FolderTree.h"
 
+#include "ContentDigest.h"
 #include "FileNames.h"
 #include "FolderTreeSystem.h"
+#include "MoveSteps.h"
+#include "PageFile.h"
 #include "WindowsFiles.h"
+
+#include <QStringList>
 
 #include <memory>
 #include <type_traits>
@@ -78,28 +83,12 @@ std::error_code makeNewFolder(const QString& path)
     return unless(::CreateDirectoryW(widePath(path).c_str(), nullptr));
 }
 
-// Reparse points are never listed as links here, so none is copied.
-std::error_code copyLink(const QString&, const QString&)
-{
-    return windowsError(ERROR_NOT_SUPPORTED);
-}
+namespace {
 
-std::optional<QByteArray> readLinkTarget(const QString&)
-{
-    return std::nullopt;
-}
-
-std::error_code removeLinkLike(const QString&, const QString&)
-{
-    return windowsError(ERROR_NOT_SUPPORTED);
-}
-
-std::error_code removeEmptyFolder(const QString& path)
+std::error_code removeFolder(const QString& path)
 {
     return unless(::RemoveDirectoryW(widePath(path).c_str()));
 }
-
-namespace {
 
 std::int64_t ticksOf(const FILETIME& time)
 {
@@ -110,8 +99,6 @@ FILETIME timeOf(std::int64_t ticks)
 {
     return {DWORD(std::uint64_t(ticks) & 0xFFFFFFFFu), DWORD(std::uint64_t(ticks) >> 32)};
 }
-
-} // namespace
 
 std::optional<FolderStamp> readFolderStamp(const QString& path)
 {
@@ -138,4 +125,110 @@ std::error_code applyFolderStamp(const QString& path, const FolderStamp& stamp)
     constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     return unless(::SetFileAttributesW(widePath(path).c_str(), DWORD(stamp.values[0]) & kept));
+}
+
+} // namespace
+
+// Here the tree is its path: a reparse point is listed as a special file,
+// which keeps the folder from moving, so no entry is reached through one.
+struct HeldTree::Held {
+    std::error_code error;
+};
+
+HeldTree::HeldTree(const QString& path) : m_path(path), m_held(std::make_unique<Held>())
+{
+    const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        m_held->error = lastWindowsError();
+    else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        m_held->error = windowsError(ERROR_DIRECTORY);
+}
+
+HeldTree::HeldTree(HeldTree&&) noexcept = default;
+HeldTree& HeldTree::operator=(HeldTree&&) noexcept = default;
+HeldTree::~HeldTree() = default;
+
+std::error_code HeldTree::error() const
+{
+    return m_held->error;
+}
+
+namespace {
+
+QString pathBelow(const QString& top, const QString& below)
+{
+    QString joined = top;
+    if (!below.isEmpty())
+        for (const QString& name : below.split(QLatin1Char('/')))
+            joined = composePath(joined, name);
+    return joined;
+}
+
+} // namespace
+
+std::optional<std::vector<TreeEntry>> HeldTree::list() const
+{
+    std::vector<TreeEntry> entries;
+    if (m_held->error || !appendTreeEntries(m_path, QString(), 0, entries))
+        return std::nullopt;
+    const QByteArray top = encodeFileName(m_path);
+    if (MoveStepFaults::before(MoveStep::TreeListed, {top, {}}))
+        return std::nullopt;
+    return entries;
+}
+
+std::optional<FolderStamp> HeldTree::stampOf(const QString& below) const
+{
+    return readFolderStamp(pathBelow(m_path, below));
+}
+
+// A folder's attributes and times are all its stamp holds here.
+std::error_code HeldTree::applyStamp(const QString& below, const FolderStamp& stamp,
+                                     const HeldTree&) const
+{
+    return applyFolderStamp(pathBelow(m_path, below), stamp);
+}
+
+std::error_code HeldTree::makeFolder(const QString& below) const
+{
+    return makeNewFolder(pathBelow(m_path, below));
+}
+
+// Reparse points are never listed as links here, so none is copied.
+std::error_code HeldTree::copyLinkFrom(const HeldTree&, const QString&) const
+{
+    return windowsError(ERROR_NOT_SUPPORTED);
+}
+
+std::optional<QByteArray> HeldTree::linkTarget(const QString&) const
+{
+    return std::nullopt;
+}
+
+std::optional<QByteArray> HeldTree::fileDigest(const QString& below) const
+{
+    std::error_code error;
+    PageFile file(pathBelow(m_path, below), error);
+    if (error)
+        return std::nullopt;
+    ContentDigest digest;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qsizetype count = file.read(block.data(), block.size(), error);
+        if (error)
+            return std::nullopt;
+        if (count == 0)
+            return digest.result();
+        digest.add(QByteArrayView(block.constData(), count));
+    }
+}
+
+std::error_code HeldTree::removeLinkLike(const QString&, const HeldTree&) const
+{
+    return windowsError(ERROR_NOT_SUPPORTED);
+}
+
+std::error_code HeldTree::removeEmptyFolder(const QString& below) const
+{
+    return removeFolder(pathBelow(m_path, below));
 }

@@ -2,15 +2,18 @@
 #include "LinksAndFifos.h"
 #include "ScratchMount.h"
 #include "TestFolder.h"
+#include "folders/FilingUndo.h"
 #include "pages/CompanionTree.h"
 #include "pages/PageAnalysis.h"
 #include "platform/FolderTree.h"
 #include "platform/MoveSteps.h"
+#include "posix/AclValue.h"
 #include "posix/FileStatusOf.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cerrno>
@@ -19,6 +22,8 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,23 @@ struct Fault {
 
 // The program's own words for the input/output error every failing step gives.
 const QString io = QStringLiteral("ошибка ввода-вывода");
+
+// A user and a group the tests give folders to and name in ACLs, which need
+// not exist.
+constexpr int someUser = 4321;
+constexpr int someGroup = 4322;
+
+// An extended attribute of the file at path, or "<none: " and why.
+QByteArray attributeOf(const QString& path, const char* name)
+{
+    QByteArray value(65536, '\0');
+    const ssize_t size =
+        ::getxattr(encodeFileName(path).constData(), name, value.data(), size_t(value.size()));
+    if (size < 0)
+        return "<none: " + QString::fromLocal8Bit(std::strerror(errno)).toUtf8() + '>';
+    value.resize(size);
+    return value;
+}
 
 // A saved page with its folder: a picture, a style in a nested folder and a
 // link to the picture, filed into a destination on the same or another file
@@ -86,8 +108,9 @@ public:
                 return fails;
             });
         QStringList log;
-        // Only the log tells here; the files are counted by the caller.
-        [[maybe_unused]] const PageAnalysis analysis =
+        // Only the log tells here, and the record for the undo; the files
+        // are counted by the caller.
+        const PageAnalysis analysis =
             AnalysePage(PlanPageFiling(renameAndMove(m_source.path(), m_destination.path())),
                         m_page.file, [&log](const QString& line) {
                             if (line.startsWith(QStringLiteral("renam")) ||
@@ -100,6 +123,25 @@ public:
                                 line.startsWith(QStringLiteral("в архиве")))
                                 log << line;
                         });
+        m_filed = analysis.filed;
+        return log;
+    }
+
+    // Puts the last filing back, and hands back what the undo logged.
+    QStringList putBack() const
+    {
+        if (!m_filed)
+            return {QStringLiteral("nothing filed to put back")};
+        const MoveStepFaults faults([this](MoveStep step, const NewNamePaths& paths) {
+            checkPromise(step);
+            if (m_meanwhile)
+                m_meanwhile(step, paths);
+            return std::error_code();
+        });
+        QStringList log;
+        (void)PutFilingBack(
+            {m_source.path(), {*m_filed}}, [&log](const QString& line) { log << line; },
+            [](qsizetype, qsizetype) { return true; });
         return log;
     }
 
@@ -183,6 +225,18 @@ private:
     SavedPage m_page;
     QString m_noLink; // why no link could be made, if none was
     std::function<void(MoveStep, const NewNamePaths&)> m_meanwhile;
+    std::optional<FiledPage> m_filed;
+};
+
+// When another program puts a link in place of a folder or a picture.
+enum class Swap {
+    AtTheFiles,            // once the tree is listed and its working folder made
+    AtTheListing,          // as the tree's listing ends, before it is acted on
+    AtTheStamps,           // once the files went, before the folders get their stamps
+    AtTheRemoval,          // as the source is removed, the tree in place
+    AtTheRemovalByAFolder, // the same, by an empty folder rather than a link
+    BeforeTheUndo,         // in the archive, before the undo reads the filed tree
+    AtTheUndo,             // in the archive, as the undo's listing of the tree ends
 };
 
 } // namespace
@@ -190,6 +244,7 @@ private:
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(std::error_code)
 Q_DECLARE_METATYPE(FilingStep)
+Q_DECLARE_METATYPE(Swap)
 
 class TestCompanionSteps : public QObject {
     Q_OBJECT
@@ -197,7 +252,8 @@ class TestCompanionSteps : public QObject {
 private slots:
     void keepsThePairWholeWhenAStepFails_data();
     void keepsThePairWholeWhenAStepFails();
-    void keepsTheFoldersModesAndTimesAcross();
+    void keepsTheFoldersOwnAcross_data();
+    void keepsTheFoldersOwnAcross();
     void syncsTheFoldersFilesTogether();
     void leavesWhatChangedMeanwhileAtTheSource();
     void keepsThePageReplacedWhileItIsCopied();
@@ -303,23 +359,67 @@ void TestCompanionSteps::keepsThePairWholeWhenAStepFails()
     QCOMPARE(scene.workingNames(), QStringList());
 }
 
-void TestCompanionSteps::keepsTheFoldersModesAndTimesAcross()
+void TestCompanionSteps::keepsTheFoldersOwnAcross_data()
 {
+    QTest::addColumn<mode_t>("mode");
+    QTest::addColumn<bool>("givenAway"); // to another user, by root
+    QTest::addColumn<QByteArray>("attribute");
+    QTest::addColumn<QByteArray>("value");
+    // Rights narrower for the owning group (r-x) than the mask (rwx), which
+    // the mode's group bits show.
+    const QByteArray acl = aclValue({{'u', 7}, {'u', 7, someUser}, {'g', 5}, {'m', 7}, {'o', 0}});
+    QTest::newRow("modes and times") << mode_t(0750) << false << QByteArray() << QByteArray();
+    QTest::newRow("the set-group bit") << mode_t(02750) << false << QByteArray() << QByteArray();
+    QTest::newRow("the owner and the set-user bit, as root")
+        << mode_t(06750) << true << QByteArray() << QByteArray();
+    QTest::newRow("an ACL") << mode_t(0770) << false << QByteArray("system.posix_acl_access")
+                            << acl;
+    QTest::newRow("a default ACL, for what is made in it")
+        << mode_t(0750) << false << QByteArray("system.posix_acl_default") << acl;
+    QTest::newRow("a user's attribute")
+        << mode_t(0750) << false << QByteArray("user.xdg.origin.url")
+        << QByteArray("https://forum.example/7");
+    QTest::newRow("a security attribute, as root")
+        << mode_t(0750) << false << QByteArray("security.veltrani") << QByteArray("label");
+}
+
+// Each folder of the tree, onto another file system, keeps what its files
+// keep: owner, mode, times, ACLs and extended attributes.
+void TestCompanionSteps::keepsTheFoldersOwnAcross()
+{
+    QFETCH(mode_t, mode);
+    QFETCH(bool, givenAway);
+    QFETCH(QByteArray, attribute);
+    QFETCH(QByteArray, value);
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    if ((givenAway || attribute.startsWith("security.")) && ::geteuid() != 0)
+        QSKIP("only root gives a folder away or sets its security attributes");
     PairScene scene(true);
-    const QString sub = scene.sourcePath(QStringLiteral("Тема_files/sub"));
-    const QString top = scene.sourcePath(QStringLiteral("Тема_files"));
+    const QStringList names{QStringLiteral("Тема_files/sub"), QStringLiteral("Тема_files")};
     const timespec times[2] = {{1'500'000'000, 0}, {1'600'000'000, 123}};
-    for (const QString& folder : {sub, top}) {
-        QVERIFY(::chmod(encodeFileName(folder).constData(), 0750) == 0);
-        QVERIFY(::utimensat(AT_FDCWD, encodeFileName(folder).constData(), times, 0) == 0);
+    for (const QString& name : names) {
+        const QByteArray folder = encodeFileName(scene.sourcePath(name));
+        QVERIFY(!givenAway || ::chown(folder.constData(), someUser, someGroup) == 0);
+        QVERIFY(::chmod(folder.constData(), mode) == 0);
+        if (!attribute.isEmpty() && ::setxattr(folder.constData(), attribute.constData(),
+                                               value.constData(), size_t(value.size()), 0) != 0)
+            QSKIP(qPrintable(QStringLiteral("the temporary folder's file system takes no ") +
+                             QString::fromLatin1(attribute) + QStringLiteral(": ") +
+                             QString::fromLocal8Bit(std::strerror(errno))));
+        QCOMPARE(statusOf(scene.sourcePath(name)).st_mode & 07777, mode);
+        QVERIFY(::utimensat(AT_FDCWD, folder.constData(), times, 0) == 0);
     }
     QCOMPARE(scene.file({}).value(1), QStringLiteral("moving ok"));
-    for (const QString& name : {QStringLiteral("Тема_files"), QStringLiteral("Тема_files/sub")}) {
-        const struct stat status = statusOf(composePath(scene.destination(), name));
-        QCOMPARE(status.st_mode & 07777, mode_t(0750));
+    for (const QString& name : names) {
+        const QString folder = composePath(scene.destination(), name);
+        const struct stat status = statusOf(folder);
+        QCOMPARE(status.st_mode & 07777, mode);
         QCOMPARE(status.st_mtim.tv_sec, times[1].tv_sec);
         QCOMPARE(status.st_mtim.tv_nsec, times[1].tv_nsec);
+        QCOMPARE(status.st_uid, givenAway ? uid_t(someUser) : ::geteuid());
+        QCOMPARE(status.st_gid, givenAway ? gid_t(someGroup) : ::getegid());
+        if (!attribute.isEmpty())
+            QCOMPARE(attributeOf(folder, attribute.constData()), value);
     }
 }
 
@@ -408,69 +508,171 @@ void TestCompanionSteps::keepsThePageReplacedWhileItIsCopied()
 
 void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture_data()
 {
-    QTest::addColumn<QString>("swapped"); // below the source folder
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<Swap>("when");
+    QTest::addColumn<QString>("swapped"); // below the source folder, or the archive in the undo
+    QTest::addColumn<QString>("told");    // the line that tells of it
     // The other folder in the archive, on the archive's file system: a rename
     // there would not even have to copy.
     QTest::addColumn<bool>("inTheArchive");
+    QTest::addColumn<QStringList>("ends"); // where the page, the picture and the style end
+    const QString failed = QStringLiteral("moving FAILED: ");
     const QString folder = QStringLiteral("на месте папки Тема_files теперь ссылка");
-    QTest::newRow("the folder") << QStringLiteral("Тема_files") << folder << false;
+    const QString sub = QStringLiteral("на месте папки Тема_files/sub теперь ссылка");
+    const QString top = QStringLiteral("Тема_files");
+    const QString inTop = QStringLiteral("Тема_files/sub");
+    const QStringList home{QStringLiteral("src"), QStringLiteral("src"), QStringLiteral("src")};
+    const QStringList filed{QStringLiteral("dst"), QStringLiteral("dst"), QStringLiteral("dst")};
+    QTest::newRow("the folder") << Swap::AtTheFiles << top << failed + folder << false << home;
     QTest::newRow("the folder, by a link into the archive")
-        << QStringLiteral("Тема_files") << folder << true;
-    QTest::newRow("its subfolder")
-        << QStringLiteral("Тема_files/sub")
-        << QStringLiteral("на месте папки Тема_files/sub теперь ссылка") << false;
-    QTest::newRow("a picture") << QStringLiteral("Тема_files/a.png")
-                               << QStringLiteral("на месте файла Тема_files/a.png теперь ссылка")
-                               << false;
+        << Swap::AtTheFiles << top << failed + folder << true << home;
+    QTest::newRow("its subfolder") << Swap::AtTheFiles << inTop << failed + sub << false << home;
+    QTest::newRow("a picture") << Swap::AtTheFiles << QStringLiteral("Тема_files/a.png")
+                               << failed + QStringLiteral(
+                                               "на месте файла Тема_files/a.png теперь ссылка")
+                               << false << home;
+    QTest::newRow("the folder, at the listing's end")
+        << Swap::AtTheListing << top << failed + folder << false << home;
+    QTest::newRow("its subfolder, at the listing's end")
+        << Swap::AtTheListing << inTop << failed + sub << false << home;
+    // Its style went into the working folder with the subfolder, and cannot
+    // come back through the link: it stays there, and the log says where.
+    QTest::newRow("its subfolder, before it gets its stamp")
+        << Swap::AtTheStamps << inTop << failed + sub << false
+        << QStringList{QStringLiteral("src"), QStringLiteral("src"), QStringLiteral("dst")};
+    // The tree is in place by then: what stays at the source is named.
+    const QString stays = QStringLiteral("в каталоге осталась папка Тема_files: ");
+    QTest::newRow("the folder, at the removal of the source")
+        << Swap::AtTheRemoval << top << stays + folder << false << filed;
+    QTest::newRow("its subfolder, at the removal of the source")
+        << Swap::AtTheRemoval << inTop << stays + sub << false << filed;
+    QTest::newRow("the folder, by an empty folder, at the removal of the source")
+        << Swap::AtTheRemovalByAFolder << top
+        << stays + QStringLiteral("в ней то, что изменилось во время переноса") << false << filed;
+    // A link to a copy of the folder filed, with the same bytes: no read
+    // through it may pass for the folder filed.
+    const QString changed =
+        QStringLiteral("не возвращено: <dst>/Тема_files: папка Тема_files изменилась после "
+                       "переноса");
+    QTest::newRow("the folder in the archive, before the undo")
+        << Swap::BeforeTheUndo << top << changed << true << filed;
+    QTest::newRow("its subfolder in the archive, at the undo")
+        << Swap::AtTheUndo << inTop << changed << true << filed;
+    QTest::newRow("a picture in the archive, at the undo")
+        << Swap::AtTheUndo << QStringLiteral("Тема_files/a.png") << changed << true << filed;
 }
 
-// Once the folder is listed and its working folder made, another program
-// renames a folder or picture of it away and puts a link to another folder
-// of the same names in its place. Nothing of that folder moves: the move
-// follows no link, and says why it stopped.
+// Another program renames a folder or picture of the pair away and puts a
+// link to another folder of the same names in its place. Nothing of that
+// folder moves or is removed: the move and the undo follow no link, and the
+// log says why they stopped or what stayed.
 void TestCompanionSteps::refusesALinkPutInPlaceOfAFolderOrPicture()
 {
+    QFETCH(Swap, when);
     QFETCH(QString, swapped);
-    QFETCH(QString, reason);
+    QFETCH(QString, told);
     QFETCH(bool, inTheArchive);
+    QFETCH(QStringList, ends);
     SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
     PairScene scene(true);
     if (!scene.hasLink())
         QSKIP("no symbolic links here");
-    // Another folder, with files of the same names and other bytes.
+    told.replace(QStringLiteral("<dst>"), scene.destination());
+    // Another folder, with files of the same names; in the undo, a copy of
+    // the folder filed, of the same bytes.
+    const bool undoing = when == Swap::BeforeTheUndo || when == Swap::AtTheUndo;
     const QString other = inTheArchive ? composePath(scene.destination(), QStringLiteral("other"))
                                        : scene.sourcePath(QStringLiteral("other"));
+    const QByteArray theirPicture = undoing ? PairScene::picture : "another folder's picture";
+    const QByteArray theirStyle = undoing ? PairScene::style : "another folder's style";
+    QStringList theirFiles{QStringLiteral("/a.png"), QStringLiteral("/sub/b.css")};
+    QStringList theirLinks{QStringLiteral("/sub/link.png")};
     testfiles::makeFolder(other);
     testfiles::makeFolder(other + QStringLiteral("/sub"));
-    testfiles::writeFile(other + QStringLiteral("/a.png"), "another folder's picture");
-    testfiles::writeFile(other + QStringLiteral("/b.css"), "another folder's style");
-    testfiles::writeFile(other + QStringLiteral("/sub/b.css"), "another folder's style");
-    const QString at = scene.sourcePath(swapped);
-    const QString pointsTo = swapped.endsWith(u".png") ? other + QStringLiteral("/a.png") : other;
+    testfiles::writeFile(other + QStringLiteral("/a.png"), theirPicture);
+    testfiles::writeFile(other + QStringLiteral("/sub/b.css"), theirStyle);
+    QVERIFY(makeSymbolicLink(QStringLiteral("../a.png"), other + QStringLiteral("/sub/link.png"))
+                .isEmpty());
+    if (!undoing) { // of the names of the subfolder's too
+        testfiles::writeFile(other + QStringLiteral("/b.css"), theirStyle);
+        QVERIFY(makeSymbolicLink(QStringLiteral("../a.png"), other + QStringLiteral("/link.png"))
+                    .isEmpty());
+        theirFiles.push_back(QStringLiteral("/b.css"));
+        theirLinks.push_back(QStringLiteral("/link.png"));
+    }
+    const QString at =
+        undoing ? composePath(scene.destination(), swapped) : scene.sourcePath(swapped);
+    const QString pointsTo = swapped.endsWith(u".png") ? other + QStringLiteral("/a.png")
+                             : undoing && swapped.endsWith(u"sub") ? other + QStringLiteral("/sub")
+                                                                   : other;
+    const QByteArray sourceTree = encodeFileName(scene.sourcePath(QStringLiteral("Тема_files")));
+    const QByteArray filedTree =
+        encodeFileName(composePath(scene.destination(), QStringLiteral("Тема_files")));
     bool done = false;
-    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
-        if (done || step != MoveStep::Rename ||
-            QDir(scene.destination())
-                .entryList({QStringLiteral(".moving-*")}, QDir::Dirs | QDir::Hidden)
-                .isEmpty())
-            return;
-        done = QFile::rename(at, at + QStringLiteral(".real")) &&
-               makeSymbolicLink(pointsTo, at).isEmpty();
+    bool renameTried = false; // the folder's rename, which finds the other file system
+    int publishing = 0;       // that rename, then the one that puts the tree in place
+    int deletions = 0;        // of the sources moved: the picture, the style, the page
+    bool putBack = false;
+    const auto swapNow = [&](MoveStep step, const NewNamePaths& paths) {
+        const bool treeNewName = step == MoveStep::NewName && paths.to.endsWith("/Тема_files");
+        renameTried = renameTried || treeNewName;
+        publishing += treeNewName ? 1 : 0;
+        deletions += step == MoveStep::DeleteClaim ? 1 : 0;
+        switch (when) {
+        case Swap::AtTheFiles:
+            return step == MoveStep::Rename &&
+                   !QDir(scene.destination())
+                        .entryList({QStringLiteral(".moving-*")}, QDir::Dirs | QDir::Hidden)
+                        .isEmpty();
+        case Swap::AtTheListing:
+            return renameTried && step == MoveStep::TreeListed && paths.from == sourceTree;
+        case Swap::AtTheStamps:
+            return step == MoveStep::DeleteClaim && deletions == 3;
+        case Swap::AtTheRemoval:
+        case Swap::AtTheRemovalByAFolder:
+            return treeNewName && publishing == 2;
+        case Swap::BeforeTheUndo:
+            return false;
+        case Swap::AtTheUndo:
+            return putBack && step == MoveStep::TreeListed && paths.from == filedTree;
+        }
+        return false;
+    };
+    const auto swap = [&] {
+        if (!QFile::rename(at, at + QStringLiteral(".real")))
+            return false;
+        if (when == Swap::AtTheRemovalByAFolder)
+            return QDir().mkdir(at);
+        return makeSymbolicLink(pointsTo, at).isEmpty();
+    };
+    scene.meanwhile([&](MoveStep step, const NewNamePaths& paths) {
+        if (!done && swapNow(step, paths))
+            done = swap();
     });
-    const QStringList log = scene.file({});
+    QStringList log = scene.file({});
+    if (undoing) {
+        QCOMPARE(log.value(1), QStringLiteral("moving ok"));
+        if (when == Swap::BeforeTheUndo)
+            done = swap();
+        putBack = true;
+        log = scene.putBack();
+    }
     QVERIFY(done);
-    QCOMPARE(log.value(1), QStringLiteral("moving FAILED: ") + reason);
-    QCOMPARE(TestFolder::read(other + QStringLiteral("/a.png")),
-             QByteArray("another folder's picture"));
-    QCOMPARE(TestFolder::read(other + QStringLiteral("/sub/b.css")),
-             QByteArray("another folder's style"));
-    QCOMPARE(TestFolder::read(other + QStringLiteral("/b.css")),
-             QByteArray("another folder's style"));
-    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("src")});
-    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("src")});
-    QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("src")});
-    QCOMPARE(scene.workingNames(), QStringList());
+    QVERIFY2(log.contains(told), qPrintable(log.join(u'\n')));
+    if (when == Swap::AtTheFiles || when == Swap::AtTheListing || when == Swap::AtTheStamps)
+        QCOMPARE(log.value(1), told);
+    if (when == Swap::AtTheRemovalByAFolder)
+        QVERIFY(QFileInfo(at).isDir());
+    for (const QString& file : std::as_const(theirFiles))
+        QCOMPARE(TestFolder::read(other + file),
+                 file.endsWith(u".png") ? theirPicture : theirStyle);
+    for (const QString& link : std::as_const(theirLinks))
+        QVERIFY2(QFileInfo(other + link).isSymLink(), qPrintable(link));
+    // Where the other folder is a copy in the archive, its bytes count too.
+    QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{ends[0]});
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{ends[1]});
+    QCOMPARE(scene.placesOf(PairScene::style), QStringList{ends[2]});
+    if (when != Swap::AtTheStamps)
+        QCOMPARE(scene.workingNames(), QStringList());
 }
 
 void TestCompanionSteps::refusesASpecialFileThatAppearsMeanwhile()

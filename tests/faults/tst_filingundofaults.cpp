@@ -217,8 +217,9 @@ void TestFilingUndoFaults::aFolderWhoseNameIsTakenMovesNothing()
     QVERIFY(filed.has_value());
     source.makeFolder(QStringLiteral("pics_files"));
     int steps = 0;
-    const MoveStepFaults faults([&steps](MoveStep, const NewNamePaths&) {
-        ++steps;
+    // The listing of the folder for its fingerprint moves nothing.
+    const MoveStepFaults faults([&steps](MoveStep step, const NewNamePaths&) {
+        steps += step == MoveStep::TreeListed ? 0 : 1;
         return std::error_code();
     });
     const FilingUndo undo = PutFilingBack(

@@ -2,10 +2,12 @@
 #include "TestFolder.h"
 #include "platform/ErrorText.h"
 #include "platform/FileMove.h"
+#include "platform/FolderTree.h"
 #include "platform/MoveSteps.h"
 #include "platform/OpenFiles.h"
 #include "platform/posix/FileAttributes.h"
 #include "platform/posix/UniqueFd.h"
+#include "posix/AclValue.h"
 #include "posix/FileStatusOf.h"
 
 #include <QDeadlineTimer>
@@ -54,40 +56,6 @@ auto unmountOnExit(const TestFolder& view)
 }
 const QByteArray theirs("someone else's file");
 
-// An ACL as the kernel takes it in an extended attribute, written out here so
-// that the tests need no ACL tools: a version word, then each entry's tag,
-// rights and id, in the order the kernel wants them.
-struct AclEntry {
-    char kind; // 'u'ser, 'g'roup, 'm'ask, 'o'ther
-    int rights;
-    int id = -1; // a named user's or group's; -1 for the owner's, the owning group's and so on
-};
-
-QByteArray aclValue(std::initializer_list<AclEntry> entries)
-{
-    QByteArray value;
-    const auto append = [&value](auto number) {
-        char bytes[sizeof number];
-        qToLittleEndian(number, bytes);
-        value.append(bytes, sizeof bytes);
-    };
-    append(quint32(2));
-    for (const AclEntry& entry : entries) {
-        const bool named = entry.id >= 0;
-        quint16 tag = 0x20; // other
-        if (entry.kind == 'u')
-            tag = named ? 0x02 : 0x01;
-        else if (entry.kind == 'g')
-            tag = named ? 0x08 : 0x04;
-        else if (entry.kind == 'm')
-            tag = 0x10;
-        append(tag);
-        append(quint16(entry.rights));
-        append(quint32(entry.id));
-    }
-    return value;
-}
-
 // A file's extended attribute, or "<none>" and why.
 QByteArray attributeOf(const QString& path, const char* name)
 {
@@ -109,6 +77,16 @@ bool setAttribute(const QString& path, const char* name, const QByteArray& value
 // A user and a group the tests name in ACLs, which need not exist.
 constexpr int someUser = 4321;
 constexpr int someGroup = 4322;
+
+// Gives the folder at to the stamp of the folder at from, each held.
+std::error_code applyStampOf(const QString& from, const QString& to)
+{
+    const HeldTree source(from);
+    const std::optional<FolderStamp> stamp = source.stampOf(QString());
+    if (!stamp)
+        return std::make_error_code(std::errc::io_error);
+    return HeldTree(to).applyStamp(QString(), *stamp, source);
+}
 
 } // namespace
 
@@ -134,6 +112,7 @@ private slots:
     void keepsEveryAttributeAcrossFileSystems();
     void givesTheCopyNoAclItsFolderWouldAdd_data();
     void givesTheCopyNoAclItsFolderWouldAdd();
+    void tellsWhatATargetRefusesAndWidensNoRights_data();
     void tellsWhatATargetRefusesAndWidensNoRights();
     void leavesAFreshPageOnAFuseFileSystem_data();
     void leavesAFreshPageOnAFuseFileSystem();
@@ -145,6 +124,9 @@ private slots:
     void aGroupLetsAWriterInWithoutWaitingForTheOthers();
     void aGroupFitsTheLimitOnOpenFiles();
     void twoOpenGroupsFitTheLimitOnOpenFiles();
+
+private:
+    static void keepsAFoldersOwnerOrDropsItsSetUserBit(bool ownerCanBeKept);
 };
 
 void TestFileMovePosix::initTestCase()
@@ -259,14 +241,66 @@ void TestFileMovePosix::refusesAFifoAcrossFileSystems()
 void TestFileMovePosix::keepsTheOwnerOrDropsSetIdBits_data()
 {
     QTest::addColumn<bool>("ownerCanBeKept");
-    QTest::newRow("as root the owner stays") << true;
-    QTest::newRow("where it cannot, the set-user and set-group bits go") << false;
+    QTest::addColumn<bool>("isFolder");
+    QTest::addColumn<mode_t>("keptMode");
+    QTest::newRow("as root the owner stays") << true << false << mode_t(06755);
+    QTest::newRow("where it cannot, the set-user and set-group bits go")
+        << false << false << mode_t(0755);
+    QTest::newRow("a folder: as root the owner stays, and both bits")
+        << true << true << mode_t(06755);
+    // The set-group bit of a folder only gives what is made in it the
+    // folder's group, whoever owns it.
+    QTest::newRow("a folder where it cannot: the set-user bit goes, the set-group bit stays")
+        << false << true << mode_t(02755);
+}
+
+// A folder is given what a page's move keeps, from the folder held at the
+// source, as a companion folder's move onto another file system gives each
+// of its folders; where its owner cannot be kept, the target refuses every
+// change of owner (a bindfs view that denies them).
+void TestFileMovePosix::keepsAFoldersOwnerOrDropsItsSetUserBit(bool ownerCanBeKept)
+{
+    const TestFolder source;
+    const ScratchFolder backing;
+    const TestFolder view;
+    const QString from = source.path(QStringLiteral("a_files"));
+    source.makeFolder(QStringLiteral("a_files"));
+    const QByteArray encoded = encodeFileName(from);
+    QVERIFY(::chown(encoded.constData(), someUser, someGroup) == 0);
+    QVERIFY(::chmod(encoded.constData(), 06755) == 0);
+    const TestFolder* destination = &backing;
+    if (!ownerCanBeKept) {
+        if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+            QSKIP("no bindfs here");
+        if (QProcess::execute(QStringLiteral("bindfs"),
+                              {QStringLiteral("--chown-deny"), backing.path(), view.path()}) != 0)
+            QSKIP("bindfs cannot mount here");
+        destination = &view;
+    }
+    const auto unmount = unmountOnExit(view);
+    QVERIFY(makeNewFolder(destination->path(QStringLiteral("1_files"))) == std::error_code());
+
+    const HeldTree held(from);
+    const HeldTree made(destination->path(QStringLiteral("1_files")));
+    const std::optional<FolderStamp> stamp = held.stampOf(QString());
+    QVERIFY(stamp.has_value());
+    QCOMPARE(made.applyStamp(QString(), *stamp, held), std::error_code());
+    const struct stat kept = statusOf(destination->path(QStringLiteral("1_files")));
+    QCOMPARE(kept.st_uid, ownerCanBeKept ? uid_t(someUser) : ::geteuid());
+    QCOMPARE(kept.st_gid, ownerCanBeKept ? gid_t(someGroup) : ::getegid());
+    QCOMPARE(kept.st_mode & 07777, ownerCanBeKept ? mode_t(06755) : mode_t(02755));
 }
 
 void TestFileMovePosix::keepsTheOwnerOrDropsSetIdBits()
 {
     QFETCH(bool, ownerCanBeKept);
+    QFETCH(bool, isFolder);
+    QFETCH(mode_t, keptMode);
     SKIP_UNLESS_MOUNTS_WORK(); // root, who can give a file away
+    if (isFolder) {
+        keepsAFoldersOwnerOrDropsItsSetUserBit(ownerCanBeKept);
+        return;
+    }
     const TestFolder source;
     const ScratchFolder destination;
     source.write(QStringLiteral("a.htm"), page);
@@ -285,7 +319,7 @@ void TestFileMovePosix::keepsTheOwnerOrDropsSetIdBits()
     const struct stat moved = statusOf(to);
     QCOMPARE(moved.st_uid, ownerCanBeKept ? someoneElse : ::geteuid());
     QCOMPARE(moved.st_gid, ownerCanBeKept ? someoneElse : ::getegid());
-    QCOMPARE(moved.st_mode & 07777, ownerCanBeKept ? mode_t(06755) : mode_t(0755));
+    QCOMPARE(moved.st_mode & 07777, keptMode);
     QCOMPARE(TestFolder::read(to), page);
 }
 
@@ -403,8 +437,8 @@ void TestFileMovePosix::keepsEveryAttributeAcrossFileSystems_data()
         << QByteArray("system.posix_acl_default") << folderAcl << true << mode_t(0750);
 }
 
-// As mv keeps them. A folder moves only within one file system, so a
-// folder's attributes are copied here as the move would copy a file's.
+// As mv keeps them. A folder is given its own as a companion folder's move
+// onto another file system gives each of its folders.
 void TestFileMovePosix::keepsEveryAttributeAcrossFileSystems()
 {
     QFETCH(QByteArray, name);
@@ -430,12 +464,8 @@ void TestFileMovePosix::keepsEveryAttributeAcrossFileSystems()
     QCOMPARE(statusOf(from).st_mode & 07777, mode);
 
     if (isFolder) {
-        const UniqueFd folderFrom(::open(encodeFileName(from).constData(), O_RDONLY | O_DIRECTORY));
-        const UniqueFd folderTo(::open(encodeFileName(to).constData(), O_RDONLY | O_DIRECTORY));
-        const CopiedAttributes copied =
-            copyFileAttributes(folderFrom.get(), folderTo.get(), AttributesOf::Folder);
-        QCOMPARE(copied.notKept.size(), size_t(0));
-        QVERIFY(::chmod(encodeFileName(to).constData(), copied.modeFor(mode)) == 0);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QCOMPARE(applyStampOf(from, to), std::error_code());
     } else {
         QVERIFY(!moveFile(from, to));
         QCOMPARE(TestFolder::read(to), page);
@@ -469,13 +499,9 @@ void TestFileMovePosix::givesTheCopyNoAclItsFolderWouldAdd()
         source.makeFolder(QStringLiteral("a.htm"));
         destination.makeFolder(QStringLiteral("1.htm"));
         QVERIFY(::chmod(encodeFileName(from).constData(), 0750) == 0);
-        const UniqueFd folderFrom(::open(encodeFileName(from).constData(), O_RDONLY | O_DIRECTORY));
-        const UniqueFd folderTo(::open(encodeFileName(to).constData(), O_RDONLY | O_DIRECTORY));
         QVERIFY(attributeOf(to, "system.posix_acl_default").startsWith('\2')); // inherited
-        const CopiedAttributes copied =
-            copyFileAttributes(folderFrom.get(), folderTo.get(), AttributesOf::Folder);
-        QCOMPARE(copied.notKept.size(), size_t(0));
-        QVERIFY(::chmod(encodeFileName(to).constData(), copied.modeFor(0750)) == 0);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QCOMPARE(applyStampOf(from, to), std::error_code());
     } else {
         source.write(QStringLiteral("a.htm"), page);
         QVERIFY(::chmod(encodeFileName(from).constData(), 0750) == 0);
@@ -488,37 +514,59 @@ void TestFileMovePosix::givesTheCopyNoAclItsFolderWouldAdd()
     QCOMPARE(statusOf(to).st_mode & 07777, mode_t(0750));
 }
 
+void TestFileMovePosix::tellsWhatATargetRefusesAndWidensNoRights_data()
+{
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("a page") << false;
+    QTest::newRow("a folder") << true;
+}
+
 // A file system without extended attributes takes neither the ACL nor the
-// user's attribute: each is told, the page moves, and the owning group gets
-// its own rights (r--), not the mask's (rw-).
+// user's attribute: each is told, the page moves (a folder gets its stamp),
+// and the owning group gets its own rights (r-x), not the mask's (rwx).
 void TestFileMovePosix::tellsWhatATargetRefusesAndWidensNoRights()
 {
+    QFETCH(bool, isFolder);
     SKIP_UNLESS_MOUNTS_WORK();
     const TestFolder source;
     const TestFolder destination;
     const ScratchMount ramfs = ScratchMount::ramfs(destination.path());
     SKIP_UNLESS_MOUNTED(ramfs);
-    source.write(QStringLiteral("a.htm"), page);
     const QString from = source.path(QStringLiteral("a.htm"));
-    QVERIFY(::chmod(encodeFileName(from).constData(), 0664) == 0);
+    const QString to = destination.path(QStringLiteral("1.htm"));
+    if (isFolder) {
+        source.makeFolder(QStringLiteral("a.htm"));
+        QVERIFY(makeNewFolder(to) == std::error_code());
+    } else {
+        source.write(QStringLiteral("a.htm"), page);
+    }
+    QVERIFY(::chmod(encodeFileName(from).constData(), 0775) == 0);
     if (!setAttribute(from, "system.posix_acl_access",
-                      aclValue({{'u', 6}, {'u', 6, someUser}, {'g', 4}, {'m', 6}, {'o', 4}})) ||
+                      aclValue({{'u', 7}, {'u', 7, someUser}, {'g', 5}, {'m', 7}, {'o', 5}})) ||
         !setAttribute(from, "user.xdg.origin.url", "https://forum.example/7"))
         QSKIP(qPrintable(QStringLiteral("no ACLs or user attributes here: ") + systemMessage()));
-    QCOMPARE(statusOf(from).st_mode & 07777, mode_t(0664));
+    QCOMPARE(statusOf(from).st_mode & 07777, mode_t(0775));
 
-    const QString to = destination.path(QStringLiteral("1.htm"));
-    const QString refused = QStringLiteral("Moving %1 to %2: cannot keep the extended attributes: "
-                                           "%3; the copy goes without %4");
+    const QString refused =
+        isFolder ? QStringLiteral("Moving the folder %2: cannot keep the extended attributes: "
+                                  "%3; the folder goes without %4")
+                 : QStringLiteral("Moving %1 to %2: cannot keep the extended attributes: "
+                                  "%3; the copy goes without %4");
     const QString unsupported = errorText(std::error_code(EOPNOTSUPP, std::system_category()));
     for (const char* name : {"system.posix_acl_access", "user.xdg.origin.url"})
         QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(refused.arg(from, to, unsupported, QLatin1String(name))));
+                             qPrintable(QString(refused)
+                                            .replace(QStringLiteral("%1"), from)
+                                            .arg(to, unsupported, QLatin1String(name))));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-    QVERIFY(!moveFile(from, to));
-    QCOMPARE(TestFolder::read(to), page);
-    QVERIFY(!source.exists(QStringLiteral("a.htm")));
-    QCOMPARE(statusOf(to).st_mode & 07777, mode_t(0644));
+    if (isFolder) {
+        QCOMPARE(applyStampOf(from, to), std::error_code());
+    } else {
+        QVERIFY(!moveFile(from, to));
+        QCOMPARE(TestFolder::read(to), page);
+        QVERIFY(!source.exists(QStringLiteral("a.htm")));
+    }
+    QCOMPARE(statusOf(to).st_mode & 07777, mode_t(0755));
 }
 
 void TestFileMovePosix::leavesAFreshPageOnAFuseFileSystem_data()
