@@ -47,6 +47,7 @@ struct Save {
     QByteArray tag;
     QByteArray picture;
     QDateTime time;
+    QByteArray unlinkedPicture = {}; // a folder at the name that the page does not link to
 };
 
 void setTime(const QString& path, const QDateTime& time)
@@ -63,9 +64,10 @@ void writeSave(const TestFolder& folder, const QString& name, const Save& save)
         return;
     folder.write(name, pageBytes(save.tag, !save.picture.isEmpty()));
     setTime(folder.path(name), save.time);
-    if (!save.picture.isEmpty()) {
+    const QByteArray picture = save.picture.isEmpty() ? save.unlinkedPicture : save.picture;
+    if (!picture.isEmpty()) {
         folder.makeFolder(folderName);
-        folder.write(folderName + QStringLiteral("/pic.png"), save.picture);
+        folder.write(folderName + QStringLiteral("/pic.png"), picture);
     }
 }
 
@@ -132,6 +134,8 @@ private slots:
     void keepsTheNewestSave_data();
     void keepsTheNewestSave();
     void undoKeepsWhatChanged();
+    void undoTakesBackWhatTheTrashRenamed();
+    void linkAtTheNumberIsNoSave();
     void ruleUnticked();
     void cleanupTestCase();
 
@@ -199,11 +203,12 @@ void TestNewestSave::keepsTheNewestSave_data()
         << QStringList{QStringLiteral("dst/2296.htm=new"),
                        QStringLiteral("trash/Тема - Форум.htm=old")}
         << QStringList{olderSavedLine};
-    QTest::newRow("equal times") << Save{"new", {}, olderTime} << oldSave << Fault::None << false
-                                 << QStringList{QStringLiteral("src/Тема - Форум.htm=new"),
-                                                QStringLiteral("dst/2296.htm=old")}
-                                 << QStringList{QStringLiteral(
-                                        "moving FAILED: в архиве уже есть 2296.htm, другой файл")};
+    QTest::newRow("equal times")
+        << Save{"new", {}, olderTime} << oldSave << Fault::None << false
+        << QStringList{QStringLiteral("src/Тема - Форум.htm=new"),
+                       QStringLiteral("dst/2296.htm=old")}
+        << QStringList{QStringLiteral("moving FAILED: в архиве уже есть 2296.htm, другой файл"),
+                       QStringLiteral("имя файла оставлено прежним")};
     QTest::newRow("exact copy") << Save{"old", {}, newerTime} << oldSave << Fault::None << false
                                 << QStringList{QStringLiteral("dst/2296.htm=old"),
                                                QStringLiteral("trash/Тема - Форум.htm=old")}
@@ -248,6 +253,17 @@ void TestNewestSave::keepsTheNewestSave_data()
         << QStringList{QStringLiteral("moving ok"),
                        QStringLiteral("вместе с папкой Тема - Форум_files"), olderNumberLine,
                        folderLine};
+    // Another page's folder at the name keeps the page out: the older save
+    // does not leave for a move that cannot happen.
+    QTest::newRow("another folder at the folder's name")
+        << newWithFolder << Save{"old", {}, olderTime, "foreign"} << Fault::None << false
+        << QStringList{QStringLiteral("src/Тема - Форум.htm=new"),
+                       QStringLiteral("src/Тема - Форум_files/pic.png=new-pic"),
+                       QStringLiteral("dst/2296.htm=old"),
+                       QStringLiteral("dst/Тема - Форум_files/pic.png=foreign")}
+        << QStringList{QStringLiteral(
+                           "moving FAILED: в архиве уже есть папка Тема - Форум_files, с другими"),
+                       QStringLiteral("имя файла оставлено прежним")};
     QTest::newRow("older in the source with its folder")
         << oldWithFolder << newSave << Fault::None << false
         << QStringList{QStringLiteral("dst/2296.htm=new"),
@@ -259,7 +275,8 @@ void TestNewestSave::keepsTheNewestSave_data()
         << QStringList{QStringLiteral("src/Тема - Форум.htm=new"),
                        QStringLiteral("dst/2296.htm=old")}
         << QStringList{QStringLiteral("moving FAILED: в архиве старое сохранение 2296.htm; "
-                                      "корзина не принимает 2296.htm")};
+                                      "корзина не принимает 2296.htm"),
+                       QStringLiteral("имя файла оставлено прежним")};
     QTest::newRow("no trash possible for a repeat")
         << Save{"old", {}, newerTime} << oldSave << Fault::TrashRefusesAll << false
         << QStringList{QStringLiteral("src/Тема - Форум.htm=old"),
@@ -273,7 +290,8 @@ void TestNewestSave::keepsTheNewestSave_data()
                        QStringLiteral("dst/2296.htm=old"),
                        QStringLiteral("dst/Тема - Форум_files/pic.png=old-pic")}
         << QStringList{QStringLiteral("moving FAILED: в архиве старое сохранение 2296.htm; "
-                                      "корзина не принимает Тема - Форум_files")};
+                                      "корзина не принимает Тема - Форум_files"),
+                       QStringLiteral("имя файла оставлено прежним")};
     QTest::newRow("no trash possible for the source's folder")
         << oldWithFolder << newSave << Fault::TrashRefusesAFolder << false
         << QStringList{QStringLiteral("src/Тема - Форум.htm=old"),
@@ -378,8 +396,10 @@ void TestNewestSave::keepsTheNewestSave()
     QStringList after = place();
     after.sort();
     QCOMPARE(after, afterFiling);
-    for (const QString& line : std::as_const(ruleLines))
-        QVERIFY2(log.contains(line), qPrintable(log.join(u'\n')));
+    // What the filing said after the page's number, a rename aside.
+    QStringList said = log.mid(log.indexOf(QStringLiteral("Номер страницы 2296.htm")) + 1);
+    said.removeAll(QStringLiteral("renaming ok"));
+    QCOMPARE(said, ruleLines);
     QCOMPARE(analysis.moved, afterFiling.filter(QStringLiteral("src/Тема - Форум.htm")).isEmpty() &&
                                  afterFiling.contains(QStringLiteral("trash/2296.htm=old")));
     QCOMPARE(analysis.trashed,
@@ -436,6 +456,76 @@ void TestNewestSave::undoKeepsWhatChanged()
     QCOMPARE(takeOutOfTrash({analysis.filed->moves.back()}), QStringList());
 }
 
+void TestNewestSave::undoTakesBackWhatTheTrashRenamed()
+{
+    // The trash holds other files of the same names: it names these others,
+    // and the undo finds them by the names it gave.
+    const TestFolder others;
+    others.write(number, "another 2296");
+    others.makeFolder(folderName);
+    QVERIFY(QFile::moveToTrash(others.path(number)));
+    QVERIFY(QFile::moveToTrash(others.path(folderName)));
+    const QString trash = trashOf(others.path());
+    const QStringList trashBefore = trashContents(trash);
+
+    const TestFolder source;
+    const TestFolder archive;
+    writeSave(source, savedName, {"new", "new-pic", newerTime});
+    writeSave(archive, number, {"old", "old-pic", olderTime});
+    PageFilingChoice choice;
+    choice.sourceFolder = source.path();
+    choice.forumNumber = QStringLiteral("9");
+    choice.moveToFolder = true;
+    choice.destinationFolder = archive.path();
+    choice.newestSaveToTrash = true;
+    const PageAnalysis analysis =
+        AnalysePage(PlanPageFiling(choice), savedName, [](const QString&) {});
+    QVERIFY(analysis.filed);
+    QCOMPARE(analysis.filed->moves.size(), std::size_t(4));
+    for (const FiledMove& move :
+         std::vector(analysis.filed->moves.begin() + 2, analysis.filed->moves.end())) {
+        QVERIFY(move.inTrash);
+        QVERIFY2(QFileInfo(move.filedPath).fileName() != QFileInfo(move.originalPath).fileName(),
+                 qPrintable(move.filedPath));
+    }
+    QStringList undoLog;
+    const FilingUndo undo = PutFilingBack(
+        FilingRecord{source.path(), {*analysis.filed}},
+        [&undoLog](const QString& line) { undoLog << line; },
+        [](qsizetype, qsizetype) { return true; });
+    QVERIFY2(undo.returned == 1, qPrintable(undoLog.join(u'\n')));
+    QCOMPARE(tagOf(archive.path(number)), QStringLiteral("old"));
+    QCOMPARE(archive.contents(folderName + QStringLiteral("/pic.png")), QByteArray("old-pic"));
+    QCOMPARE(tagOf(source.path(savedName)), QStringLiteral("new"));
+    QCOMPARE(trashContents(trash), trashBefore);
+}
+
+void TestNewestSave::linkAtTheNumberIsNoSave()
+{
+    // A link at the number is weighed by no time of its own: it stays, as
+    // does the page, and nothing goes to the trash.
+    const TestFolder source;
+    const TestFolder archive;
+    const TestFolder elsewhere;
+    writeSave(source, savedName, {"new", {}, newerTime});
+    writeSave(elsewhere, number, {"old", {}, olderTime});
+    QVERIFY(QFile::link(elsewhere.path(number), archive.path(number)));
+    const QString trash = trashOf(archive.path());
+    const QStringList trashBefore = trashContents(trash);
+    PageFilingChoice choice;
+    choice.sourceFolder = source.path();
+    choice.forumNumber = QStringLiteral("9");
+    choice.moveToFolder = true;
+    choice.destinationFolder = archive.path();
+    choice.newestSaveToTrash = true;
+    const PageAnalysis analysis =
+        AnalysePage(PlanPageFiling(choice), savedName, [](const QString&) {});
+    QVERIFY(!analysis.moved);
+    QVERIFY(QFileInfo(archive.path(number)).isSymLink());
+    QCOMPARE(tagOf(source.path(savedName)), QStringLiteral("new"));
+    QCOMPARE(trashContents(trash), trashBefore);
+}
+
 void TestNewestSave::ruleUnticked()
 {
     // Without the rule a number taken in the archive refuses the move, as
@@ -449,13 +539,14 @@ void TestNewestSave::ruleUnticked()
     choice.forumNumber = QStringLiteral("9");
     choice.moveToFolder = true;
     choice.destinationFolder = archive.path();
+    const QStringList trashBefore = trashContents(trashOf(archive.path()));
     QStringList log;
     const PageAnalysis analysis = AnalysePage(PlanPageFiling(choice), savedName,
                                               [&log](const QString& line) { log << line; });
     QVERIFY(!analysis.moved);
     QCOMPARE(log.last(), QStringLiteral("moving FAILED: в архиве уже есть 2296.htm, другой файл"));
     QCOMPARE(tagOf(archive.path(number)), QStringLiteral("old"));
-    QCOMPARE(trashContents(trashOf(archive.path())), QStringList());
+    QCOMPARE(trashContents(trashOf(archive.path())), trashBefore);
 }
 
 QTEST_APPLESS_MAIN(TestNewestSave)
