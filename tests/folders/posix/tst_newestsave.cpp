@@ -518,9 +518,12 @@ void TestNewestSave::linkAtTheNumberIsNoSave()
     choice.moveToFolder = true;
     choice.destinationFolder = archive.path();
     choice.newestSaveToTrash = true;
-    const PageAnalysis analysis =
-        AnalysePage(PlanPageFiling(choice), savedName, [](const QString&) {});
+    QStringList log;
+    const PageAnalysis analysis = AnalysePage(PlanPageFiling(choice), savedName,
+                                              [&log](const QString& line) { log << line; });
     QVERIFY(!analysis.moved);
+    // Refused as before the rule, by what stands at the name.
+    QCOMPARE(log.last(), QStringLiteral("moving FAILED: в архиве уже есть 2296.htm"));
     QVERIFY(QFileInfo(archive.path(number)).isSymLink());
     QCOMPARE(tagOf(source.path(savedName)), QStringLiteral("new"));
     QCOMPARE(trashContents(trash), trashBefore);
