@@ -178,7 +178,7 @@ QStringList pathsIn(const QString& folder, const QStringList& names)
 }
 
 // The page's save and the archive's under its number, where the rule weighs
-// them: the number is a name the archive may hold, and a regular file holds it.
+// them: the number is a name the archive may hold, and something stands at it.
 std::optional<SavesCompared> savesToWeigh(const PageFiling& filing, const PreparedPage& page,
                                           const QStringList& companions)
 {
@@ -186,7 +186,7 @@ std::optional<SavesCompared> savesToWeigh(const PageFiling& filing, const Prepar
         page.name.isEmpty() || checkTargetName(page.name))
         return std::nullopt;
     const QString archived = composePath(filing.destinationFolder, page.name);
-    if (!isSaveToWeigh(archived))
+    if (!pathExists(archived)) // the common case, which needs no read
         return std::nullopt;
     return compareSaves({filing.sourceFolder, page.path, companions, filing.destinationFolder,
                          archived, filing.bodyCapacity});

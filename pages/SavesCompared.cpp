@@ -46,12 +46,6 @@ QDateTime modifiedAt(const QString& path)
 
 } // namespace
 
-bool isSaveToWeigh(const QString& path)
-{
-    const QFileInfo entry(path);
-    return entry.isFile() && !entry.isSymLink();
-}
-
 SavesCompared compareSaves(const TwoSaves& saves)
 {
     SavesCompared compared;

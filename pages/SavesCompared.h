@@ -32,11 +32,8 @@ struct TwoSaves {
     qsizetype pageCapacity = 0; // the largest page text read
 };
 
-// A repeat needs the same page bytes, and each of the source's companion
+// The archive's entry is weighed only where it reads as a page, a link not
+// followed. A repeat needs the same page bytes, and each of the source's companion
 // folders in the archive with the same tree; otherwise the later
 // modification time wins, and equal or unreadable ones decide nothing.
 [[nodiscard]] SavesCompared compareSaves(const TwoSaves& saves);
-
-// Whether the archive's entry at path is a save the rule may weigh: a
-// regular file, not a link.
-[[nodiscard]] bool isSaveToWeigh(const QString& path);
