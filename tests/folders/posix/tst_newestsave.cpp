@@ -136,6 +136,8 @@ private slots:
     void undoKeepsWhatChanged();
     void undoTakesBackWhatTheTrashRenamed();
     void linkAtTheNumberIsNoSave();
+    void refusalsComeBeforeTheRule_data();
+    void refusalsComeBeforeTheRule();
     void ruleUnticked();
     void cleanupTestCase();
 
@@ -526,6 +528,56 @@ void TestNewestSave::linkAtTheNumberIsNoSave()
     QCOMPARE(log.last(), QStringLiteral("moving FAILED: в архиве уже есть 2296.htm"));
     QVERIFY(QFileInfo(archive.path(number)).isSymLink());
     QCOMPARE(tagOf(source.path(savedName)), QStringLiteral("new"));
+    QCOMPARE(trashContents(trash), trashBefore);
+}
+
+void TestNewestSave::refusalsComeBeforeTheRule_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("otherPageNeedsTheFolder");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a folder another page needs")
+        << QByteArray("2296.htm") << true
+        << QStringLiteral("moving FAILED: папка Тема - Форум_files нужна и странице Другая.htm");
+    QTest::newRow("a name Windows cannot hold")
+        << QByteArray("con.htm") << false
+        << QStringLiteral("moving FAILED: имя «con.htm» не годится для файла");
+}
+
+void TestNewestSave::refusalsComeBeforeTheRule()
+{
+    // A repeat whose folder another page of the source needs, or whose
+    // number no archive may hold, stays where it is, as without the rule.
+    QFETCH(QByteArray, number);
+    QFETCH(bool, otherPageNeedsTheFolder);
+    QFETCH(QString, refusal);
+    const TestFolder source;
+    const TestFolder archive;
+    QByteArray page = pageBytes("old", true);
+    page.replace("2296.htm", number);
+    for (const TestFolder* folder : {&source, &archive}) {
+        folder->write(folder == &source ? savedName : QString::fromLatin1(number), page);
+        folder->makeFolder(folderName);
+        folder->write(folderName + QStringLiteral("/pic.png"), "old-pic");
+    }
+    if (otherPageNeedsTheFolder)
+        source.write(QStringLiteral("Другая.htm"),
+                     "<img src=\"" + folderName.toUtf8() + "/pic.png\">");
+    const QString trash = trashOf(archive.path());
+    const QStringList trashBefore = trashContents(trash);
+    PageFilingChoice choice;
+    choice.sourceFolder = source.path();
+    choice.forumNumber = QStringLiteral("9");
+    choice.moveToFolder = true;
+    choice.destinationFolder = archive.path();
+    choice.newestSaveToTrash = true;
+    QStringList log;
+    const PageAnalysis analysis = AnalysePage(PlanPageFiling(choice), savedName,
+                                              [&log](const QString& line) { log << line; });
+    QVERIFY(!analysis.trashed);
+    QVERIFY(source.exists(savedName));
+    QVERIFY(source.exists(folderName + QStringLiteral("/pic.png")));
+    QCOMPARE(log.last(), refusal);
     QCOMPARE(trashContents(trash), trashBefore);
 }
 
