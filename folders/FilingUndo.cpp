@@ -6,9 +6,11 @@
 #include "pages/NameForLog.h"
 #include "platform/FileMove.h"
 #include "platform/FileStatus.h"
+#include "platform/Trash.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -38,6 +40,16 @@ QString changedLine(const FiledMove& move, const QString& when)
     return stayLine(move, QStringLiteral("страница изменилась ") + when);
 }
 
+// Whether a part that goes back earlier leaves the name a later part needs:
+// a page that took an older save's place, which comes out of the trash
+// after it.
+bool vacatedBefore(const FiledPage& page, std::vector<FiledMove>::const_iterator move)
+{
+    return std::any_of(page.moves.cbegin(), move, [&](const FiledMove& earlier) {
+        return earlier.filedPath == move->originalPath;
+    });
+}
+
 // Why a part of the page cannot go back, or empty while each still holds
 // what it was filed with.
 std::optional<QString> changeSinceFiling(const FiledPage& page)
@@ -56,10 +68,10 @@ std::optional<QString> changeSinceFiling(const FiledPage& page)
     // Asked before anything goes, so that a page does not cross to another
     // disk and back for a folder whose name is taken; the moves still
     // replace nothing.
-    for (const FiledMove& move : page.moves)
-        if (pathExists(move.originalPath))
-            return stayLine(move, QStringLiteral("имя ") + NameForLog(nameOf(move.originalPath)) +
-                                      QStringLiteral(" уже занято"));
+    for (auto move = page.moves.cbegin(); move != page.moves.cend(); ++move)
+        if (pathExists(move->originalPath) && !vacatedBefore(page, move))
+            return stayLine(*move, QStringLiteral("имя ") + NameForLog(nameOf(move->originalPath)) +
+                                       QStringLiteral(" уже занято"));
     return std::nullopt;
 }
 
@@ -81,6 +93,9 @@ QString moveBackFailure(const FiledMove& move, std::error_code error)
 std::error_code relocate(const FiledMove& move, const QString& from, const QString& to,
                          FilingStep step, const LogSink& AddLog)
 {
+    // Out of the trash and back within one file system, under any name.
+    if (move.inTrash)
+        return moveFile(from, to);
     if (!move.isFolder) {
         QStringList leftOvers;
         const std::error_code moved = moveFileNoting(from, to, leftOvers);
@@ -130,9 +145,12 @@ bool putPageBack(const FiledPage& page, const LogSink& AddLog)
             return false;
         }
     }
-    for (const FiledMove* const move : back)
+    for (const FiledMove* const move : back) {
         AddLog(QStringLiteral("возвращено: ") + move->filedPath + QStringLiteral(" -> ") +
                move->originalPath);
+        if (move->inTrash && !forgetTrashEntry(move->filedPath))
+            AddLog(QStringLiteral("корзина всё ещё числит ") + move->filedPath);
+    }
     return true;
 }
 

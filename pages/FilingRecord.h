@@ -20,6 +20,9 @@ struct FiledMove {
     QString filedPath;    // where the filing left it
     QByteArray fingerprint;
     bool isFolder = false; // a folder that went with its page, under its own name
+    // filedPath is in the system's trash: the undo takes it out under any
+    // name and drops the trash's note of it.
+    bool inTrash = false;
 };
 
 // One page's filing: the page first, then the folders of its pictures that

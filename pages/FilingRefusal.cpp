@@ -36,10 +36,14 @@ std::optional<QString> moveRefusal(const PageFiling& filing, const PageToFile& p
         return refused;
     if (!filing.destinationTakesFiles)
         return QStringLiteral("в каталог архива нельзя писать");
-    if (const QString target = composePath(filing.destinationFolder, page.name); pathExists(target))
+    const auto staysTaken = [&](const QString& name, const QString& path) {
+        return pathExists(path) && !page.leavingArchive.contains(name);
+    };
+    if (const QString target = composePath(filing.destinationFolder, page.name);
+        staysTaken(page.name, target))
         return takenBy(FilingStep::Move, page, target);
     for (const QString& folder : page.folders)
-        if (pathExists(composePath(filing.destinationFolder, folder)))
+        if (staysTaken(folder, composePath(filing.destinationFolder, folder)))
             return alreadyInTheArchive(filing.sourceFolder, filing.destinationFolder, folder);
     return std::nullopt;
 }

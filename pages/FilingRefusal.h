@@ -17,6 +17,9 @@ struct PageToFile {
     QString name;                        // its digital name
     QStringList folders;                 // the companion folders to go with it, by name
     std::optional<QString> sharedFolder; // why another page keeps a folder (see CompanionClaims)
+    // Names in the archive that leave for the trash before the move: the
+    // number and the folders of an older save there.
+    QStringList leavingArchive = {};
 };
 
 // The reason for "moving FAILED: " why the page cannot go to the destination

@@ -9,6 +9,8 @@
 #include "ForumNumbers.h"
 #include "MoveLeftOvers.h"
 #include "NameForLog.h"
+#include "SaveInTrash.h"
+#include "SavesCompared.h"
 #include "TargetName.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
@@ -16,6 +18,7 @@
 #include "platform/PageTextStream.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -146,6 +149,116 @@ void renameInItsFolder(const PageFiling& filing, PreparedPage& page, const PageT
     }
 }
 
+QString dayOf(const QDateTime& time)
+{
+    return QLocale::system().toString(time.toLocalTime().date(), QLocale::ShortFormat);
+}
+
+QString olderSaveLine(const QString& olderName, const QDateTime& older, const QDateTime& newer)
+{
+    return QStringLiteral("старое сохранение ") + NameForLog(olderName) + QStringLiteral(" (") +
+           dayOf(older) + QStringLiteral(") — в корзину, в архиве новое (") + dayOf(newer) +
+           QStringLiteral(")");
+}
+
+void logFoldersInTrash(const std::vector<FiledMove>& moves, const LogSink& AddLog)
+{
+    for (const FiledMove& move : moves)
+        if (move.isFolder)
+            AddLog(QStringLiteral("в корзину вместе с ним папка ") +
+                   NameForLog(QFileInfo(move.originalPath).fileName()));
+}
+
+QStringList pathsIn(const QString& folder, const QStringList& names)
+{
+    QStringList paths;
+    for (const QString& name : names)
+        paths << composePath(folder, name);
+    return paths;
+}
+
+// The page's save and the archive's under its number, where the rule weighs
+// them: the number is a name the archive may hold, and something stands at it.
+std::optional<SavesCompared> savesToWeigh(const PageFiling& filing, const PreparedPage& page,
+                                          const QStringList& companions)
+{
+    if (!filing.newestSaveToTrash || filing.move != PageMove::IntoTheDestination ||
+        page.name.isEmpty() || checkTargetName(page.name))
+        return std::nullopt;
+    const QString archived = composePath(filing.destinationFolder, page.name);
+    if (!pathExists(archived)) // the common case, which needs no read
+        return std::nullopt;
+    return compareSaves({filing.sourceFolder, page.path, companions, filing.destinationFolder,
+                         archived, filing.bodyCapacity});
+}
+
+// The archive keeps its own save, the same or a newer one: the page goes to
+// the trash with its folders under its saved name, or stays where the trash
+// cannot take it all.
+void trashTheSourceSave(const PageFiling& filing, PreparedPage& page, const QStringList& companions,
+                        const SavesCompared& saves, const LogSink& AddLog)
+{
+    PageAnalysis& analysis = page.analysis;
+    const bool repeat = saves.verdict == SavesVerdict::SameSave;
+    const TrashedSave trashed =
+        putInTrash({page.path, page.fingerprint, pathsIn(filing.sourceFolder, companions)});
+    if (trashed.failure) {
+        failFiling(analysis, "moving FAILED",
+                   (repeat ? QStringLiteral("повтор: в архиве тот же файл; ")
+                           : QStringLiteral("в архиве новое сохранение ") + NameForLog(page.name) +
+                                 QStringLiteral("; ")) +
+                       *trashed.failure,
+                   AddLog);
+        for (const QString& note : trashed.notes)
+            AddLog(note);
+        return;
+    }
+    analysis.trashed = true;
+    AddLog(repeat ? QStringLiteral("повтор: в архиве тот же файл, копия — в корзину")
+                  : olderSaveLine(QFileInfo(page.path).fileName(), saves.sourceTime,
+                                  saves.archiveTime));
+    logFoldersInTrash(trashed.moves, AddLog);
+    analysis.filed = FiledPage{trashed.moves};
+}
+
+// The archive's older save goes to the trash with its folders, so that the
+// page can take its place; why not, where the trash cannot take it all.
+std::optional<QString> clearOlderSave(const PageFiling& filing, PreparedPage& page,
+                                      const SavesCompared& saves, const LogSink& AddLog)
+{
+    const TrashedSave trashed =
+        putInTrash({composePath(filing.destinationFolder, page.name), std::nullopt,
+                    pathsIn(filing.destinationFolder, saves.archiveFolders)});
+    for (const QString& note : trashed.notes)
+        AddLog(note);
+    if (trashed.failure)
+        return QStringLiteral("в архиве старое сохранение ") + NameForLog(page.name) +
+               QStringLiteral("; ") + *trashed.failure;
+    page.olderInTrash = trashed.moves;
+    page.olderInTrashLine = olderSaveLine(page.name, saves.archiveTime, saves.sourceTime);
+    return std::nullopt;
+}
+
+// Once the page's move is known: the older save stays in the trash when the
+// page took its place, and comes back to it when the page did not.
+void settleOlderSave(PreparedPage& page, const LogSink& AddLog)
+{
+    if (page.olderInTrash.empty())
+        return;
+    if (page.analysis.moved) {
+        AddLog(page.olderInTrashLine);
+        logFoldersInTrash(page.olderInTrash, AddLog);
+        return;
+    }
+    const QStringList notes = takeOutOfTrash(page.olderInTrash);
+    if (notes.isEmpty())
+        AddLog(QStringLiteral("старое сохранение ") + NameForLog(page.name) +
+               QStringLiteral(" возвращено из корзины на место"));
+    for (const QString& note : notes)
+        AddLog(note);
+    page.olderInTrash.clear();
+}
+
 // A move that can be known not to happen renames nothing either.
 bool mayRename(PageMove move)
 {
@@ -203,9 +316,21 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
         beforeFiling(page.name);
     // Asked after beforeFiling, so that a waiting page of the same name is
     // in its place by then.
-    const PageToFile toFile{page.path, page.name, companions, shared};
-    const std::optional<QString> moveRefused =
+    PageToFile toFile{page.path, page.name, companions, shared};
+    const std::optional<SavesCompared> saves =
+        shared ? std::nullopt : savesToWeigh(filing, page, companions);
+    if (saves &&
+        (saves->verdict == SavesVerdict::SourceOlder || saves->verdict == SavesVerdict::SameSave)) {
+        trashTheSourceSave(filing, page, companions, *saves, AddLog);
+        return page;
+    }
+    if (saves && saves->verdict == SavesVerdict::ArchiveOlder)
+        toFile.leavingArchive = QStringList{page.name} + saves->archiveFolders;
+    std::optional<QString> moveRefused =
         filing.move == PageMove::IntoTheDestination ? moveRefusal(filing, toFile) : std::nullopt;
+    // The older save leaves only once nothing else keeps the page out.
+    if (!moveRefused && !toFile.leavingArchive.isEmpty())
+        moveRefused = clearOlderSave(filing, page, *saves, AddLog);
     const bool renames = filing.renames && !page.name.isEmpty();
 
     if (renames && itemName == page.name) {
@@ -256,9 +381,18 @@ PageAnalysis FinishPage(PreparedPage page, const std::error_code& moved, const L
     }
     for (const QString& leftOver : leftOverLines)
         AddLog(leftOver);
+    settleOlderSave(page, AddLog);
     if (page.path != page.listedPath)
         analysis.filed =
             recordFiledPage(page.listedPath, page.path, page.foldersFiled, page.fingerprint);
+    // The undo takes the page out of the archive first, then the older save
+    // out of the trash into its place.
+    if (!analysis.filed && !page.olderInTrash.empty())
+        AddLog(QStringLiteral("старое сохранение в корзине, вернуть его можно только вручную: ") +
+               page.olderInTrash.front().filedPath);
+    if (analysis.filed)
+        analysis.filed->moves.insert(analysis.filed->moves.end(), page.olderInTrash.begin(),
+                                     page.olderInTrash.end());
     return std::move(analysis);
 }
 

@@ -20,6 +20,9 @@ struct PageAnalysis {
     PageCharset charset = PageCharset::Windows1251; // the body box reads the text in it
     std::optional<QString> renamedItemText;         // the item's new text after a rename
     bool moved = false;                             // the file went to the destination folder
+    // The page went to the system's trash, the archive holding the same or a
+    // newer save of it.
+    bool trashed = false;
     QStringList foldersMoved;  // the companion folders that went with it, by name
     bool filingFailed = false; // a rename or move that was asked for did not happen
     // Why it did not, in Russian, for the batch's list of pages not filed.
@@ -63,6 +66,10 @@ struct PreparedPage {
     // and the page may be filed.
     std::optional<QByteArray> fingerprint;
     std::optional<qint64> length; // how many bytes those were
+    // The archive's older save of the page, gone to the trash so that this
+    // one takes its place: it comes back should the move fail.
+    std::vector<FiledMove> olderInTrash;
+    QString olderInTrashLine; // said once the move is done
 };
 // beforeFiling, where given, hears the digital name before the page is renamed
 // or its move composed.

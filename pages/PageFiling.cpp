@@ -43,7 +43,8 @@ PageFiling PlanPageFiling(const PageFilingChoice& choice)
                       choice.destinationFolder,
                       choice.bodyCapacity,
                       {},
-                      true};
+                      true,
+                      choice.newestSaveToTrash};
     if (filing.move == PageMove::IntoTheDestination) {
         filing.companionClaims =
             std::make_shared<CompanionClaims>(filing.sourceFolder, filing.bodyCapacity);

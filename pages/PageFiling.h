@@ -20,6 +20,9 @@ struct PageFilingChoice {
     // folder browser: the box's start text is no choice of theirs.
     bool destinationChosen = true;
     qsizetype bodyCapacity = 64 * 1024 * 1024; // the largest page text the body box takes
+    // Whether, for a page whose number the archive holds, the newer save
+    // stays in the archive and the older one or a repeat goes to the trash.
+    bool newestSaveToTrash = false;
 };
 
 // Where the pages of one operation go after any rename.
@@ -47,6 +50,9 @@ struct PageFiling {
     // For a move: whether the destination may take new files, asked once for
     // the operation, so that no page is renamed for a move that cannot happen.
     bool destinationTakesFiles = true;
+    // For a move: a page whose number the archive holds keeps the newer save
+    // there and sends the other, or a repeat, to the system's trash.
+    bool newestSaveToTrash = false;
 };
 
 // The destination counts as the source also in another spelling ("S/",

@@ -253,6 +253,7 @@ PageFiling TForm1::filingFromControls() const
     choice.moveToFolder = CheckBox1->isChecked();
     choice.destinationFolder = DirectoryEdit2->text();
     choice.destinationChosen = m_archiveChosen;
+    choice.newestSaveToTrash = NewestCheckBox->isChecked();
     return PlanPageFiling(choice);
 }
 
@@ -312,7 +313,7 @@ bool TForm1::takeAnalysis(int row, PageAnalysis analysis, BatchTally& tally, Fil
     m_heldBack.setPage({std::move(analysis.pageText), analysis.charset});
     if (analysis.renamedItemText)
         m_heldBack.renameItem(row, std::move(*analysis.renamedItemText));
-    return analysis.moved;
+    return analysis.moved || analysis.trashed;
 }
 
 void TForm1::ListBox1Click()

@@ -166,6 +166,7 @@ private:
     QPushButton* UndoButton = nullptr;    // in the status bar, beside the summary
     QPushButton* PlanButton = nullptr;    // under Button2, after it in the focus chain
     QCheckBox* WatchCheckBox = nullptr;   // left of Button4, after it in the focus chain
+    QCheckBox* NewestCheckBox = nullptr;  // under WatchCheckBox, after CheckBox1 in the focus chain
     std::unique_ptr<FolderWatch> m_watch; // while WatchCheckBox is ticked
     QAction* m_saveLog = nullptr;         // in the log box's context menu
     std::array<QWidget*, componentCount> m_components{};

@@ -45,6 +45,7 @@ constexpr int designedTextHeight = 13;
 constexpr int designedLabel1Width = 119;
 const QString label1Caption = QStringLiteral("Обработка тем форума");
 const QString pageCaption = QStringLiteral("Разбор и анализ тем форумов на Вельтрани, см. ");
+const QString newestCaption = QStringLiteral("Старое — в корзину");
 
 QSizeF designScaleFor(const QFontMetrics& metrics)
 {
@@ -310,13 +311,27 @@ void TForm1::setUpParticularComponents()
     // индекс", after it in the focus chain.
     WatchCheckBox = new QCheckBox(TabSheet1);
     WatchCheckBox->setObjectName(QStringLiteral("WatchCheckBox"));
-    WatchCheckBox->setGeometry(scaledRect({216, 280, 161, 17}, m_designScale));
+    WatchCheckBox->setGeometry(scaledRect({216, 270, 161, 15}, m_designScale));
     setCaption(WatchCheckBox, QStringLiteral("Следить за папкой"));
     describe(WatchCheckBox, QStringLiteral("Следить за папкой"),
              QStringLiteral("Раскладывать страницы, сохранённые в папку «Откуда брать файлы», "
                             "как только они дописаны"),
              {});
     m_pageLayout->place(WatchCheckBox, {Dock::None, Anchor::Left | Anchor::Bottom});
+
+    // The newest-save rule, an addition too: under "Следить за папкой",
+    // after "Переложить в каталог" in the focus chain, since it matters only
+    // when moving.
+    NewestCheckBox = new QCheckBox(TabSheet1);
+    NewestCheckBox->setObjectName(QStringLiteral("NewestCheckBox"));
+    NewestCheckBox->setGeometry(scaledRect({216, 285, 161, 15}, m_designScale));
+    setCaption(NewestCheckBox, newestCaption);
+    describe(NewestCheckBox, newestCaption,
+             QStringLiteral("Если в архиве уже есть страница с тем же номером, оставить в архиве "
+                            "более позднее сохранение, а более раннее или точный повтор "
+                            "отправить в корзину"),
+             {});
+    m_pageLayout->place(NewestCheckBox, {Dock::None, Anchor::Left | Anchor::Bottom});
 
     setCentralWidget(PageControl1);
     PageControl1->addTab(TabSheet1, pageCaption);
@@ -370,6 +385,8 @@ void TForm1::chainFocusByTabOrder()
         chain += focusWidgetsOf(control);
         if (control == Button2)
             chain += PlanButton;
+        if (control == CheckBox1)
+            chain += NewestCheckBox;
     }
     chain += WatchCheckBox;
     // The status bar's button comes after the page's controls.

@@ -91,7 +91,7 @@ focus_file_list() {
 # Tab order: Button1 1, LogMemo 2, forum_num 3, DirectoryEdit1 4 (box, then
 # its browse button), ListBox1 5, Button2 6, then "План" (an addition, with
 # no number), RenameCheckBox 7, DirectoryEdit2 8 (box, button), CheckBox1 9,
-# Button3 10, Button4 11.
+# then NewestCheckBox (an addition too), Button3 10, Button4 11.
 # Ticks both boxes, types the archive, then the source folder and the forum
 # number, and presses "Заполнить", which keeps the focus.
 fill_the_form() {
@@ -118,7 +118,7 @@ wait_for "the three pages of forum 27 to reach the archive" filed
 
 day_before=$(date +%d.%m.%Y) # the index may be written just after midnight
 focus_file_list
-key Tab Tab Tab Tab Tab Tab Tab Tab space # Button4: the lower "Создать индекс"
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab space # Button4: the lower "Создать индекс"
 wait_for "the archive's index.html" test -s "$archive/index.html"
 
 # --- What the user finds on disk.

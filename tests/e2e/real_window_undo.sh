@@ -78,7 +78,8 @@ sums_match() { # a list of sums made in a folder, and that folder
 }
 
 # Tab order from the list: Button2, PlanButton, RenameCheckBox,
-# DirectoryEdit2 (box, button), CheckBox1. The archive box is not touched.
+# DirectoryEdit2 (box, button), CheckBox1, NewestCheckBox (left unticked).
+# The archive box is not touched.
 focus_file_list
 key Tab Tab Tab space # RenameCheckBox ticked
 key Tab Tab Tab space # CheckBox1 ticked

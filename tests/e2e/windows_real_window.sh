@@ -151,7 +151,7 @@ wait_for "the three pages of forum 27 to reach the archive" filed
 
 day_before=$(date +%d.%m.%Y)
 focus_file_list
-key Tab Tab Tab Tab Tab Tab Tab Tab space # Button4: the lower "Создать индекс"
+key Tab Tab Tab Tab Tab Tab Tab Tab Tab space # Button4: the lower "Создать индекс"
 wait_for "the archive's index.html" test -s "$archive/index.html"
 sleep 1 # the index is renamed into place complete; let the program settle
 

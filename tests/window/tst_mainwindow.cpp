@@ -49,12 +49,14 @@ QString accessibleText(QWidget* widget, QAccessible::Text kind)
 
 // The control a focused widget belongs to: itself or a numbered ancestor.
 // The numbered control a focused widget belongs to; the additions to the
-// design, "План" and "Следить за папкой", stand for themselves.
+// design, "План", "Следить за папкой" and the newest-save box, stand for
+// themselves.
 QWidget* numberedOwner(QWidget* widget)
 {
     const auto isAddition = [](const QWidget* control) {
         return control->objectName() == QLatin1String("PlanButton") ||
-               control->objectName() == QLatin1String("WatchCheckBox");
+               control->objectName() == QLatin1String("WatchCheckBox") ||
+               control->objectName() == QLatin1String("NewestCheckBox");
     };
     while (widget != nullptr && !widget->property(tabOrderProperty).isValid() &&
            !isAddition(widget))
@@ -158,6 +160,8 @@ void TestMainWindow::startsWithItsInitialValues()
     QCOMPARE(window.find<TDirectoryEdit>("DirectoryEdit2")->text(), startFolderText());
     QVERIFY(!window.find<QCheckBox>("RenameCheckBox")->isChecked());
     QVERIFY(!window.find<QCheckBox>("CheckBox1")->isChecked());
+    QVERIFY(!window.find<QCheckBox>("NewestCheckBox")
+                 ->isChecked()); // the rule is chosen, never assumed
     QCOMPARE(window.list()->count(), 0);
     QCOMPARE(window.list()->selectionMode(), QAbstractItemView::SingleSelection);
     QVERIFY(!window.list()->isSortingEnabled());
@@ -366,7 +370,7 @@ void TestMainWindow::tabKeyFollowsTheTabOrder()
     // hint, which shows as its tooltip, as the description. Each folder box
     // is its line and then its browse button.
     QStringList visited;
-    for (int press = 0; press < 17; ++press) {
+    for (int press = 0; press < 18; ++press) {
         QWidget* const focused = QApplication::focusWidget();
         QWidget* const owner = numberedOwner(focused);
         QVERIFY2(owner != nullptr, focused->metaObject()->className());
@@ -397,6 +401,9 @@ void TestMainWindow::tabKeyFollowsTheTabOrder()
         QStringLiteral("DirectoryEdit2 button: Выбрать каталог, куда складывать файлы / Куда "
                        "складывать файлы"),
         QStringLiteral("CheckBox1: Переложить в каталог"),
+        QStringLiteral("NewestCheckBox: Старое — в корзину / Если в архиве уже есть страница с "
+                       "тем же номером, оставить в архиве более позднее сохранение, а более "
+                       "раннее или точный повтор отправить в корзину"),
         QStringLiteral("Button3: Создать индекс каталога, откуда брать файлы / положить "
                        "index.html в соответствующий каталог. <title></title> не анализируется"),
         QStringLiteral("Button4: Создать индекс каталога, куда складывать файлы / положить "

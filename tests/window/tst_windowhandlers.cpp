@@ -11,11 +11,13 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidgetItem>
 #include <QLocale>
 #include <QMap>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <memory>
@@ -100,6 +102,8 @@ class TestWindowHandlers : public QObject {
 private slots:
     void initTestCase();
     void fillListsThePageFilesAndLogsTheCount();
+    void newestBoxSendsARepeatToTheTrash_data();
+    void newestBoxSendsARepeatToTheTrash();
     void fillAsksForWhatIsMissing_data();
     void fillAsksForWhatIsMissing();
     void analysisFilesEveryListedPage_data();
@@ -172,6 +176,53 @@ void TestWindowHandlers::fillListsThePageFilesAndLogsTheCount()
     QCOMPARE(window.logLines().last(),
              composePath(empty.path(), QStringLiteral("*.htm? - нашли 0")));
     QCOMPARE(window.status(), QStringLiteral("Найдено файлов: 0"));
+}
+
+void TestWindowHandlers::newestBoxSendsARepeatToTheTrash_data()
+{
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("ticked") << true;
+    QTest::newRow("unticked") << false;
+}
+
+void TestWindowHandlers::newestBoxSendsARepeatToTheTrash()
+{
+    // The box is read when the analysis starts: ticked, a repeat of a page
+    // the archive holds goes to the trash and leaves the list, and the undo
+    // brings it back; unticked, it stays, as before.
+    QFETCH(bool, ticked);
+    if (QSysInfo::productType() == QLatin1String("windows"))
+        QSKIP("the Recycle Bin is the user's own: the freedesktop trash is the test's");
+    const TestFolder home;
+    const QByteArray realDataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", realDataHome); });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const TestFolder source;
+    const TestFolder archive;
+    const QByteArray page = "<a href=\"/cgi-bin/forum/forum9.cgi\">x</a>"
+                            "<!---end---><!--- 2296.htm --->";
+    source.write(QStringLiteral("Тема.htm"), page);
+    archive.write(QStringLiteral("2296.htm"), page);
+    const WindowUnderTest window;
+    window.setFolders(source.path(), archive.path());
+    window.click("Button1");
+    window.setChoices(false, true);
+    window.find<QAbstractButton>("NewestCheckBox")->setChecked(ticked);
+    window.click("Button2");
+
+    const QString trashed = home.path(QStringLiteral("Trash/files/Тема.htm"));
+    QCOMPARE(QFileInfo::exists(trashed), ticked);
+    QCOMPARE(source.exists(QStringLiteral("Тема.htm")), !ticked);
+    QCOMPARE(window.items(), ticked ? QStringList() : QStringList{QStringLiteral("Тема.htm")});
+    QCOMPARE(window.logLines().contains(
+                 QStringLiteral("повтор: в архиве тот же файл, копия — в корзину")),
+             ticked);
+    if (!ticked)
+        return;
+    window.click("UndoButton");
+    QCOMPARE(source.contents(QStringLiteral("Тема.htm")), page);
+    QVERIFY(!QFileInfo::exists(trashed));
+    QVERIFY(!QFileInfo::exists(home.path(QStringLiteral("Trash/info/Тема.htm.trashinfo"))));
 }
 
 void TestWindowHandlers::fillAsksForWhatIsMissing_data()
