@@ -630,7 +630,11 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
         checkMoved(floor.destination, pages);
         checkMoved(window.destination, pages);
         checkMoved(core.destination, pages);
-
+    }
+    // The index runs once the batches are done: a window that wrote an index
+    // writes it again after each later batch that changes its folder, so
+    // the batch's figure would hold the index's too.
+    for (int run = 0; run < options.runs; ++run) {
         prepare(floor.destination);
         figures["index floor"].push_back(
             measure([&] { floorOfTheIndex(encoded(floor.destination)); }));
