@@ -6,7 +6,10 @@
 #include "DigitalName.h"
 #include "FilingRefusal.h"
 #include "NameForLog.h"
+#include "SavesCompared.h"
+#include "TargetName.h"
 #include "platform/FileNames.h"
+#include "platform/FileStatus.h"
 #include "platform/FolderNames.h"
 #include "platform/PageTextStream.h"
 #include "platform/PlatformError.h"
@@ -61,15 +64,43 @@ void FilingPlanner::planMove(PlannedPage& page, const QByteArray& text, PageChar
 {
     const QStringList companions =
         companionFolders(page.savedName, text, charset, m_claims->foldersBeside());
-    const PageToFile toFile{composePath(m_filing.sourceFolder, page.savedName), page.number,
-                            companions,
-                            sharedCompanionRefusal(*m_claims, companions, page.savedName)};
+    PageToFile toFile{composePath(m_filing.sourceFolder, page.savedName), page.number, companions,
+                      sharedCompanionRefusal(*m_claims, companions, page.savedName)};
+    // Two saves of the page are weighed as the batch weighs them; whether
+    // the trash takes the older one only trying it tells.
+    const std::optional<SavesCompared> saves =
+        toFile.sharedFolder ? std::nullopt : savesToWeigh(page, toFile);
+    if (saves && saves->verdict == SavesVerdict::SourceOlder) {
+        page.reason = QStringLiteral("в корзину: в архиве более новое сохранение");
+        return;
+    }
+    if (saves && saves->verdict == SavesVerdict::SameSave) {
+        page.reason = QStringLiteral("в корзину: в архиве тот же файл");
+        return;
+    }
+    const bool archiveOlder = saves && saves->verdict == SavesVerdict::ArchiveOlder;
+    if (archiveOlder)
+        toFile.leavingArchive = QStringList{page.number} + saves->archiveFolders;
     if (stays(page, moveRefusal(m_filing, toFile)))
         return;
     take(page.number, page.savedName);
     page.newName = page.number;
     page.destination = m_filing.destinationFolder;
     page.folders = companions;
+    if (archiveOlder)
+        page.reason = QStringLiteral("старое сохранение из архива — в корзину");
+}
+
+std::optional<SavesCompared> FilingPlanner::savesToWeigh(const PlannedPage& page,
+                                                         const PageToFile& toFile) const
+{
+    if (!m_filing.newestSaveToTrash || page.number.isEmpty() || checkTargetName(page.number))
+        return std::nullopt;
+    const QString archived = composePath(m_filing.destinationFolder, page.number);
+    if (!pathExists(archived))
+        return std::nullopt;
+    return compareSaves({m_filing.sourceFolder, toFile.path, toFile.folders,
+                         m_filing.destinationFolder, archived, m_filing.bodyCapacity});
 }
 
 void FilingPlanner::planRename(PlannedPage& page)

@@ -2,7 +2,9 @@
 
 #include "CharsetPrescan.h"
 #include "CompanionClaims.h"
+#include "FilingRefusal.h"
 #include "PageFiling.h"
+#include "SavesCompared.h"
 
 #include <QHash>
 #include <QString>
@@ -35,6 +37,8 @@ private:
     void planRename(PlannedPage& page);
     // Why a name an earlier page takes keeps this one out; empty when none does.
     bool stays(PlannedPage& page, const std::optional<QString>& refused) const;
+    std::optional<SavesCompared> savesToWeigh(const PlannedPage& page,
+                                              const PageToFile& toFile) const;
     QString takenEarlier(const QString& name) const;
     void take(const QString& name, const QString& page);
 

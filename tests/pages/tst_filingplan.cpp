@@ -2,7 +2,9 @@
 #include "pages/FilingPlan.h"
 #include "pages/PageAnalysis.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -58,6 +60,8 @@ class TestFilingPlan : public QObject {
     Q_OBJECT
 
 private slots:
+    void weighsTwoSavesAsTheBatchWould_data();
+    void weighsTwoSavesAsTheBatchWould();
     void plansWhatTheBatchDoes_data();
     void plansWhatTheBatchDoes();
 };
@@ -169,6 +173,58 @@ void TestFilingPlan::plansWhatTheBatchDoes()
         if (!page.destination.isEmpty())
             QVERIFY(QFileInfo::exists(to.path(page.newName)));
     }
+}
+
+void TestFilingPlan::weighsTwoSavesAsTheBatchWould_data()
+{
+    QTest::addColumn<bool>("newestToTrash"); // the box ticked
+    QTest::addColumn<int>("sourceAge");      // days before now
+    QTest::addColumn<int>("archiveAge");
+    QTest::addColumn<bool>("sameBytes");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("the source's save newer")
+        << true << 1 << 3 << false
+        << QStringLiteral("a.htm|101.htm|101.htm|<dst>||старое сохранение из архива — в корзину");
+    QTest::newRow("the archive's save newer")
+        << true << 3 << 1 << false
+        << QStringLiteral("a.htm|101.htm||||в корзину: в архиве более новое сохранение");
+    QTest::newRow("a repeat") << true << 1 << 3 << true
+                              << QStringLiteral("a.htm|101.htm||||в корзину: в архиве тот же файл");
+    QTest::newRow("equal times decide nothing")
+        << true << 2 << 2 << false
+        << QStringLiteral("a.htm|101.htm||||в архиве уже есть 101.htm, другой файл");
+    QTest::newRow("the box not ticked")
+        << false << 1 << 3 << false
+        << QStringLiteral("a.htm|101.htm||||в архиве уже есть 101.htm, другой файл");
+}
+
+// The plan shows which save the archive would keep, and touches nothing.
+void TestFilingPlan::weighsTwoSavesAsTheBatchWould()
+{
+    QFETCH(bool, newestToTrash);
+    QFETCH(int, sourceAge);
+    QFETCH(int, archiveAge);
+    QFETCH(bool, sameBytes);
+    QFETCH(QString, row);
+    const TestFolder from, to;
+    const QByteArray page = pageNamed("101.htm");
+    make(from, {{QStringLiteral("a.htm"), page}});
+    make(to, {{QStringLiteral("101.htm"), sameBytes ? page : page + "<p>fewer posts</p>"}});
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto age = [&](const QString& path, int days) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(now.addDays(-days), QFileDevice::FileModificationTime));
+    };
+    age(from.path(QStringLiteral("a.htm")), sourceAge);
+    age(to.path(QStringLiteral("101.htm")), archiveAge);
+    const QStringList before = everythingIn(from.path()) + everythingIn(to.path());
+    PageFilingChoice choice{from.path(), QStringLiteral("9"), true, true, to.path()};
+    choice.newestSaveToTrash = newestToTrash;
+    const PageFiling filing = PlanPageFiling(choice); // the planner holds it
+    FilingPlanner planner(filing);
+    QCOMPARE(shown(planner.plan(QStringLiteral("a.htm")), to.path()), row);
+    QCOMPARE(everythingIn(from.path()) + everythingIn(to.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestFilingPlan)
