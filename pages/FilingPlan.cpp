@@ -6,10 +6,7 @@
 #include "DigitalName.h"
 #include "FilingRefusal.h"
 #include "NameForLog.h"
-#include "SavesCompared.h"
-#include "TargetName.h"
 #include "platform/FileNames.h"
-#include "platform/FileStatus.h"
 #include "platform/FolderNames.h"
 #include "platform/PageTextStream.h"
 #include "platform/PlatformError.h"
@@ -69,7 +66,7 @@ void FilingPlanner::planMove(PlannedPage& page, const QByteArray& text, PageChar
     // Two saves of the page are weighed as the batch weighs them; whether
     // the trash takes the older one only trying it tells.
     const std::optional<SavesCompared> saves =
-        toFile.sharedFolder ? std::nullopt : savesToWeigh(page, toFile);
+        toFile.sharedFolder ? std::nullopt : savesToWeigh(m_filing, toFile);
     if (saves && saves->verdict == SavesVerdict::SourceOlder) {
         page.reason = QStringLiteral("в корзину: в архиве более новое сохранение");
         return;
@@ -89,18 +86,6 @@ void FilingPlanner::planMove(PlannedPage& page, const QByteArray& text, PageChar
     page.folders = companions;
     if (archiveOlder)
         page.reason = QStringLiteral("старое сохранение из архива — в корзину");
-}
-
-std::optional<SavesCompared> FilingPlanner::savesToWeigh(const PlannedPage& page,
-                                                         const PageToFile& toFile) const
-{
-    if (!m_filing.newestSaveToTrash || page.number.isEmpty() || checkTargetName(page.number))
-        return std::nullopt;
-    const QString archived = composePath(m_filing.destinationFolder, page.number);
-    if (!pathExists(archived))
-        return std::nullopt;
-    return compareSaves({m_filing.sourceFolder, toFile.path, toFile.folders,
-                         m_filing.destinationFolder, archived, m_filing.bodyCapacity});
 }
 
 void FilingPlanner::planRename(PlannedPage& page)

@@ -37,8 +37,6 @@ private:
     void planRename(PlannedPage& page);
     // Why a name an earlier page takes keeps this one out; empty when none does.
     bool stays(PlannedPage& page, const std::optional<QString>& refused) const;
-    std::optional<SavesCompared> savesToWeigh(const PlannedPage& page,
-                                              const PageToFile& toFile) const;
     QString takenEarlier(const QString& name) const;
     void take(const QString& name, const QString& page);
 

@@ -56,3 +56,15 @@ std::optional<QString> renameRefusal(const PageFiling& filing, const PageToFile&
         return takenBy(FilingStep::Rename, page, target);
     return std::nullopt;
 }
+
+std::optional<SavesCompared> savesToWeigh(const PageFiling& filing, const PageToFile& page)
+{
+    if (!filing.newestSaveToTrash || filing.move != PageMove::IntoTheDestination ||
+        page.name.isEmpty() || checkTargetName(page.name))
+        return std::nullopt;
+    const QString archived = composePath(filing.destinationFolder, page.name);
+    if (!pathExists(archived)) // the common case, which needs no read
+        return std::nullopt;
+    return compareSaves({filing.sourceFolder, page.path, page.folders, filing.destinationFolder,
+                         archived, filing.bodyCapacity});
+}

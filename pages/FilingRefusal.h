@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageFiling.h"
+#include "SavesCompared.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,12 @@ struct PageToFile {
 // name in its own folder; nothing when the rename is to be tried.
 [[nodiscard]] std::optional<QString> renameRefusal(const PageFiling& filing,
                                                    const PageToFile& page);
+
+// The page's save and the archive's under its number, where the rule that
+// keeps the newest save weighs them: the rule is on, the page moves, its
+// number is a name the archive may hold, and something stands at it.
+[[nodiscard]] std::optional<SavesCompared> savesToWeigh(const PageFiling& filing,
+                                                        const PageToFile& page);
 
 // The line after a refused move of a page that was to be renamed too.
 inline const QString nameKeptLine = QStringLiteral("имя файла оставлено прежним");

@@ -129,14 +129,13 @@ void moveWithItsFolders(const PageFiling& filing, PreparedPage& page, const QStr
 }
 
 // Renames the page to its digital name in its own folder; a rename that
-// fails leaves the move, if any, to take the page under its saved name.
-void renameInItsFolder(const PageFiling& filing, PreparedPage& page, const PageToFile& toFile,
-                       const LogSink& AddLog)
+// fails leaves the move, if any, to take the page under its saved name. The
+// rename itself refuses a taken or refused name, with the reason the plan
+// gives beforehand (see renameRefusal), so the batch asks nothing first.
+void renameInItsFolder(const PageFiling& filing, PreparedPage& page, const LogSink& AddLog)
 {
     PageAnalysis& analysis = page.analysis;
-    if (const std::optional<QString> refused = renameRefusal(filing, toFile)) {
-        failFiling(analysis, "renaming FAILED", *refused, AddLog);
-    } else if (const Filed filed = fileAs(page.path, filing.sourceFolder, page.name); filed.error) {
+    if (const Filed filed = fileAs(page.path, filing.sourceFolder, page.name); filed.error) {
         failFiling(analysis, "renaming FAILED", FilingStep::Rename, page.name, filed, AddLog);
         for (const QString& leftOver : filed.leftOvers)
             AddLog(leftOver);
@@ -175,21 +174,6 @@ QStringList pathsIn(const QString& folder, const QStringList& names)
     for (const QString& name : names)
         paths << composePath(folder, name);
     return paths;
-}
-
-// The page's save and the archive's under its number, where the rule weighs
-// them: the number is a name the archive may hold, and something stands at it.
-std::optional<SavesCompared> savesToWeigh(const PageFiling& filing, const PreparedPage& page,
-                                          const QStringList& companions)
-{
-    if (!filing.newestSaveToTrash || filing.move != PageMove::IntoTheDestination ||
-        page.name.isEmpty() || checkTargetName(page.name))
-        return std::nullopt;
-    const QString archived = composePath(filing.destinationFolder, page.name);
-    if (!pathExists(archived)) // the common case, which needs no read
-        return std::nullopt;
-    return compareSaves({filing.sourceFolder, page.path, companions, filing.destinationFolder,
-                         archived, filing.bodyCapacity});
 }
 
 // The archive keeps its own save, the same or a newer one: the page goes to
@@ -317,8 +301,7 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     // Asked after beforeFiling, so that a waiting page of the same name is
     // in its place by then.
     PageToFile toFile{page.path, page.name, companions, shared};
-    const std::optional<SavesCompared> saves =
-        shared ? std::nullopt : savesToWeigh(filing, page, companions);
+    const std::optional<SavesCompared> saves = shared ? std::nullopt : savesToWeigh(filing, toFile);
     if (saves &&
         (saves->verdict == SavesVerdict::SourceOlder || saves->verdict == SavesVerdict::SameSave)) {
         trashTheSourceSave(filing, page, companions, *saves, AddLog);
@@ -336,7 +319,7 @@ PreparedPage PreparePage(const PageFiling& filing, const QString& itemName, cons
     if (renames && itemName == page.name) {
         AddLog(QStringLiteral("renamed yet"));
     } else if (renames && !moveRefused) {
-        renameInItsFolder(filing, page, toFile, AddLog);
+        renameInItsFolder(filing, page, AddLog);
     }
 
     switch (filing.move) {

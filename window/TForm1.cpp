@@ -486,7 +486,7 @@ void TForm1::Button3Click(QObject* Sender)
     runHandler([this, Sender] {
         const OverrideCursor busy(Qt::WaitCursor);
         FolderIndexInput input;
-        input.dateText = QLocale::system().toString(m_clock->today(), QLocale::ShortFormat);
+        input.dateText = todayText();
         input.forumNumber = forum_num->text();
         switch (tabOrderNumber(Sender)) {
         case 10:
@@ -559,11 +559,17 @@ void TForm1::keepFiling(FilingRecord filed, QString what)
     showWhatUndoPutsBack(*UndoButton, m_undoSteps);
 }
 
+// Today's date as an index's heading shows it, in the user's short format.
+QString TForm1::todayText() const
+{
+    return QLocale::system().toString(m_clock->today(), QLocale::ShortFormat);
+}
+
 void TForm1::refreshIndexes(const FilingRecord& changed)
 {
     for (const FolderIndexInput& written : indexesToRefresh(m_writtenIndexes, changed)) {
         FolderIndexInput input = written;
-        input.dateText = QLocale::system().toString(m_clock->today(), QLocale::ShortFormat);
+        input.dateText = todayText();
         refreshIndex(input, AddLog);
     }
 }

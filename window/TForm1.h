@@ -122,6 +122,7 @@ private:
     // Writes again the indexes this run wrote of the folders a filing or an
     // undo changed, so that none is left out of date unsaid.
     void refreshIndexes(const FilingRecord& changed);
+    QString todayText() const;
     void startWatching();
     // Ends the watch, if one runs, and says why in the log.
     void stopWatching(const QString& why);
