@@ -1,10 +1,15 @@
-// A page saved again: with the newest-save rule, the archive keeps the later
-// save, the other one or a repeat goes to the freedesktop trash, and the
-// undo brings every file back. The trash is the test's own: XDG_DATA_HOME
-// points into a test folder, and on another volume its ".Trash-UID" is
-// emptied of what the test put there.
+#pragma once
 
-#include "SecondVolume.h"
+// Two saves of one page under the newest-save rule, as one table that runs
+// on both systems with the archive beside the pages, and in posix/ again
+// with the archive on another file system. Each row checks the source, the
+// archive and the trash after the filing and again after the undo.
+//
+// The trash is the test's own: its registration points XDG_DATA_HOME into
+// the build folder before the test starts, and the test runs only where it
+// does. Qt on Linux reads it at each move to the trash, and so does Wine's
+// Recycle Bin, which is the host's freedesktop trash under that folder.
+
 #include "TestFolder.h"
 #include "folders/FilingUndo.h"
 #include "pages/PageAnalysis.h"
@@ -17,22 +22,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStorageInfo>
 #include <QTest>
 
-#include <memory>
-#include <unistd.h>
+#include <functional>
 
-namespace {
+namespace newestsave {
 
-const QString number = QStringLiteral("2296.htm");
-const QString savedName = QStringLiteral("Тема - Форум.htm");
-const QString folderName = QStringLiteral("Тема - Форум_files");
-const QDateTime olderTime(QDate(2026, 5, 12), QTime(12, 0));
-const QDateTime newerTime(QDate(2026, 5, 14), QTime(12, 0));
+inline const QString number = QStringLiteral("2296.htm");
+inline const QString savedName = QStringLiteral("Тема - Форум.htm");
+inline const QString folderName = QStringLiteral("Тема - Форум_files");
+inline const QDateTime olderTime(QDate(2026, 5, 12), QTime(12, 0));
+inline const QDateTime newerTime(QDate(2026, 5, 14), QTime(12, 0));
 
 // A save of the page, told by its tag; with links it points into its folder.
-QByteArray pageBytes(const QByteArray& tag, bool withFolder)
+inline QByteArray pageBytes(const QByteArray& tag, bool withFolder)
 {
     const QByteArray links =
         withFolder ? "<img src=\"" + folderName.toUtf8() + "/pic.png\">\n" : QByteArray();
@@ -50,7 +53,7 @@ struct Save {
     QByteArray unlinkedPicture = {}; // a folder at the name that the page does not link to
 };
 
-void setTime(const QString& path, const QDateTime& time)
+inline void setTime(const QString& path, const QDateTime& time)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) ||
@@ -58,7 +61,7 @@ void setTime(const QString& path, const QDateTime& time)
         throw TestSetupError(QStringLiteral("cannot set the time of ") + path);
 }
 
-void writeSave(const TestFolder& folder, const QString& name, const Save& save)
+inline void writeSave(const TestFolder& folder, const QString& name, const Save& save)
 {
     if (save.tag.isEmpty())
         return;
@@ -72,7 +75,7 @@ void writeSave(const TestFolder& folder, const QString& name, const Save& save)
 }
 
 // What a file holds, by the tag of the save it is or its own bytes.
-QString tagOf(const QString& path)
+inline QString tagOf(const QString& path)
 {
     const QByteArray bytes = TestFolder::read(path);
     for (const char* const tag : {"old", "new"})
@@ -82,7 +85,7 @@ QString tagOf(const QString& path)
 }
 
 // Every file under root as "place/path=what".
-QStringList filesUnder(const QString& place, const QString& root)
+inline QStringList filesUnder(const QString& place, const QString& root)
 {
     QStringList files;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -96,7 +99,7 @@ QStringList filesUnder(const QString& place, const QString& root)
 // What a trash holds under files/, each top entry checked against its note
 // under info/: a note without its file, or a file without its note, shows
 // as such.
-QStringList trashContents(const QString& trash)
+inline QStringList trashContents(const QString& trash)
 {
     QStringList files = filesUnder(QStringLiteral("trash"), trash + QStringLiteral("/files"));
     const QStringList entries =
@@ -111,241 +114,250 @@ QStringList trashContents(const QString& trash)
     return files;
 }
 
-// The volume trash Qt uses for a folder off the home's file system.
-QString volumeTrashOf(const QString& folder)
-{
-    return QStorageInfo(folder).rootPath() + QStringLiteral("/.Trash-") +
-           QString::number(::getuid());
-}
-
 // Where the trash refuses, or the newer save's move fails.
 enum class Fault { None, TrashRefusesAll, TrashRefusesAFolder, NewerMoveFails };
 
-} // namespace
-
-Q_DECLARE_METATYPE(Save)
-Q_DECLARE_METATYPE(Fault)
-
-class TestNewestSave : public QObject {
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void keepsTheNewestSave_data();
-    void keepsTheNewestSave();
-    void undoKeepsWhatChanged();
-    void undoTakesBackWhatTheTrashRenamed();
-    void linkAtTheNumberIsNoSave();
-    void refusalsComeBeforeTheRule_data();
-    void refusalsComeBeforeTheRule();
-    void ruleUnticked();
-    void cleanupTestCase();
-
-private:
-    // The trash of a folder: the test's home trash, or its volume's.
-    QString trashOf(const QString& folder) const;
-    std::unique_ptr<TestFolder> m_home;
-    QString m_volumeTrash; // another volume's trash, where this test made it
-};
-
-void TestNewestSave::initTestCase()
+// The folder the test's registration gave as XDG_DATA_HOME, named twice so
+// that a data folder of the user's own is never taken for it.
+inline QString testDataHome()
 {
-    // Qt reads XDG_DATA_HOME at each move to the trash: set before any.
-    m_home = std::make_unique<TestFolder>();
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home->path()));
-    if (const QString volume = secondVolume(); !volume.isEmpty())
-        if (const QString trash = volumeTrashOf(volume); !QFileInfo::exists(trash))
-            m_volumeTrash = trash;
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty() || home != qEnvironmentVariable("PAGES_TEST_DATA_HOME"))
+        throw TestSetupError(QStringLiteral("XDG_DATA_HOME is not the test's own folder: run the "
+                                            "test by ctest, whose registration sets it"));
+    // Under Wine the folder is a path of the host's, which the current
+    // drive, the host's root, reaches as it stands.
+    const QFileInfo folder(home);
+    if (!folder.isDir())
+        throw TestSetupError(QStringLiteral("the test's data folder is missing: ") + home);
+    return folder.absoluteFilePath();
 }
 
-void TestNewestSave::cleanupTestCase()
+// Whether the system's trash takes a file: a file is sent there and, where
+// it went, taken out again.
+inline bool systemTrashTakesFiles()
 {
-    // Left only where every case took out what it put in.
-    if (!m_volumeTrash.isEmpty() && trashContents(m_volumeTrash).isEmpty())
-        for (const QString& sub : {QStringLiteral("/files"), QStringLiteral("/info"), QString()})
-            QDir().rmdir(m_volumeTrash + sub);
+    const TestFolder folder;
+    folder.write(QStringLiteral("probe.htm"), "probe");
+    const Trashed trashed = moveToTrash(folder.path(QStringLiteral("probe.htm")));
+    if (trashed.error)
+        return false;
+    const QStringList notes = takeOutOfTrash(
+        {{folder.path(QStringLiteral("probe.htm")), trashed.pathInTrash, {}, false, true}});
+    if (!notes.isEmpty())
+        throw TestSetupError(notes.join(u'\n'));
+    return true;
 }
 
-QString TestNewestSave::trashOf(const QString& folder) const
+// The log's line of an older save sent to the trash: the archive's, or the
+// source's.
+inline QString archiveOlderLine()
 {
-    if (QStorageInfo(folder) == QStorageInfo(m_home->path()))
-        return m_home->path(QStringLiteral("Trash"));
-    return volumeTrashOf(folder);
+    return QStringLiteral("старое сохранение 2296.htm (") +
+           QLocale::system().toString(olderTime.date(), QLocale::ShortFormat) +
+           QStringLiteral(") — в корзину, в архиве новое (") +
+           QLocale::system().toString(newerTime.date(), QLocale::ShortFormat) + QStringLiteral(")");
 }
+inline QString sourceOlderLine()
+{
+    return QStringLiteral("старое сохранение Тема - Форум.htm (") +
+           QLocale::system().toString(olderTime.date(), QLocale::ShortFormat) +
+           QStringLiteral(") — в корзину, в архиве новое (") +
+           QLocale::system().toString(newerTime.date(), QLocale::ShortFormat) + QStringLiteral(")");
+}
+inline const QString folderLine = QStringLiteral("в корзину вместе с ним папка Тема - Форум_files");
 
-void TestNewestSave::keepsTheNewestSave_data()
+inline const Save oldSave{"old", {}, olderTime};
+inline const Save newSave{"new", {}, newerTime};
+inline const Save oldWithFolder{"old", "old-pic", olderTime};
+inline const Save newWithFolder{"new", "new-pic", newerTime};
+
+} // namespace newestsave
+
+Q_DECLARE_METATYPE(newestsave::Save)
+Q_DECLARE_METATYPE(newestsave::Fault)
+
+namespace newestsave {
+
+inline void addColumns()
 {
     QTest::addColumn<Save>("inSource");
     QTest::addColumn<Save>("inArchive");
     QTest::addColumn<Fault>("fault");
-    QTest::addColumn<bool>("onAnotherVolume");
     QTest::addColumn<QStringList>("afterFiling"); // src/, dst/ and trash/ files
     QTest::addColumn<QStringList>("ruleLines");   // the log's lines of the rule
+    // The lines where the system's trash takes no file (under Wine), when
+    // they differ; then nothing moves at all.
+    QTest::addColumn<QStringList>("withoutTrash");
+}
 
-    const QString day = QLocale::system().toString(olderTime.date(), QLocale::ShortFormat);
-    const QString laterDay = QLocale::system().toString(newerTime.date(), QLocale::ShortFormat);
-    const QString olderNumberLine = QStringLiteral("старое сохранение 2296.htm (") + day +
-                                    QStringLiteral(") — в корзину, в архиве новое (") + laterDay +
-                                    QStringLiteral(")");
-    const QString olderSavedLine = QStringLiteral("старое сохранение Тема - Форум.htm (") + day +
-                                   QStringLiteral(") — в корзину, в архиве новое (") + laterDay +
-                                   QStringLiteral(")");
-    const QString folderLine = QStringLiteral("в корзину вместе с ним папка Тема - Форум_files");
-    const Save oldSave{"old", {}, olderTime};
-    const Save newSave{"new", {}, newerTime};
-    const Save oldWithFolder{"old", "old-pic", olderTime};
-    const Save newWithFolder{"new", "new-pic", newerTime};
+// The rows of both systems, with the archive beside the pages.
+inline void addRows()
+{
+    const QString olderNumberLine = archiveOlderLine();
+    const QString olderSavedLine = sourceOlderLine();
+    const QStringList archiveOlderRefused{
+        QStringLiteral("moving FAILED: в архиве старое сохранение 2296.htm; "
+                       "корзина не принимает 2296.htm"),
+        QStringLiteral("имя файла оставлено прежним")};
+    const QStringList sourceOlderRefused{
+        QStringLiteral("moving FAILED: в архиве новое сохранение 2296.htm; корзина не принимает "
+                       "Тема - Форум.htm")};
+    const QStringList repeatRefused{QStringLiteral(
+        "moving FAILED: повтор: в архиве тот же файл; корзина не принимает Тема - Форум.htm")};
 
     QTest::newRow("newer in the source")
-        << newSave << oldSave << Fault::None << false
+        << newSave << oldSave << Fault::None
         << QStringList{QStringLiteral("dst/2296.htm=new"), QStringLiteral("trash/2296.htm=old")}
-        << QStringList{QStringLiteral("moving ok"), olderNumberLine};
+        << QStringList{QStringLiteral("moving ok"), olderNumberLine} << archiveOlderRefused;
     QTest::newRow("newer in the archive")
-        << oldSave << newSave << Fault::None << false
+        << oldSave << newSave << Fault::None
         << QStringList{QStringLiteral("dst/2296.htm=new"),
                        QStringLiteral("trash/Тема - Форум.htm=old")}
-        << QStringList{olderSavedLine};
+        << QStringList{olderSavedLine} << sourceOlderRefused;
     QTest::newRow("equal times")
-        << Save{"new", {}, olderTime} << oldSave << Fault::None << false
+        << Save{"new", {}, olderTime} << oldSave << Fault::None
         << QStringList{QStringLiteral("src/Тема - Форум.htm=new"),
                        QStringLiteral("dst/2296.htm=old")}
         << QStringList{QStringLiteral("moving FAILED: в архиве уже есть 2296.htm, другой файл"),
-                       QStringLiteral("имя файла оставлено прежним")};
-    QTest::newRow("exact copy") << Save{"old", {}, newerTime} << oldSave << Fault::None << false
+                       QStringLiteral("имя файла оставлено прежним")}
+        << QStringList();
+    QTest::newRow("exact copy") << Save{"old", {}, newerTime} << oldSave << Fault::None
                                 << QStringList{QStringLiteral("dst/2296.htm=old"),
                                                QStringLiteral("trash/Тема - Форум.htm=old")}
                                 << QStringList{QStringLiteral(
-                                       "повтор: в архиве тот же файл, копия — в корзину")};
+                                       "повтор: в архиве тот же файл, копия — в корзину")}
+                                << repeatRefused;
     QTest::newRow("exact copy with its folder")
-        << Save{"old", "old-pic", newerTime} << oldWithFolder << Fault::None << false
+        << Save{"old", "old-pic", newerTime} << oldWithFolder << Fault::None
         << QStringList{QStringLiteral("dst/2296.htm=old"),
                        QStringLiteral("dst/Тема - Форум_files/pic.png=old-pic"),
                        QStringLiteral("trash/Тема - Форум.htm=old"),
                        QStringLiteral("trash/Тема - Форум_files/pic.png=old-pic")}
         << QStringList{QStringLiteral("повтор: в архиве тот же файл, копия — в корзину"),
-                       folderLine};
+                       folderLine}
+        << repeatRefused;
     // The same page with other pictures is no repeat: the times decide.
     QTest::newRow("same page, other folder")
-        << Save{"old", "new-pic", newerTime} << oldWithFolder << Fault::None << false
+        << Save{"old", "new-pic", newerTime} << oldWithFolder << Fault::None
         << QStringList{QStringLiteral("dst/2296.htm=old"),
                        QStringLiteral("dst/Тема - Форум_files/pic.png=new-pic"),
                        QStringLiteral("trash/2296.htm=old"),
                        QStringLiteral("trash/Тема - Форум_files/pic.png=old-pic")}
         << QStringList{QStringLiteral("moving ok"),
                        QStringLiteral("вместе с папкой Тема - Форум_files"), olderNumberLine,
-                       folderLine};
+                       folderLine}
+        << archiveOlderRefused;
     QTest::newRow("folder in the source")
-        << newWithFolder << oldSave << Fault::None << false
+        << newWithFolder << oldSave << Fault::None
         << QStringList{QStringLiteral("dst/2296.htm=new"),
                        QStringLiteral("dst/Тема - Форум_files/pic.png=new-pic"),
                        QStringLiteral("trash/2296.htm=old")}
         << QStringList{QStringLiteral("moving ok"),
-                       QStringLiteral("вместе с папкой Тема - Форум_files"), olderNumberLine};
+                       QStringLiteral("вместе с папкой Тема - Форум_files"), olderNumberLine}
+        << archiveOlderRefused;
     QTest::newRow("folder in the archive")
-        << newSave << oldWithFolder << Fault::None << false
+        << newSave << oldWithFolder << Fault::None
         << QStringList{QStringLiteral("dst/2296.htm=new"), QStringLiteral("trash/2296.htm=old"),
                        QStringLiteral("trash/Тема - Форум_files/pic.png=old-pic")}
-        << QStringList{QStringLiteral("moving ok"), olderNumberLine, folderLine};
+        << QStringList{QStringLiteral("moving ok"), olderNumberLine, folderLine}
+        << archiveOlderRefused;
     QTest::newRow("folder on both sides")
-        << newWithFolder << oldWithFolder << Fault::None << false
+        << newWithFolder << oldWithFolder << Fault::None
         << QStringList{QStringLiteral("dst/2296.htm=new"),
                        QStringLiteral("dst/Тема - Форум_files/pic.png=new-pic"),
                        QStringLiteral("trash/2296.htm=old"),
                        QStringLiteral("trash/Тема - Форум_files/pic.png=old-pic")}
         << QStringList{QStringLiteral("moving ok"),
                        QStringLiteral("вместе с папкой Тема - Форум_files"), olderNumberLine,
-                       folderLine};
+                       folderLine}
+        << archiveOlderRefused;
     // Another page's folder at the name keeps the page out: the older save
     // does not leave for a move that cannot happen.
     QTest::newRow("another folder at the folder's name")
-        << newWithFolder << Save{"old", {}, olderTime, "foreign"} << Fault::None << false
+        << newWithFolder << Save{"old", {}, olderTime, "foreign"} << Fault::None
         << QStringList{QStringLiteral("src/Тема - Форум.htm=new"),
                        QStringLiteral("src/Тема - Форум_files/pic.png=new-pic"),
                        QStringLiteral("dst/2296.htm=old"),
                        QStringLiteral("dst/Тема - Форум_files/pic.png=foreign")}
         << QStringList{QStringLiteral(
                            "moving FAILED: в архиве уже есть папка Тема - Форум_files, с другими"),
-                       QStringLiteral("имя файла оставлено прежним")};
+                       QStringLiteral("имя файла оставлено прежним")}
+        << QStringList();
     QTest::newRow("older in the source with its folder")
-        << oldWithFolder << newSave << Fault::None << false
+        << oldWithFolder << newSave << Fault::None
         << QStringList{QStringLiteral("dst/2296.htm=new"),
                        QStringLiteral("trash/Тема - Форум.htm=old"),
                        QStringLiteral("trash/Тема - Форум_files/pic.png=old-pic")}
-        << QStringList{olderSavedLine, folderLine};
+        << QStringList{olderSavedLine, folderLine} << sourceOlderRefused;
     QTest::newRow("no trash possible")
-        << newSave << oldSave << Fault::TrashRefusesAll << false
+        << newSave << oldSave << Fault::TrashRefusesAll
         << QStringList{QStringLiteral("src/Тема - Форум.htm=new"),
                        QStringLiteral("dst/2296.htm=old")}
         << QStringList{QStringLiteral("moving FAILED: в архиве старое сохранение 2296.htm; "
                                       "корзина не принимает 2296.htm"),
-                       QStringLiteral("имя файла оставлено прежним")};
+                       QStringLiteral("имя файла оставлено прежним")}
+        << QStringList();
     QTest::newRow("no trash possible for a repeat")
-        << Save{"old", {}, newerTime} << oldSave << Fault::TrashRefusesAll << false
+        << Save{"old", {}, newerTime} << oldSave << Fault::TrashRefusesAll
         << QStringList{QStringLiteral("src/Тема - Форум.htm=old"),
                        QStringLiteral("dst/2296.htm=old")}
         << QStringList{QStringLiteral("moving FAILED: повтор: в архиве тот же файл; корзина не "
-                                      "принимает Тема - Форум.htm")};
+                                      "принимает Тема - Форум.htm")}
+        << QStringList();
     // The page went first and comes back when its folder cannot follow.
     QTest::newRow("no trash possible for the older save's folder")
-        << newSave << oldWithFolder << Fault::TrashRefusesAFolder << false
+        << newSave << oldWithFolder << Fault::TrashRefusesAFolder
         << QStringList{QStringLiteral("src/Тема - Форум.htm=new"),
                        QStringLiteral("dst/2296.htm=old"),
                        QStringLiteral("dst/Тема - Форум_files/pic.png=old-pic")}
         << QStringList{QStringLiteral("moving FAILED: в архиве старое сохранение 2296.htm; "
                                       "корзина не принимает Тема - Форум_files"),
-                       QStringLiteral("имя файла оставлено прежним")};
+                       QStringLiteral("имя файла оставлено прежним")}
+        << archiveOlderRefused;
     QTest::newRow("no trash possible for the source's folder")
-        << oldWithFolder << newSave << Fault::TrashRefusesAFolder << false
+        << oldWithFolder << newSave << Fault::TrashRefusesAFolder
         << QStringList{QStringLiteral("src/Тема - Форум.htm=old"),
                        QStringLiteral("src/Тема - Форум_files/pic.png=old-pic"),
                        QStringLiteral("dst/2296.htm=new")}
         << QStringList{QStringLiteral("moving FAILED: в архиве новое сохранение 2296.htm; "
-                                      "корзина не принимает Тема - Форум_files")};
+                                      "корзина не принимает Тема - Форум_files")}
+        << sourceOlderRefused;
     QTest::newRow("the newer's move fails after the older left")
-        << newSave << oldSave << Fault::NewerMoveFails << false
+        << newSave << oldSave << Fault::NewerMoveFails
         << QStringList{QStringLiteral("src/2296.htm=new"), QStringLiteral("dst/2296.htm=old")}
         << QStringList{QStringLiteral("moving FAILED: нет прав на запись"),
-                       QStringLiteral("старое сохранение 2296.htm возвращено из корзины на место")};
+                       QStringLiteral("старое сохранение 2296.htm возвращено из корзины на место")}
+        << archiveOlderRefused;
     QTest::newRow("the newer's move with its folder fails after the older left")
-        << newWithFolder << oldWithFolder << Fault::NewerMoveFails << false
+        << newWithFolder << oldWithFolder << Fault::NewerMoveFails
         << QStringList{QStringLiteral("src/2296.htm=new"),
                        QStringLiteral("src/Тема - Форум_files/pic.png=new-pic"),
                        QStringLiteral("dst/2296.htm=old"),
                        QStringLiteral("dst/Тема - Форум_files/pic.png=old-pic")}
-        << QStringList{
-               QStringLiteral("moving FAILED: папка Тема - Форум_files: нет прав на запись"),
-               QStringLiteral("старое сохранение 2296.htm возвращено из корзины на место")};
-    QTest::newRow("newer in the source, archive on another volume")
-        << newWithFolder << oldWithFolder << Fault::None << true
-        << QStringList{QStringLiteral("dst/2296.htm=new"),
-                       QStringLiteral("dst/Тема - Форум_files/pic.png=new-pic"),
-                       QStringLiteral("trash/2296.htm=old"),
-                       QStringLiteral("trash/Тема - Форум_files/pic.png=old-pic")}
-        << QStringList{QStringLiteral("moving ok"),
-                       QStringLiteral("вместе с папкой Тема - Форум_files"), olderNumberLine,
-                       folderLine};
-    QTest::newRow("newer in the archive on another volume")
-        << oldWithFolder << newSave << Fault::None << true
-        << QStringList{QStringLiteral("dst/2296.htm=new"),
-                       QStringLiteral("trash/Тема - Форум.htm=old"),
-                       QStringLiteral("trash/Тема - Форум_files/pic.png=old-pic")}
-        << QStringList{olderSavedLine, folderLine};
+        << QStringList{QStringLiteral(
+                           "moving FAILED: папка Тема - Форум_files: нет прав на запись"),
+                       QStringLiteral("старое сохранение 2296.htm возвращено из корзины на место")}
+        << archiveOlderRefused;
 }
 
-void TestNewestSave::keepsTheNewestSave()
+// Files the row's saves with the archive under archiveParent (the
+// temporary folder where empty), checks all three places, then puts the
+// filing back and checks them again. trashOf names the trash a folder's
+// files go to.
+inline void fileAndPutBack(const QString& archiveParent,
+                           const std::function<QString(const QString&)>& trashOf,
+                           bool trashTakesFiles)
 {
     QFETCH(Save, inSource);
     QFETCH(Save, inArchive);
     QFETCH(Fault, fault);
-    QFETCH(bool, onAnotherVolume);
     QFETCH(QStringList, afterFiling);
     QFETCH(QStringList, ruleLines);
+    QFETCH(QStringList, withoutTrash);
 
-    const QString volume = onAnotherVolume ? secondVolume() : QString();
-    if (onAnotherVolume && volume.isEmpty())
-        QSKIP("no folder on a second volume");
     const TestFolder source;
-    const TestFolder archive(volume);
+    const TestFolder archive(archiveParent);
     writeSave(source, savedName, inSource);
     writeSave(archive, number, inArchive);
     const QString trash = trashOf(archive.path());
@@ -364,6 +376,12 @@ void TestNewestSave::keepsTheNewestSave()
         return files + inTrash;
     };
     QStringList before = place();
+    before.sort();
+    if (!trashTakesFiles) {
+        afterFiling = before;
+        if (!withoutTrash.isEmpty())
+            ruleLines = withoutTrash;
+    }
 
     PageFilingChoice choice;
     choice.sourceFolder = source.path();
@@ -417,7 +435,6 @@ void TestNewestSave::keepsTheNewestSave()
             [](qsizetype, qsizetype) { return true; });
         QVERIFY2(undo.returned == 1, qPrintable(undoLog.join(u'\n')));
     }
-    before.sort();
     QStringList undone = place();
     undone.sort();
     QCOMPARE(undone, before);
@@ -425,126 +442,16 @@ void TestNewestSave::keepsTheNewestSave()
              pageBytes(inSource.tag, !inSource.picture.isEmpty()));
 }
 
-void TestNewestSave::undoKeepsWhatChanged()
-{
-    // A newer save that changed in the archive since stays, and so does the
-    // older one in the trash, whose place it holds.
-    const TestFolder source;
-    const TestFolder archive;
-    writeSave(source, savedName, {"new", {}, newerTime});
-    writeSave(archive, number, {"old", {}, olderTime});
-    PageFilingChoice choice;
-    choice.sourceFolder = source.path();
-    choice.forumNumber = QStringLiteral("9");
-    choice.moveToFolder = true;
-    choice.destinationFolder = archive.path();
-    choice.newestSaveToTrash = true;
-    const PageAnalysis analysis =
-        AnalysePage(PlanPageFiling(choice), savedName, [](const QString&) {});
-    QVERIFY(analysis.filed);
-    archive.write(number, "edited since");
-    QStringList undoLog;
-    const FilingUndo undo = PutFilingBack(
-        FilingRecord{source.path(), {*analysis.filed}},
-        [&undoLog](const QString& line) { undoLog << line; },
-        [](qsizetype, qsizetype) { return true; });
-    QCOMPARE(undo.stayed, 1);
-    QCOMPARE(undoLog, QStringList{QStringLiteral("не возвращено: ") + archive.path(number) +
-                                  QStringLiteral(": страница изменилась после переноса")});
-    QCOMPARE(trashContents(trashOf(archive.path())).filter(QStringLiteral("trash/2296.htm")),
-             QStringList{QStringLiteral("trash/2296.htm=old")});
-    // Emptied by hand, so that the next case finds a clean trash.
-    QVERIFY(QFile::remove(archive.path(number)));
-    QCOMPARE(takeOutOfTrash({analysis.filed->moves.back()}), QStringList());
-}
-
-void TestNewestSave::undoTakesBackWhatTheTrashRenamed()
-{
-    // The trash holds other files of the same names: it names these others,
-    // and the undo finds them by the names it gave.
-    const TestFolder others;
-    others.write(number, "another 2296");
-    others.makeFolder(folderName);
-    QVERIFY(QFile::moveToTrash(others.path(number)));
-    QVERIFY(QFile::moveToTrash(others.path(folderName)));
-    const QString trash = trashOf(others.path());
-    const QStringList trashBefore = trashContents(trash);
-
-    const TestFolder source;
-    const TestFolder archive;
-    writeSave(source, savedName, {"new", "new-pic", newerTime});
-    writeSave(archive, number, {"old", "old-pic", olderTime});
-    PageFilingChoice choice;
-    choice.sourceFolder = source.path();
-    choice.forumNumber = QStringLiteral("9");
-    choice.moveToFolder = true;
-    choice.destinationFolder = archive.path();
-    choice.newestSaveToTrash = true;
-    const PageAnalysis analysis =
-        AnalysePage(PlanPageFiling(choice), savedName, [](const QString&) {});
-    QVERIFY(analysis.filed);
-    QCOMPARE(analysis.filed->moves.size(), std::size_t(4));
-    for (const FiledMove& move :
-         std::vector(analysis.filed->moves.begin() + 2, analysis.filed->moves.end())) {
-        QVERIFY(move.inTrash);
-        QVERIFY2(QFileInfo(move.filedPath).fileName() != QFileInfo(move.originalPath).fileName(),
-                 qPrintable(move.filedPath));
-    }
-    QStringList undoLog;
-    const FilingUndo undo = PutFilingBack(
-        FilingRecord{source.path(), {*analysis.filed}},
-        [&undoLog](const QString& line) { undoLog << line; },
-        [](qsizetype, qsizetype) { return true; });
-    QVERIFY2(undo.returned == 1, qPrintable(undoLog.join(u'\n')));
-    QCOMPARE(tagOf(archive.path(number)), QStringLiteral("old"));
-    QCOMPARE(archive.contents(folderName + QStringLiteral("/pic.png")), QByteArray("old-pic"));
-    QCOMPARE(tagOf(source.path(savedName)), QStringLiteral("new"));
-    QCOMPARE(trashContents(trash), trashBefore);
-}
-
-void TestNewestSave::linkAtTheNumberIsNoSave()
-{
-    // A link at the number is weighed by no time of its own: it stays, as
-    // does the page, and nothing goes to the trash.
-    const TestFolder source;
-    const TestFolder archive;
-    const TestFolder elsewhere;
-    writeSave(source, savedName, {"new", {}, newerTime});
-    writeSave(elsewhere, number, {"old", {}, olderTime});
-    QVERIFY(QFile::link(elsewhere.path(number), archive.path(number)));
-    const QString trash = trashOf(archive.path());
-    const QStringList trashBefore = trashContents(trash);
-    PageFilingChoice choice;
-    choice.sourceFolder = source.path();
-    choice.forumNumber = QStringLiteral("9");
-    choice.moveToFolder = true;
-    choice.destinationFolder = archive.path();
-    choice.newestSaveToTrash = true;
-    QStringList log;
-    const PageAnalysis analysis = AnalysePage(PlanPageFiling(choice), savedName,
-                                              [&log](const QString& line) { log << line; });
-    QVERIFY(!analysis.moved);
-    // Refused as before the rule, by what stands at the name.
-    QCOMPARE(log.last(), QStringLiteral("moving FAILED: в архиве уже есть 2296.htm"));
-    QVERIFY(QFileInfo(archive.path(number)).isSymLink());
-    QCOMPARE(tagOf(source.path(savedName)), QStringLiteral("new"));
-    QCOMPARE(trashContents(trash), trashBefore);
-}
-
-void TestNewestSave::refusalsComeBeforeTheRule_data()
+inline void addRefusalColumns()
 {
     QTest::addColumn<QByteArray>("number");
     QTest::addColumn<bool>("otherPageNeedsTheFolder");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("a folder another page needs")
-        << QByteArray("2296.htm") << true
-        << QStringLiteral("moving FAILED: папка Тема - Форум_files нужна и странице Другая.htm");
-    QTest::newRow("a name Windows cannot hold")
-        << QByteArray("con.htm") << false
-        << QStringLiteral("moving FAILED: имя «con.htm» не годится для файла");
 }
 
-void TestNewestSave::refusalsComeBeforeTheRule()
+// A repeat that a refusal before the rule keeps where it is; trashOf names
+// the archive's trash.
+inline void refusalComesBeforeTheRule(const std::function<QString(const QString&)>& trashOf)
 {
     // A repeat whose folder another page of the source needs, or whose
     // number no archive may hold, stays where it is, as without the rule.
@@ -581,28 +488,4 @@ void TestNewestSave::refusalsComeBeforeTheRule()
     QCOMPARE(trashContents(trash), trashBefore);
 }
 
-void TestNewestSave::ruleUnticked()
-{
-    // Without the rule a number taken in the archive refuses the move, as
-    // before, and nothing goes to the trash.
-    const TestFolder source;
-    const TestFolder archive;
-    writeSave(source, savedName, {"new", {}, newerTime});
-    writeSave(archive, number, {"old", {}, olderTime});
-    PageFilingChoice choice;
-    choice.sourceFolder = source.path();
-    choice.forumNumber = QStringLiteral("9");
-    choice.moveToFolder = true;
-    choice.destinationFolder = archive.path();
-    const QStringList trashBefore = trashContents(trashOf(archive.path()));
-    QStringList log;
-    const PageAnalysis analysis = AnalysePage(PlanPageFiling(choice), savedName,
-                                              [&log](const QString& line) { log << line; });
-    QVERIFY(!analysis.moved);
-    QCOMPARE(log.last(), QStringLiteral("moving FAILED: в архиве уже есть 2296.htm, другой файл"));
-    QCOMPARE(tagOf(archive.path(number)), QStringLiteral("old"));
-    QCOMPARE(trashContents(trashOf(archive.path())), trashBefore);
-}
-
-QTEST_APPLESS_MAIN(TestNewestSave)
-#include "tst_newestsave.moc"
+} // namespace newestsave
