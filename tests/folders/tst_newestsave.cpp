@@ -14,9 +14,11 @@ using namespace newestsave;
 namespace {
 
 // Qt's move to the trash on Windows is the shell's IFileOperation, which
-// Wine 8 has only as a stub that moves nothing: under Wine the Recycle Bin
-// takes no file. The test is told so, and checks it.
-constexpr bool trashTakesFiles = PAGES_SYSTEM_TRASH_TAKES_FILES;
+// Wine 8 has only as a stub that moves nothing: there the rows check that
+// nothing moves and the log says why. A Wine or a Windows whose Recycle Bin
+// takes files gets the full rows. On Linux a trash that refuses is a fault of
+// the test's set-up, never a reason to check less.
+constexpr bool trashMayRefuse = PAGES_SYSTEM_TRASH_MAY_REFUSE;
 
 } // namespace
 
@@ -48,7 +50,8 @@ void TestNewestSave::initTestCase()
     if (QFileInfo::exists(trashOf(m_home)))
         testfiles::removeTree(trashOf(m_home));
     m_trashTakesFiles = systemTrashTakesFiles();
-    QCOMPARE(m_trashTakesFiles, trashTakesFiles);
+    if (!trashMayRefuse)
+        QVERIFY2(m_trashTakesFiles, "the freedesktop trash under XDG_DATA_HOME took no file");
     // Off the home's volume the freedesktop trash is that volume's own,
     // which is posix/'s to test. Wine's Recycle Bin would be the home trash
     // for every drive.
