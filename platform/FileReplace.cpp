@@ -179,11 +179,17 @@ private:
         if (published && published != ReplaceError::NotReplaceable)
             return putAsideBack(aside, published);
         // Whatever took the name, what was set aside stays where it is unless
-        // the draft holds the name and no writer came to it.
+        // the draft holds the name and no writer came to it: a program that
+        // saved there once the draft took it may have saved what it read
+        // from the old index, which is then all that is left of that.
         const std::error_code outcome =
             published ? published
                       : (m_calls.writerCame() ? ReplaceError::OpenForWriting : std::error_code());
-        if (outcome || step(ReplaceStep::RemoveDisplaced, [&] { return m_calls.remove(aside); }))
+        if (outcome || step(ReplaceStep::RemoveDisplaced, [&] {
+                return m_calls.isDraftAt(m_target, m_bytes)
+                           ? m_calls.remove(aside)
+                           : std::error_code(ReplaceError::NotReplaceable);
+            }))
             m_keptAside = aside;
         return outcome;
     }

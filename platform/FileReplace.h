@@ -32,7 +32,7 @@ template <> struct std::is_error_code_enum<ReplaceError> : std::true_type {};
 // for writing, or opens it meanwhile, keeps it, and ReplaceError::
 // OpenForWriting is handed back. On failure, whose reason it hands back, the
 // name is as it was and no draft is left. What was displaced is removed only
-// once the bytes took the name, or else it is back at the name; where neither
+// once the bytes took the name and still hold it, or else it is back at the name; where neither
 // happened (it could not come back, or another program saved at the name
 // meanwhile), it stays under a hidden name, ".name-draft-" and eight hex
 // digits, which keptAside gets where given. The file gets the permissions of

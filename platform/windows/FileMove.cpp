@@ -166,10 +166,11 @@ public:
         // A folder moves within one volume only.
         if (m_sourceIdentity.attributes & FILE_ATTRIBUTE_DIRECTORY)
             return std::make_error_code(std::errc::cross_device_link);
-        if (m_sourceIdentity.attributes & FILE_ATTRIBUTE_REPARSE_POINT ||
-            ::GetFileType(m_source.get()) != FILE_TYPE_DISK)
+        // Every rename and deletion of the source goes by this handle: one
+        // that followed a link would claim and delete the file it leads to.
+        if (::GetFileType(m_source.get()) != FILE_TYPE_DISK)
             return std::make_error_code(std::errc::invalid_argument);
-        return {};
+        return holdsTheEntryAt(m_source.get(), m_from);
     }
 
     qint64 sourceSize() const override { return qint64(m_sourceIdentity.size); }
@@ -190,8 +191,7 @@ public:
         FileIdentity now;
         if (const std::error_code error = FileIdentity::of(m_source.get(), now))
             return error;
-        return now.isSameFileWithSameContents(m_sourceIdentity) ? std::error_code()
-                                                                : MoveError::SourceChanged;
+        return now.isSameFile(m_sourceIdentity) ? std::error_code() : MoveError::SourceChanged;
     }
 
     // A writer is refused at once rather than kept waiting.
@@ -227,11 +227,9 @@ public:
             if (error && !isCollision(error))
                 break;
         }
-        if (!m_copy.isOpen()) {
+        if (!m_copy.isOpen())
             m_working.clear();
-            return error;
-        }
-        return FileIdentity::of(m_copy.get(), m_copyIdentity);
+        return m_copy.isOpen() ? std::error_code() : error;
     }
 
     // From the start, in blocks one after the other: the system keeps no
@@ -318,7 +316,14 @@ public:
         return {};
     }
 
-    std::error_code closeCopy() override { return unless(m_copy.close()); }
+    // The copy's identity once it is whole, with the source's times: what
+    // tells it later from a file saved in its place under its index.
+    std::error_code closeCopy() override
+    {
+        if (const std::error_code error = FileIdentity::of(m_copy.get(), m_copyIdentity))
+            return error;
+        return unless(m_copy.close());
+    }
 
     bool hasWorkingCopy() const override { return !m_working.isEmpty(); }
 
@@ -370,12 +375,24 @@ public:
         return windowsError(error);
     }
 
+    // The copy is checked through a handle held from here until the source
+    // is deleted, or given its name back: without write or delete sharing,
+    // no other program can save over the copy, rename it away or delete it
+    // in between, so the copy checked is the copy that stays.
     std::error_code targetHoldsCopy() override
     {
-        FileIdentity atTarget;
-        if (const std::error_code error = identityAt(m_to, atTarget))
-            return error;
-        return atTarget.isSameFile(m_copyIdentity) ? std::error_code() : MoveError::CopyReplaced;
+        m_heldCopy.reset(::CreateFileW(
+            widePath(m_to).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!m_heldCopy.isOpen())
+            return lastWindowsError();
+        FileIdentity held;
+        std::error_code error = FileIdentity::of(m_heldCopy.get(), held);
+        if (!error && (holdsTheEntryAt(m_heldCopy.get(), m_to) || !held.isSameFile(m_copyIdentity)))
+            error = MoveError::CopyReplaced;
+        if (error)
+            m_heldCopy.reset();
+        return error;
     }
 
     // Only the source under its own name is claimed: by a handle, the
@@ -416,12 +433,14 @@ public:
             return error;
         }
         m_source.reset();
+        m_heldCopy.reset();
         m_claim.clear();
         return {};
     }
 
     std::error_code putBackSource() override
     {
+        m_heldCopy.reset();
         if (const std::error_code error = renameHandle(m_source.get(), m_claim, m_from))
             return error;
         m_claim.clear();
@@ -434,6 +453,7 @@ public:
     // target while it is held, nor save its own file in its place.
     std::error_code holdTarget() override
     {
+        m_heldCopy.reset();
         m_heldTarget.reset(::CreateFileW(widePath(m_to).c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
@@ -446,7 +466,9 @@ public:
         FileIdentity held;
         if (const std::error_code error = FileIdentity::of(m_heldTarget.get(), held))
             return error;
-        return held.isSameFile(m_copyIdentity) ? std::error_code() : MoveError::NotTheFileCopied;
+        return !holdsTheEntryAt(m_heldTarget.get(), m_to) && held.isSameFile(m_copyIdentity)
+                   ? std::error_code()
+                   : MoveError::NotTheFileCopied;
     }
 
     std::error_code deleteHeldTarget() override
@@ -493,6 +515,7 @@ private:
     QString m_working; // the copy's hidden name until it is put in place
     UniqueHandle m_copy;
     FileIdentity m_copyIdentity;
+    UniqueHandle m_heldCopy; // from the claim's check of the copy to the source's deletion
     UniqueHandle m_heldTarget;
     std::vector<char> m_buffer;
 };

@@ -19,23 +19,28 @@ bool isReadOnlyFile(const QString& path)
 
 namespace {
 
-bool identityOf(const QString& path, FileIdentity& identity)
+// No access asked, so that any file or folder opens whoever holds it;
+// backup semantics, so that a folder opens at all.
+UniqueHandle openAnything(const QString& path)
 {
-    // No access asked, so that any file or folder opens whoever holds it;
-    // backup semantics, so that a folder opens at all.
-    const UniqueHandle file(::CreateFileW(
-        widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file.isOpen() && !FileIdentity::of(file.get(), identity);
+    return UniqueHandle(::CreateFileW(widePath(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 } // namespace
 
+// Both are held open at once, so the index alone tells: neither is gone for good
+// and its index handed on meanwhile, and a folder's times move with its entries.
 bool namesSameFile(const QString& first, const QString& second)
 {
+    const UniqueHandle firstFile = openAnything(first);
+    const UniqueHandle secondFile = openAnything(second);
     FileIdentity firstIdentity, secondIdentity;
-    return identityOf(first, firstIdentity) && identityOf(second, secondIdentity) &&
-           firstIdentity.isSameFile(secondIdentity);
+    return firstFile.isOpen() && secondFile.isOpen() &&
+           !FileIdentity::of(firstFile.get(), firstIdentity) &&
+           !FileIdentity::of(secondFile.get(), secondIdentity) &&
+           firstIdentity.isSameIndex(secondIdentity);
 }
 
 bool onOneFileSystem(const QString& firstFolder, const QString& secondFolder)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -91,22 +92,74 @@ std::error_code FileIdentity::of(HANDLE file, FileIdentity& identity)
     identity.index = (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     identity.size = (quint64(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     identity.written = ticksOf(basic.LastWriteTime);
+    identity.created = ticksOf(basic.CreationTime);
     identity.changed = ticksOf(basic.ChangeTime);
     identity.attributes = information.dwFileAttributes;
     return {};
 }
 
-bool FileIdentity::isSameFile(const FileIdentity& other) const
+bool FileIdentity::isSameIndex(const FileIdentity& other) const
 {
     return volume == other.volume && index == other.index;
 }
 
-bool FileIdentity::isSameFileWithSameContents(const FileIdentity& other) const
+bool FileIdentity::isSameFile(const FileIdentity& other) const
 {
-    return isSameFile(other) && size == other.size && written == other.written;
+    return isSameIndex(other) && size == other.size && written == other.written &&
+           created == other.created;
 }
 
 bool FileIdentity::operator==(const FileIdentity& other) const
 {
-    return isSameFileWithSameContents(other) && changed == other.changed;
+    return isSameFile(other) && changed == other.changed;
+}
+
+namespace {
+
+// The name an open handle's file was reached at, from its volume's root:
+// "\folder\name".
+bool openedName(HANDLE file, std::wstring& name)
+{
+    // The longest path the system takes, in bytes, and the record's head.
+    std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    auto* const info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (!::GetFileInformationByHandleEx(file, FileNameInfo, info, DWORD(buffer.size())))
+        return false;
+    name.assign(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    return true;
+}
+
+bool sameNameIgnoringCase(const std::wstring& one, const std::wstring& other)
+{
+    return ::CompareStringOrdinal(one.c_str(), int(one.size()), other.c_str(), int(other.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
+} // namespace
+
+std::error_code holdsTheEntryAt(HANDLE file, const QString& path)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag))
+        return lastWindowsError();
+    if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return std::make_error_code(std::errc::invalid_argument);
+    // The folder is reached as the file was, through whatever links lead to
+    // it, so only a link at the name itself makes the two names differ.
+    QString folderPath = folderOf(path);
+    if (folderPath.endsWith(QLatin1Char(':'))) // "C:" alone is that drive's current folder
+        folderPath += QLatin1Char('\\');
+    const UniqueHandle folder(::CreateFileW(widePath(folderPath).c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                            nullptr));
+    std::wstring fileName;
+    std::wstring folderName;
+    if (!folder.isOpen() || !openedName(file, fileName) || !openedName(folder.get(), folderName))
+        return lastWindowsError();
+    if (!folderName.ends_with(L'\\'))
+        folderName += L'\\';
+    return sameNameIgnoringCase(fileName, folderName + nameOf(path).toStdWString())
+               ? std::error_code()
+               : std::make_error_code(std::errc::invalid_argument);
 }

@@ -74,21 +74,32 @@ private:
 
 // What tells whether a file is still the one seen before: the same file
 // (volume serial and file index) with the same size, last write time and
-// change time. A file index is reused once its file is deleted, so the size
-// and times stand guard beside it.
+// creation time; operator== also asks the change time. A file index is
+// reused as soon as its file is deleted, so a file saved in place of another
+// can carry the other's index: its size and times stand guard beside it.
 struct FileIdentity {
     DWORD volume = 0;
     quint64 index = 0;
     quint64 size = 0;
     qint64 written = 0;
+    qint64 created = 0;
     qint64 changed = 0;
     DWORD attributes = 0;
 
     static std::error_code of(HANDLE file, FileIdentity& identity);
 
-    bool isSameFile(const FileIdentity& other) const;
+    // Only while both files are held open can the index alone tell them
+    // apart: neither can be deleted and its index handed on meanwhile.
+    bool isSameIndex(const FileIdentity& other) const;
     // A rename sets the change time, so a file checked after one can be
     // compared only by this.
-    bool isSameFileWithSameContents(const FileIdentity& other) const;
+    bool isSameFile(const FileIdentity& other) const;
     bool operator==(const FileIdentity& other) const;
 };
+
+// No error when the open handle holds the very entry path names, neither
+// a link nor the file a link there leads to; otherwise
+// std::errc::invalid_argument. Where the system shows a link only by
+// following it (Wine, for a link of the file system below it), the name
+// the handle was opened at tells.
+[[nodiscard]] std::error_code holdsTheEntryAt(HANDLE file, const QString& path);

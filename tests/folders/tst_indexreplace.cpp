@@ -186,6 +186,13 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
          {Publish},
          false},
         {"set aside: before the draft takes the name", Start::OldIndex, {Publish}, false, oldIndex},
+        // The name was empty only while the old index was judged; what was
+        // set aside goes only while the index still holds the name.
+        {"set aside: after the draft takes the name, before the old index goes",
+         Start::OldIndex,
+         {RemoveDisplaced},
+         true,
+         oldIndex},
     };
     for (const Case& row : asideCases) {
         for (const Save how : {Save::ByRename, Save::InPlace}) {

@@ -11,8 +11,10 @@
 #include "platform/MoveSteps.h"
 #include "platform/PageTextStream.h"
 #include "platform/windows/AttributeRule.h"
+#include "platform/windows/WindowsFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -20,12 +22,14 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <windows.h>
 
 // What only Windows has: the attribute word, sharing modes, drive letters,
 // UTF-16 names and long paths.
 
 Q_DECLARE_METATYPE(std::error_code)
+Q_DECLARE_METATYPE(FileIdentity)
 
 namespace {
 
@@ -79,6 +83,33 @@ bool runsUnderWine()
 {
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A link at path to target, beside it, made by the file system below
+// Wine, as a program of its own would make it; why not, where there is none.
+QString makeLinkBelowWine(const QString& target, const QString& path)
+{
+    if (!runsUnderWine())
+        return QStringLiteral("no file system below the system's own");
+    const QFileInfo link(path);
+    std::wstring command =
+        L"ln -s " + target.toStdWString() + L" " + link.fileName().toStdWString();
+    const std::wstring folder = wide(link.absolutePath());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.c_str(), &startup, &process))
+        return QStringLiteral("cannot run ln (error %1)").arg(::GetLastError());
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    // Wine does not wait for a program of the system below: the link shows.
+    for (int wait = 0; wait < 500; ++wait) {
+        if (attributesOf(path) != INVALID_FILE_ATTRIBUTES)
+            return {};
+        ::Sleep(10);
+    }
+    return QStringLiteral("ln made no link");
 }
 
 Handle openAs(const QString& path, DWORD access, DWORD disposition)
@@ -149,6 +180,7 @@ private slots:
     void keepsTheStreamsAcrossVolumes();
     void neverReplacesAcrossVolumes();
     void refusesAFolderAcrossVolumes();
+    void refusesALinkAcrossVolumes_data();
     void refusesALinkAcrossVolumes();
     void refusesAPageHeldForWriting();
     void movesAReadOnlyPage_data();
@@ -157,6 +189,8 @@ private slots:
     void aFailedStepLeavesThePageWhole();
     void aPageChangedMeanwhileStaysWithItsCopy();
     void aPageWrittenThroughAViewStays();
+    void identityTellsFilesApart_data();
+    void identityTellsFilesApart();
     void anotherProgramsFileIsNeverTaken_data();
     void anotherProgramsFileIsNeverTaken();
     void handlesNamesOutsideTheCodePage();
@@ -553,20 +587,34 @@ void TestWindowsFiles::refusesAFolderAcrossVolumes()
     QCOMPARE(entriesOf(destination.path()), QStringList());
 }
 
+void TestWindowsFiles::refusesALinkAcrossVolumes_data()
+{
+    QTest::addColumn<bool>("belowWine");
+    QTest::newRow("a link the system makes") << false;
+    // Wine shows such a link as the plain file it leads to, and a handle
+    // opened at its name holds that file.
+    QTest::newRow("a link of the file system below Wine") << true;
+}
+
 // A link stands for another file; across volumes its file's bytes would
-// arrive under the link's name.
+// arrive under the link's name, and the claim would take and delete the
+// file it leads to.
 void TestWindowsFiles::refusesALinkAcrossVolumes()
 {
+    QFETCH(bool, belowWine);
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const TestFolder source, destination(volume);
     source.write(QStringLiteral("a.htm"), page);
     const QString link = source.path(QStringLiteral("link.htm"));
-    if (const QString whyNot = makeSymbolicLink(QStringLiteral("a.htm"), link); !whyNot.isEmpty())
+    const QString whyNot = belowWine ? makeLinkBelowWine(QStringLiteral("a.htm"), link)
+                                     : makeSymbolicLink(QStringLiteral("a.htm"), link);
+    if (!whyNot.isEmpty())
         QSKIP(qPrintable(whyNot));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("open the source")));
     QVERIFY(moveFile(link, destination.path(QStringLiteral("1.htm"))) ==
             std::errc::invalid_argument);
-    QVERIFY(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT);
+    QCOMPARE(entriesOf(source.path()),
+             (QStringList{QStringLiteral("a.htm"), QStringLiteral("link.htm")}));
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(entriesOf(destination.path()), QStringList());
 }
@@ -700,11 +748,13 @@ void TestWindowsFiles::aPageChangedMeanwhileStaysWithItsCopy()
             return std::make_error_code(std::errc::operation_not_permitted);
         return std::error_code();
     });
+    // With other times the file at the name may as well be another one
+    // that took the page's index: the claim takes nothing.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("withdraw the copy")));
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("failed: cannot check the claimed")));
+                         QRegularExpression(QStringLiteral("failed: cannot claim the source")));
     const std::error_code error = moveFile(from, destination.path(QStringLiteral("1.htm")));
-    QVERIFY(error == MoveError::SourceChanged);
+    QVERIFY(error == MoveError::NotTheFileCopied);
     QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
 }
@@ -754,50 +804,223 @@ void TestWindowsFiles::aPageWrittenThroughAViewStays()
         QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
 }
 
-void TestWindowsFiles::anotherProgramsFileIsNeverTaken_data()
+// What another program does at the target while a page moves there.
+enum class Theirs {
+    Made,          // makes its own file there, moving what stands there aside first where told
+    SavedInPlace,  // saves over the copy through its name: same file, same length, new time
+    SavedTimeKept, // saves a longer file in place and sets the copy's last write time back
+    // Deletes the copy and saves its own of the same length, which takes the
+    // copy's index; and then sets the copy's last write time on it.
+    SavedAnew,
+    SavedAnewTimeKept,
+    SavedByRename, // writes beside it and renames over it, as most programs save
+    Deleted,       // deletes the copy
+    LinkedAside,   // moves the copy aside and puts a link to it in its place (below Wine)
+};
+
+bool setLastWrite(const QString& path, const FILETIME& time)
 {
-    QTest::addColumn<MoveStep>("step");  // at which another program puts its file at the target
-    QTest::addColumn<bool>("copyAside"); // and moves the copy already there aside
-    QTest::addColumn<QString>("failed"); // the step the move reports
-    QTest::newRow("made just before the copy is put in place")
-        << MoveStep::Publish << false << QStringLiteral("put the copy in place");
-    QTest::newRow("put in the copy's place before it is withdrawn")
-        << MoveStep::WithdrawCopy << true << QStringLiteral("sync the target folder");
+    const Handle file = holdOpen(path, FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    return file && ::SetFileTime(file.get(), nullptr, nullptr, &time);
 }
 
-// Another program makes its own file at the target while the move runs: the
-// move neither replaces it nor deletes it when it undoes.
+quint64 indexOf(const QString& path)
+{
+    const Handle file = holdOpen(path, FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !::GetFileInformationByHandle(file.get(), &information))
+        return 0;
+    return (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+}
+
+Q_DECLARE_METATYPE(Theirs)
+
+void TestWindowsFiles::identityTellsFilesApart_data()
+{
+    QTest::addColumn<FileIdentity>("other");
+    QTest::addColumn<bool>("sameFile");
+    QTest::addColumn<bool>("sameIndex");
+    const FileIdentity seen{7, 42, 19, 1000, 900, 1100, FILE_ATTRIBUTE_ARCHIVE};
+    const auto changed = [&](auto change) {
+        FileIdentity other = seen;
+        change(other);
+        return other;
+    };
+    QTest::newRow("the same") << seen << true << true;
+    // A rename sets the change time, and attributes are no content.
+    QTest::newRow("renamed") << changed([](FileIdentity& i) { i.changed = 1200; }) << true << true;
+    QTest::newRow("made hidden") << changed([](FileIdentity& i) {
+        i.attributes |= FILE_ATTRIBUTE_HIDDEN;
+    }) << true << true;
+    QTest::newRow("another volume")
+        << changed([](FileIdentity& i) { i.volume = 8; }) << false << false;
+    QTest::newRow("another index")
+        << changed([](FileIdentity& i) { i.index = 43; }) << false << false;
+    // Another file under a handed-on index, or the same one written.
+    QTest::newRow("another size") << changed([](FileIdentity& i) { i.size = 20; }) << false << true;
+    QTest::newRow("written later")
+        << changed([](FileIdentity& i) { i.written = 1001; }) << false << true;
+    QTest::newRow("created later")
+        << changed([](FileIdentity& i) { i.created = 901; }) << false << true;
+}
+
+// What tells a file from another under the same index, and what does not.
+void TestWindowsFiles::identityTellsFilesApart()
+{
+    QFETCH(FileIdentity, other);
+    QFETCH(bool, sameFile);
+    QFETCH(bool, sameIndex);
+    const FileIdentity seen{7, 42, 19, 1000, 900, 1100, FILE_ATTRIBUTE_ARCHIVE};
+    QCOMPARE(seen.isSameFile(other), sameFile);
+    QCOMPARE(other.isSameFile(seen), sameFile);
+    QCOMPARE(seen.isSameIndex(other), sameIndex);
+    QCOMPARE(seen == other, sameFile && other.changed == seen.changed);
+}
+
+void TestWindowsFiles::anotherProgramsFileIsNeverTaken_data()
+{
+    QTest::addColumn<MoveStep>("step");  // at which another program acts at the target
+    QTest::addColumn<Theirs>("theirs");  // and what it does there
+    QTest::addColumn<bool>("copyAside"); // and moves the copy already there aside
+    QTest::addColumn<bool>("theyGetIn"); // whether the system lets it
+    QTest::addColumn<QString>("failed"); // the step the move reports; empty where it moves
+    using enum Theirs;
+    QTest::newRow("made just before the copy is put in place")
+        << MoveStep::Publish << Made << false << true << QStringLiteral("put the copy in place");
+    QTest::newRow("put in the copy's place before it is withdrawn")
+        << MoveStep::WithdrawCopy << Made << true << true
+        << QStringLiteral("sync the target folder");
+    // Before the claim's check: a file index alone would take each for the
+    // copy, the last even by its index, handed on by the file system.
+    QTest::newRow("saved over in place before the claim's check")
+        << MoveStep::CheckClaim << SavedInPlace << false << true
+        << QStringLiteral("check the claimed source");
+    QTest::newRow("saved over longer, its time set back, before the claim's check")
+        << MoveStep::CheckClaim << SavedTimeKept << false << true
+        << QStringLiteral("check the claimed source");
+    QTest::newRow("saved anew under the copy's index before the claim's check")
+        << MoveStep::CheckClaim << SavedAnew << false << true
+        << QStringLiteral("check the claimed source");
+    QTest::newRow("saved anew under the copy's index and time before the claim's check")
+        << MoveStep::CheckClaim << SavedAnewTimeKept << false << true
+        << QStringLiteral("check the claimed source");
+    // Wine follows the link to the copy: only the name the handle was
+    // opened at tells, at the claim's check and again at the withdrawal.
+    QTest::newRow("moved aside, a link to it in its place, before the claim's check")
+        << MoveStep::CheckClaim << LinkedAside << false << true
+        << QStringLiteral("check the claimed source");
+    // From the claim's check to the source's deletion the copy is held, so
+    // that none of these gets in.
+    QTest::newRow("saved over by a rename before the source is deleted")
+        << MoveStep::DeleteClaim << SavedByRename << false << false << QString();
+    QTest::newRow("saved over in place before the source is deleted")
+        << MoveStep::DeleteClaim << SavedInPlace << false << false << QString();
+    QTest::newRow("deleted before the source is deleted")
+        << MoveStep::DeleteClaim << Deleted << false << false << QString();
+}
+
+// Another program acts at the target while the move runs: the move neither
+// replaces nor deletes its file, and the page never ends up nowhere. The
+// target is on the temporary folder's volume, whose file system hands a
+// freed file index on at once (NTFS, and ext4 under Wine).
 void TestWindowsFiles::anotherProgramsFileIsNeverTaken()
 {
     QFETCH(MoveStep, step);
+    QFETCH(Theirs, theirs);
     QFETCH(bool, copyAside);
+    QFETCH(bool, theyGetIn);
     QFETCH(QString, failed);
     SKIP_UNLESS_SECOND_VOLUME(volume);
-    const TestFolder source, destination(volume);
+    if (theirs == Theirs::LinkedAside && !runsUnderWine())
+        QSKIP("no file system below the system's own");
+    if (theirs == Theirs::SavedAnewTimeKept && runsUnderWine())
+        QSKIP("Wine gives a file's last write time for its creation time: only the bytes would "
+              "tell this file from the copy");
+    const TestFolder source(volume), destination;
     source.write(QStringLiteral("a.htm"), page);
     const QString to = destination.path(QStringLiteral("1.htm"));
     const QString aside = destination.path(QStringLiteral("aside.htm"));
+    const QByteArray longer = ::theirs + "!";
+    const QByteArray saved = theirs == Theirs::SavedTimeKept ? longer : ::theirs;
+    QCOMPARE(saved.size() == page.size(), theirs != Theirs::SavedTimeKept);
     const std::error_code injected = std::make_error_code(std::errc::io_error);
+    std::optional<bool> gotIn;
+    bool indexHandedOn = false;
+    const auto act = [&]() -> bool {
+        switch (theirs) {
+        case Theirs::Made:
+            if (copyAside && !::MoveFileExW(wide(to).c_str(), wide(aside).c_str(), 0))
+                return false;
+            return writeWhole(to, saved);
+        case Theirs::SavedInPlace:
+            return writeWhole(to, saved);
+        case Theirs::SavedTimeKept: {
+            const FILETIME copyWritten = lastWriteOf(to);
+            return writeWhole(to, saved) && setLastWrite(to, copyWritten);
+        }
+        case Theirs::SavedAnew:
+        case Theirs::SavedAnewTimeKept: {
+            const FILETIME copyWritten = lastWriteOf(to);
+            const quint64 copyIndex = indexOf(to);
+            for (int attempt = 0; attempt < 20 && !indexHandedOn; ++attempt) {
+                if (!::DeleteFileW(wide(to).c_str()) || !writeWhole(to, saved))
+                    return false;
+                indexHandedOn = indexOf(to) == copyIndex;
+            }
+            return theirs == Theirs::SavedAnew || setLastWrite(to, copyWritten);
+        }
+        case Theirs::SavedByRename: {
+            const QString draft = destination.path(QStringLiteral("their-save.tmp"));
+            testfiles::writeFile(draft, saved);
+            const bool renamed =
+                ::MoveFileExW(wide(draft).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING);
+            if (!renamed)
+                QFile::remove(draft);
+            return renamed;
+        }
+        case Theirs::Deleted:
+            return ::DeleteFileW(wide(to).c_str());
+        case Theirs::LinkedAside:
+            return ::MoveFileExW(wide(to).c_str(), wide(aside).c_str(), 0) &&
+                   makeLinkBelowWine(QStringLiteral("aside.htm"), to).isEmpty();
+        }
+        return false;
+    };
     const MoveStepFaults faults([&](MoveStep at, const NewNamePaths&) {
         if (at == MoveStep::SyncTarget && copyAside)
             return injected; // so that the move undoes
-        if (at != step)
-            return std::error_code();
-        if (copyAside && !::MoveFileExW(wide(to).c_str(), wide(aside).c_str(), 0))
-            return std::make_error_code(std::errc::operation_not_permitted);
-        testfiles::writeFile(to, theirs);
+        if (at == step && !gotIn)
+            gotIn = act();
         return std::error_code();
     });
-    if (copyAside)
+    if (copyAside || step == MoveStep::CheckClaim)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("withdraw the copy")));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("failed: cannot ") + failed));
-    QVERIFY(moveFile(source.path(QStringLiteral("a.htm")), to));
-    QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
-    QCOMPARE(destination.contents(QStringLiteral("1.htm")), theirs);
-    QCOMPARE(entriesOf(destination.path()),
-             copyAside ? (QStringList{QStringLiteral("1.htm"), QStringLiteral("aside.htm")})
-                       : QStringList{QStringLiteral("1.htm")});
+    if (!failed.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("failed: cannot ") + failed));
+    const std::error_code error = moveFile(source.path(QStringLiteral("a.htm")), to);
+    if ((theirs == Theirs::SavedAnew || theirs == Theirs::SavedAnewTimeKept) && !indexHandedOn)
+        QSKIP("the file system handed the copy's index on to no new file");
+    QCOMPARE(gotIn, std::optional<bool>(theyGetIn));
+    QCOMPARE(bool(error), !failed.isEmpty());
+    QStringList atTarget;
+    if (theirs != Theirs::Deleted || !theyGetIn)
+        atTarget << QStringLiteral("1.htm");
+    if (copyAside || theirs == Theirs::LinkedAside)
+        atTarget << QStringLiteral("aside.htm");
+    QCOMPARE(entriesOf(destination.path()), atTarget);
+    if (theirs == Theirs::LinkedAside) {
+        QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+        QCOMPARE(destination.contents(QStringLiteral("aside.htm")), page);
+    } else if (theyGetIn) {
+        QCOMPARE(source.contents(QStringLiteral("a.htm")), page);
+        QCOMPARE(destination.contents(QStringLiteral("1.htm")), saved);
+    } else {
+        QCOMPARE(entriesOf(source.path()), QStringList());
+        QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
+    }
 }
 
 void TestWindowsFiles::handlesNamesOutsideTheCodePage()
