@@ -64,7 +64,13 @@ QStringList takeOutOfTrash(const std::vector<FiledMove>& moves)
 {
     QStringList notes;
     for (auto part = moves.crbegin(); part != moves.crend(); ++part) {
-        if (const std::error_code error = moveFile(part->filedPath, part->originalPath)) {
+        // Windows may move a file into the Recycle Bin without saying where
+        // it stands there: only the user can take it out.
+        if (part->filedPath.isEmpty()) {
+            notes << QStringLiteral("осталось в корзине: ") +
+                         NameForLog(nameOf(part->originalPath)) +
+                         QStringLiteral(" (система не сказала где), верните его оттуда сами");
+        } else if (const std::error_code error = moveFile(part->filedPath, part->originalPath)) {
             notes << QStringLiteral("осталось в корзине: ") + part->filedPath +
                          QStringLiteral(": ") +
                          FilingFailureReason(FilingStep::Move, nameOf(part->originalPath), error);

@@ -34,6 +34,7 @@ private slots:
     void refusalsComeBeforeTheRule_data();
     void refusalsComeBeforeTheRule();
     void ruleUnticked();
+    void aTrashThatSaidNotWhereIsLeftToTheUser();
 
 private:
     // Every folder's trash: the home trash under the test's data folder.
@@ -200,6 +201,18 @@ void TestNewestSave::ruleUnticked()
     QCOMPARE(log.last(), QStringLiteral("moving FAILED: в архиве уже есть 2296.htm, другой файл"));
     QCOMPARE(tagOf(archive.path(number)), QStringLiteral("old"));
     QCOMPARE(trashContents(trashOf(archive.path())), trashBefore);
+}
+
+// Windows may put a file into the Recycle Bin without saying where: taking
+// it back must neither move some other path nor claim it came back.
+void TestNewestSave::aTrashThatSaidNotWhereIsLeftToTheUser()
+{
+    const TestFolder archive;
+    FiledMove went{archive.path(number), QString(), QByteArray("fingerprint"), false, true};
+    QCOMPARE(takeOutOfTrash({went}),
+             QStringList{QStringLiteral("осталось в корзине: 2296.htm (система не сказала где), "
+                                        "верните его оттуда сами")});
+    QVERIFY(!QFileInfo::exists(archive.path(number)));
 }
 
 QTEST_APPLESS_MAIN(TestNewestSave)
