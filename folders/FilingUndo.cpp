@@ -75,7 +75,9 @@ std::optional<QString> changeSinceFiling(const FiledPage& page)
     return std::nullopt;
 }
 
-QString moveBackFailure(const FiledMove& move, std::error_code error)
+// A move back writes into the source folder, or for an older save out of
+// the trash into the archive.
+QString moveBackFailure(const QString& sourceFolder, const FiledMove& move, std::error_code error)
 {
     const QString name = nameOf(move.originalPath);
     if (error == std::errc::file_exists)
@@ -84,6 +86,9 @@ QString moveBackFailure(const FiledMove& move, std::error_code error)
     if ((error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) &&
         !QFileInfo(folder).isDir())
         return QStringLiteral("каталога ") + folder + QStringLiteral(" больше нет");
+    if (const std::optional<QString> closed = closedFolderRefusal(
+            error, folder, folder == sourceFolder ? WrittenFolder::Source : WrittenFolder::Archive))
+        return *closed;
     return FilingFailureReason(FilingStep::MoveBack, name, error);
 }
 
@@ -124,13 +129,13 @@ void refile(const std::vector<const FiledMove*>& back, const LogSink& AddLog)
 
 // Moves the page back, then its folders, or none of them: the reverse of
 // the filing, which moved the folders first.
-bool putPageBack(const FiledPage& page, const LogSink& AddLog)
+bool putPageBack(const QString& sourceFolder, const FiledPage& page, const LogSink& AddLog)
 {
     std::vector<const FiledMove*> back;
     for (const FiledMove& move : page.moves) {
         if (const std::error_code error =
                 relocate(move, move.filedPath, move.originalPath, FilingStep::MoveBack, AddLog)) {
-            AddLog(stayLine(move, moveBackFailure(move, error)));
+            AddLog(stayLine(move, moveBackFailure(sourceFolder, move, error)));
             refile(back, AddLog);
             return false;
         }
@@ -165,7 +170,7 @@ FilingUndo PutFilingBack(const FilingRecord& record, const LogSink& AddLog, cons
         if (const std::optional<QString> change = changeSinceFiling(page)) {
             AddLog(*change);
             ++undo.stayed;
-        } else if (putPageBack(page, AddLog)) {
+        } else if (putPageBack(record.sourceFolder, page, AddLog)) {
             ++undo.returned;
         } else {
             ++undo.stayed;

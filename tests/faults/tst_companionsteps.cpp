@@ -166,6 +166,7 @@ public:
     }
 
     QString destination() const { return m_destination.path(); }
+    QString source() const { return m_source.path(); }
     QString sourcePath(const QString& name) const { return m_source.path(name); }
     bool hasLink() const { return m_noLink.isEmpty(); }
     // What another program does at a step, before the step.
@@ -269,6 +270,8 @@ private slots:
     void saysAPictureGoneMeanwhileIsGone();
     void aFolderThatCannotComeBackIsToldInTheSourceFoldersWords();
     void aPageThatCannotComeBackIsToldInTheSourceFoldersWords();
+    void aSourceFolderClosedToTheFolderComingBackIsNamed_data();
+    void aSourceFolderClosedToTheFolderComingBackIsNamed();
     void namesTheFolderAWorkingFolderIsLeftIn_data();
     void namesTheFolderAWorkingFolderIsLeftIn();
     void copiesNothingForATreeThatCannotGoIn_data();
@@ -865,6 +868,46 @@ void TestCompanionSteps::aPageThatCannotComeBackIsToldInTheSourceFoldersWords()
                          QStringLiteral(", папка — в каталоге: в каталоге уже есть 101.htm")}));
     QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("dst")});
     QCOMPARE(TestFolder::read(scene.sourcePath(QStringLiteral("101.htm"))), theirs);
+}
+
+void TestCompanionSteps::aSourceFolderClosedToTheFolderComingBackIsNamed_data()
+{
+    QTest::addColumn<std::error_code>("error"); // of the folder's move back
+    QTest::addColumn<bool>("closed");           // the source folder turns read-only meanwhile
+    QTest::addColumn<QString>("reason");
+    const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+    QTest::newRow("no right to write, the source closed")
+        << denied << true << QStringLiteral("в исходный каталог нельзя писать");
+    QTest::newRow("no right to write, the source open")
+        << denied << false << QStringLiteral("нет прав на запись");
+    QTest::newRow("a full disk, the source closed")
+        << std::make_error_code(std::errc::no_space_on_device) << true
+        << QStringLiteral("диск заполнен");
+}
+
+// The page's move fails after its folder went; as the folder comes back, the
+// source folder is made read-only.
+void TestCompanionSteps::aSourceFolderClosedToTheFolderComingBackIsNamed()
+{
+    QFETCH(std::error_code, error);
+    QFETCH(bool, closed);
+    QFETCH(QString, reason);
+    SKIP_UNLESS_MOUNTS_WORK();
+    PairScene scene(false);
+    std::optional<ScratchMount> readOnly;
+    int renames = 0;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::Rename && ++renames == 4 && closed)
+            readOnly.emplace(ScratchMount::readOnlyView(scene.source()));
+    });
+    QCOMPARE(scene.file({Fault{MoveStep::Rename, 3}, Fault{MoveStep::Rename, 4, error}}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: ошибка ввода-вывода"),
+                          QStringLiteral("папка Тема_files осталась в архиве, ") +
+                              composePath(scene.destination(), QStringLiteral("Тема_files")) +
+                              QStringLiteral(", страница — в каталоге: ") + reason}));
+    QVERIFY(!closed || (readOnly && readOnly->mounted()));
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
 }
 
 void TestCompanionSteps::namesTheFolderAWorkingFolderIsLeftIn_data()
