@@ -76,8 +76,10 @@ std::optional<QString> changeSinceFiling(const FiledPage& page)
 }
 
 // A move back writes into the source folder, or for an older save out of
-// the trash into the archive.
-QString moveBackFailure(const QString& sourceFolder, const FiledMove& move, std::error_code error)
+// the trash into the archive. A folder moved entry by entry has its own
+// reason, which names the file that did not go.
+QString moveBackFailure(const QString& sourceFolder, const FiledMove& move, std::error_code error,
+                        const QString& treeReason)
 {
     const QString name = nameOf(move.originalPath);
     if (error == std::errc::file_exists)
@@ -89,14 +91,16 @@ QString moveBackFailure(const QString& sourceFolder, const FiledMove& move, std:
     if (const std::optional<QString> closed = closedFolderRefusal(
             error, folder, folder == sourceFolder ? WrittenFolder::Source : WrittenFolder::Archive))
         return *closed;
+    if (!treeReason.isEmpty())
+        return treeReason;
     return FilingFailureReason(FilingStep::MoveBack, name, error);
 }
 
 // Moves a page by the file move, a folder by the rename or, onto another
 // file system, entry by entry; what a folder's move leaves standing where is
-// logged.
+// logged, and why an entry by entry move failed goes to treeReason.
 std::error_code relocate(const FiledMove& move, const QString& from, const QString& to,
-                         FilingStep step, const LogSink& AddLog)
+                         FilingStep step, const LogSink& AddLog, QString* treeReason = nullptr)
 {
     // Out of the trash and back within one file system, under any name.
     if (move.inTrash)
@@ -111,6 +115,8 @@ std::error_code relocate(const FiledMove& move, const QString& from, const QStri
     const TreeMove went = moveFolderUnderItsName(folderOf(from), folderOf(to), nameOf(from), step);
     for (const QString& note : went.notes)
         AddLog(note);
+    if (treeReason)
+        *treeReason = went.reason;
     return went.error;
 }
 
@@ -133,9 +139,10 @@ bool putPageBack(const QString& sourceFolder, const FiledPage& page, const LogSi
 {
     std::vector<const FiledMove*> back;
     for (const FiledMove& move : page.moves) {
-        if (const std::error_code error =
-                relocate(move, move.filedPath, move.originalPath, FilingStep::MoveBack, AddLog)) {
-            AddLog(stayLine(move, moveBackFailure(sourceFolder, move, error)));
+        QString treeReason;
+        if (const std::error_code error = relocate(move, move.filedPath, move.originalPath,
+                                                   FilingStep::MoveBack, AddLog, &treeReason)) {
+            AddLog(stayLine(move, moveBackFailure(sourceFolder, move, error, treeReason)));
             refile(back, AddLog);
             return false;
         }

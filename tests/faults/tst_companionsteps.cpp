@@ -268,6 +268,7 @@ private slots:
     void refusesASpecialFileBeforeAnythingMoves();
     void namesAFileOfTheFolderAsAFile();
     void saysAPictureGoneMeanwhileIsGone();
+    void saysAPictureGoneAsItGoesBackIsGone();
     void aFolderThatCannotComeBackIsToldInTheSourceFoldersWords();
     void aPageThatCannotComeBackIsToldInTheSourceFoldersWords();
     void aSourceFolderClosedToTheFolderComingBackIsNamed_data();
@@ -821,6 +822,33 @@ void TestCompanionSteps::saysAPictureGoneMeanwhileIsGone()
     QCOMPARE(TestFolder::read(away), PairScene::picture);
     QCOMPARE(scene.placesOf(PairScene::style), QStringList{QStringLiteral("src")});
     QCOMPARE(scene.workingNames(), QStringList());
+}
+
+// The undo's folder goes back entry by entry; another program takes its
+// picture away in the archive meanwhile. The reason is the picture's.
+void TestCompanionSteps::saysAPictureGoneAsItGoesBackIsGone()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    QCOMPARE(scene.file({}),
+             (QStringList{QStringLiteral("renaming ok"), QStringLiteral("moving ok"),
+                          QStringLiteral("вместе с папкой Тема_files")}));
+    const QString folder = composePath(scene.destination(), QStringLiteral("Тема_files"));
+    const QString picture = composePath(folder, QStringLiteral("a.png"));
+    const QString away = composePath(scene.destination(), QStringLiteral("taken away.png"));
+    // The sources opened: the page, the folder, whose move finds the other
+    // file system, then the picture.
+    int opened = 0;
+    bool taken = false;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::OpenSource && ++opened == 3)
+            taken = QFile::rename(picture, away);
+    });
+    QCOMPARE(scene.putBack(),
+             QStringList{QStringLiteral("не возвращено: ") + folder +
+                         QStringLiteral(": папка Тема_files, a.png: файла a.png больше нет")});
+    QVERIFY(taken);
+    QCOMPARE(TestFolder::read(away), PairScene::picture);
 }
 
 // The page's move fails and its folder goes back, but another program has
