@@ -75,7 +75,11 @@ std::optional<QString> changeSinceFiling(const FiledPage& page)
     return std::nullopt;
 }
 
-QString moveBackFailure(const FiledMove& move, std::error_code error)
+// A move back writes into the source folder, or for an older save out of
+// the trash into the archive. A folder moved entry by entry has its own
+// reason, which names the file that did not go.
+QString moveBackFailure(const QString& sourceFolder, const FiledMove& move, std::error_code error,
+                        const QString& treeReason)
 {
     const QString name = nameOf(move.originalPath);
     if (error == std::errc::file_exists)
@@ -84,14 +88,19 @@ QString moveBackFailure(const FiledMove& move, std::error_code error)
     if ((error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) &&
         !QFileInfo(folder).isDir())
         return QStringLiteral("каталога ") + folder + QStringLiteral(" больше нет");
+    if (const std::optional<QString> closed = closedFolderRefusal(
+            error, folder, folder == sourceFolder ? WrittenFolder::Source : WrittenFolder::Archive))
+        return *closed;
+    if (!treeReason.isEmpty())
+        return treeReason;
     return FilingFailureReason(FilingStep::MoveBack, name, error);
 }
 
 // Moves a page by the file move, a folder by the rename or, onto another
 // file system, entry by entry; what a folder's move leaves standing where is
-// logged.
+// logged, and why an entry by entry move failed goes to treeReason.
 std::error_code relocate(const FiledMove& move, const QString& from, const QString& to,
-                         FilingStep step, const LogSink& AddLog)
+                         FilingStep step, const LogSink& AddLog, QString* treeReason = nullptr)
 {
     // Out of the trash and back within one file system, under any name.
     if (move.inTrash)
@@ -106,6 +115,8 @@ std::error_code relocate(const FiledMove& move, const QString& from, const QStri
     const TreeMove went = moveFolderUnderItsName(folderOf(from), folderOf(to), nameOf(from), step);
     for (const QString& note : went.notes)
         AddLog(note);
+    if (treeReason)
+        *treeReason = went.reason;
     return went.error;
 }
 
@@ -124,13 +135,14 @@ void refile(const std::vector<const FiledMove*>& back, const LogSink& AddLog)
 
 // Moves the page back, then its folders, or none of them: the reverse of
 // the filing, which moved the folders first.
-bool putPageBack(const FiledPage& page, const LogSink& AddLog)
+bool putPageBack(const QString& sourceFolder, const FiledPage& page, const LogSink& AddLog)
 {
     std::vector<const FiledMove*> back;
     for (const FiledMove& move : page.moves) {
-        if (const std::error_code error =
-                relocate(move, move.filedPath, move.originalPath, FilingStep::MoveBack, AddLog)) {
-            AddLog(stayLine(move, moveBackFailure(move, error)));
+        QString treeReason;
+        if (const std::error_code error = relocate(move, move.filedPath, move.originalPath,
+                                                   FilingStep::MoveBack, AddLog, &treeReason)) {
+            AddLog(stayLine(move, moveBackFailure(sourceFolder, move, error, treeReason)));
             refile(back, AddLog);
             return false;
         }
@@ -165,7 +177,7 @@ FilingUndo PutFilingBack(const FilingRecord& record, const LogSink& AddLog, cons
         if (const std::optional<QString> change = changeSinceFiling(page)) {
             AddLog(*change);
             ++undo.stayed;
-        } else if (putPageBack(page, AddLog)) {
+        } else if (putPageBack(record.sourceFolder, page, AddLog)) {
             ++undo.returned;
         } else {
             ++undo.stayed;

@@ -12,6 +12,7 @@
 #include "platform/FilesLog.h"
 #include "platform/PageFile.h"
 #include "platform/PlatformError.h"
+#include "platform/WriterCheck.h"
 
 #include <QFileInfo>
 
@@ -98,6 +99,17 @@ bool mayBeIndexOrNothing(const QString& folder)
            beginsAsAnIndex(path, openError) || isHeldElsewhere(openError);
 }
 
+// Another program writes the index: maybe its bytes are this program's
+// index being rewritten, so it is no page to keep out, only a file that
+// cannot be replaced now.
+[[noreturn]] void throwHeldForWriting(const QString& folder)
+{
+    const QString path = FolderIndexPath(folder);
+    qCWarning(filesLog).noquote()
+        << QStringLiteral("Writing %1 failed: another program has it open for writing").arg(path);
+    throw PlatformError::cannotCreateFile(path);
+}
+
 // False when what stands at the name is not an index, judged once it has
 // been swapped out, so that a page saved there at any moment is kept.
 // What could go neither back to the name nor away is named in the log.
@@ -148,6 +160,8 @@ std::optional<QString> ForeignIndexRefusal(const QString& folder)
 {
     if (mayBeIndexOrNothing(folder))
         return std::nullopt;
+    if (heldOpenForWriting(folder, indexName))
+        return heldIndexText;
     return foreignIndexText;
 }
 
@@ -172,7 +186,12 @@ FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input, const LogSink
     // Once the pages have been read, so that a page saved under the name
     // meanwhile is not even swapped out; the replace judges again whatever
     // it swaps out.
-    if (!mayBeIndexOrNothing(input.folder) || !replaceIndex(input.folder, index, AddLog))
+    if (!mayBeIndexOrNothing(input.folder)) {
+        if (heldOpenForWriting(input.folder, indexName))
+            throwHeldForWriting(input.folder);
+        return FolderIndexOutcome::NotAnIndex;
+    }
+    if (!replaceIndex(input.folder, index, AddLog))
         return FolderIndexOutcome::NotAnIndex;
     AddLog(FolderIndexPath(input.folder) + QStringLiteral(" - создан индекс ") +
            QString::number(names.size()) + QStringLiteral(" файлов"));

@@ -39,9 +39,14 @@ struct FolderIndexInput {
 // None when there is no such file, or it is an index, or another program
 // has it open so that it cannot be read now (on Windows, open for
 // writing): writing the index then raises, and the file stays as it is.
+// One that does not begin as an index while another program has it open for
+// writing may be an index that program is rewriting: it is refused with
+// heldIndexText, its true reason.
 [[nodiscard]] std::optional<QString> ForeignIndexRefusal(const QString& folder);
 inline const QString foreignIndexText =
     QStringLiteral("Файл index.html в этом каталоге не является индексом");
+inline const QString heldIndexText =
+    QStringLiteral("index.html открыт другой программой для записи");
 
 // After the hidden path of what stood at "index.html" and was kept aside.
 inline const QString keptAsideText =
@@ -70,12 +75,12 @@ enum class FolderIndexOutcome {
 // title cannot be read or, with the folder text, for a folder that fails
 // part-way while it is listed, and "Cannot create file" for an index that
 // cannot be written, a read-only old index included, or one another program
-// has open for writing (its bytes are never lost, and the index is not taken
-// for written); an old index then stays as it was and the reason goes to the
-// "veltrani.files" logging category. Where what stood at the name could go
-// neither back to it nor away, it stays under its hidden name, which the
-// log names with keptAsideText. A file by that name that is not an index
-// (see ForeignIndexRefusal) is never replaced.
+// has open for writing, whatever its first bytes (its bytes are never lost,
+// and the index is not taken for written); an old index then stays as it
+// was and the reason goes to the "veltrani.files" logging category. Where what stood at the name
+// could go neither back to it nor away, it stays under its hidden name, which the log names with
+// keptAsideText. A file by that name that is not an index (see ForeignIndexRefusal) is never
+// replaced.
 [[nodiscard]] FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input,
                                                   const LogSink& AddLog,
                                                   const IndexProgress& progress = {});

@@ -2,6 +2,7 @@
 
 #include "platform/FileStatus.h"
 #include "platform/PlatformError.h"
+#include "platform/WriterCheck.h"
 
 #include <QFileInfo>
 
@@ -56,7 +57,10 @@ void refreshIndex(const FolderIndexInput& input, const LogSink& AddLog)
         if (WriteFolderIndex(input, AddLog) == FolderIndexOutcome::NotAnIndex)
             AddLog(outOfDate(input, QStringLiteral("на его месте теперь файл другой программы")));
     } catch (const PlatformError& error) {
-        AddLog(outOfDate(input, error.message()));
+        // The error report's words name no reason; a writer is one to tell.
+        AddLog(outOfDate(input, heldOpenForWriting(input.folder, QStringLiteral("index.html"))
+                                    ? heldIndexText
+                                    : error.message()));
     } catch (const std::exception& error) {
         AddLog(outOfDate(input, QString::fromLocal8Bit(error.what())));
     }

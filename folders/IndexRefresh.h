@@ -22,5 +22,6 @@ indexesToRefresh(const std::vector<FolderIndexInput>& written, const FilingRecor
 
 // Writes the index again, its own line logged; one that cannot be written,
 // or whose name another program's file now holds, is named in the log as out
-// of date, with why. Raises nothing.
+// of date, with why (heldIndexText where another program has it open for
+// writing). Raises nothing.
 void refreshIndex(const FolderIndexInput& input, const LogSink& AddLog);

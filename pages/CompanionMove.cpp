@@ -152,11 +152,12 @@ QStringList putBack(const QString& source, const QString& destination, const QSt
         const TreeMove back = moveFolder(destination, source, *folder, FilingStep::MoveBack);
         leftovers += back.notes;
         if (back.error)
-            leftovers.push_back(QStringLiteral("папка ") + NameForLog(*folder) +
-                                QStringLiteral(" осталась в архиве, ") +
-                                composePath(destination, *folder) +
-                                QStringLiteral(", страница — в каталоге: ") +
-                                FilingFailureReason(FilingStep::MoveBack, *folder, back.error));
+            leftovers.push_back(
+                QStringLiteral("папка ") + NameForLog(*folder) +
+                QStringLiteral(" осталась в архиве, ") + composePath(destination, *folder) +
+                QStringLiteral(", страница — в каталоге: ") +
+                closedFolderRefusal(back.error, source, WrittenFolder::Source)
+                    .value_or(FilingFailureReason(FilingStep::MoveBack, *folder, back.error)));
     }
     return leftovers;
 }

@@ -3,6 +3,7 @@
 #include "NameForLog.h"
 #include "TargetName.h"
 #include "platform/ErrorText.h"
+#include "platform/FileStatus.h"
 #include "platform/MoveSteps.h"
 
 #include <optional>
@@ -121,4 +122,13 @@ QString FolderFileFailureReason(FilingStep step, const QString& name, std::error
     if (const std::optional<QString> reason = moveErrorReason(step, Moved::FolderFile, error))
         return *reason;
     return FilingFailureReason(step, name, error);
+}
+
+std::optional<QString> closedFolderRefusal(std::error_code error, const QString& folder,
+                                           WrittenFolder written)
+{
+    if (!refusesWriting(error) || folderTakesNewEntries(folder))
+        return std::nullopt;
+    return written == WrittenFolder::Source ? QStringLiteral("в исходный каталог нельзя писать")
+                                            : QStringLiteral("в каталог архива нельзя писать");
 }

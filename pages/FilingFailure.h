@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <system_error>
 
 // The two ways a page is filed: renamed in its own folder, or moved to the
@@ -41,3 +42,14 @@ template <> struct std::is_error_code_enum<MissingOnFiling> : std::true_type {};
 // the others are FilingFailureReason's.
 [[nodiscard]] QString FolderFileFailureReason(FilingStep step, const QString& name,
                                               std::error_code error);
+
+// The folder a move writes into, by the words of the log.
+enum class WrittenFolder { Source, Archive };
+
+// Why a move was refused where the system refused to write and the folder it
+// writes into is closed to new entries: that folder named, "в исходный
+// каталог нельзя писать" or "в каталог архива нельзя писать". Nothing
+// otherwise: the refusal may as well have come from the folder the move
+// empties.
+[[nodiscard]] std::optional<QString>
+closedFolderRefusal(std::error_code error, const QString& folder, WrittenFolder written);

@@ -42,8 +42,10 @@ bool endsInWhatWindowsDrops(const QString& name)
 }
 
 // The devices' names stand for the device in every folder, whatever
-// extension follows; blanks before the first dot do not count, and Windows
-// reads the superscripts 1, 2 and 3 as port digits too.
+// extension follows; blanks before the first dot do not count, as Windows
+// drops them. A port's digit runs from 0 to 9, and Windows reads the
+// superscripts 1, 2 and 3 as port digits too. CONIN$ and CONOUT$ are the
+// console's two halves.
 bool namesADevice(const QString& name)
 {
     QStringView stem = QStringView(name).left(name.indexOf(QLatin1Char('.')));
@@ -52,12 +54,13 @@ bool namesADevice(const QString& name)
     const auto is = [](QStringView text, QStringView device) {
         return text.compare(device, Qt::CaseInsensitive) == 0;
     };
-    if (is(stem, u"CON") || is(stem, u"PRN") || is(stem, u"AUX") || is(stem, u"NUL"))
-        return true;
+    for (const QStringView device : {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"})
+        if (is(stem, device))
+            return true;
     if (stem.size() != 4 || !(is(stem.left(3), u"COM") || is(stem.left(3), u"LPT")))
         return false;
     const char16_t digit = stem[3].unicode();
-    return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+    return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
            digit == u'\u00B3';
 }
 

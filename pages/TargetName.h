@@ -12,8 +12,8 @@ enum class TargetNameError {
     NoName = 1, // the target would be the folder itself
     // ".", "..", a separator, a character Windows keeps out of names
     // (< > : " | ? * and the control characters), a trailing dot or blank,
-    // or a device's name (CON, PRN, AUX, NUL, COM1-9, LPT1-9) with any
-    // extension.
+    // or a device's name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9,
+    // LPT0-9, COM and LPT with a superscript 1, 2 or 3) with any extension.
     NotAFileName,
     KeptForTheIndex, // "index.html", in any case
 };

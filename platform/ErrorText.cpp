@@ -112,3 +112,9 @@ QString errorText(std::error_code error)
 {
     return ownErrorText(error).value_or(QString::fromLocal8Bit(error.message()));
 }
+
+bool refusesWriting(std::error_code error)
+{
+    const std::optional<CommonError> common = commonError(error);
+    return common == CommonError::NoPermission || common == CommonError::ReadOnlyDisk;
+}

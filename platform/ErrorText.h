@@ -14,3 +14,7 @@
 // The program's own words where it has them, and otherwise the system's own
 // message.
 [[nodiscard]] QString errorText(std::error_code error);
+
+// Whether the system refused a write: no permission, or a read-only disk,
+// by either system's own code or the C library's.
+[[nodiscard]] bool refusesWriting(std::error_code error);

@@ -166,6 +166,7 @@ public:
     }
 
     QString destination() const { return m_destination.path(); }
+    QString source() const { return m_source.path(); }
     QString sourcePath(const QString& name) const { return m_source.path(name); }
     bool hasLink() const { return m_noLink.isEmpty(); }
     // What another program does at a step, before the step.
@@ -267,8 +268,11 @@ private slots:
     void refusesASpecialFileBeforeAnythingMoves();
     void namesAFileOfTheFolderAsAFile();
     void saysAPictureGoneMeanwhileIsGone();
+    void saysAPictureGoneAsItGoesBackIsGone();
     void aFolderThatCannotComeBackIsToldInTheSourceFoldersWords();
     void aPageThatCannotComeBackIsToldInTheSourceFoldersWords();
+    void aSourceFolderClosedToTheFolderComingBackIsNamed_data();
+    void aSourceFolderClosedToTheFolderComingBackIsNamed();
     void namesTheFolderAWorkingFolderIsLeftIn_data();
     void namesTheFolderAWorkingFolderIsLeftIn();
     void copiesNothingForATreeThatCannotGoIn_data();
@@ -820,6 +824,33 @@ void TestCompanionSteps::saysAPictureGoneMeanwhileIsGone()
     QCOMPARE(scene.workingNames(), QStringList());
 }
 
+// The undo's folder goes back entry by entry; another program takes its
+// picture away in the archive meanwhile. The reason is the picture's.
+void TestCompanionSteps::saysAPictureGoneAsItGoesBackIsGone()
+{
+    SKIP_UNLESS_ANOTHER_FILE_SYSTEM();
+    PairScene scene(true);
+    QCOMPARE(scene.file({}),
+             (QStringList{QStringLiteral("renaming ok"), QStringLiteral("moving ok"),
+                          QStringLiteral("вместе с папкой Тема_files")}));
+    const QString folder = composePath(scene.destination(), QStringLiteral("Тема_files"));
+    const QString picture = composePath(folder, QStringLiteral("a.png"));
+    const QString away = composePath(scene.destination(), QStringLiteral("taken away.png"));
+    // The sources opened: the page, the folder, whose move finds the other
+    // file system, then the picture.
+    int opened = 0;
+    bool taken = false;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::OpenSource && ++opened == 3)
+            taken = QFile::rename(picture, away);
+    });
+    QCOMPARE(scene.putBack(),
+             QStringList{QStringLiteral("не возвращено: ") + folder +
+                         QStringLiteral(": папка Тема_files, a.png: файла a.png больше нет")});
+    QVERIFY(taken);
+    QCOMPARE(TestFolder::read(away), PairScene::picture);
+}
+
 // The page's move fails and its folder goes back, but another program has
 // made a folder of that name in the source meanwhile: what stands there is
 // in the source folder, not in the archive.
@@ -865,6 +896,46 @@ void TestCompanionSteps::aPageThatCannotComeBackIsToldInTheSourceFoldersWords()
                          QStringLiteral(", папка — в каталоге: в каталоге уже есть 101.htm")}));
     QCOMPARE(scene.placesOf(scene.page().bytes), QStringList{QStringLiteral("dst")});
     QCOMPARE(TestFolder::read(scene.sourcePath(QStringLiteral("101.htm"))), theirs);
+}
+
+void TestCompanionSteps::aSourceFolderClosedToTheFolderComingBackIsNamed_data()
+{
+    QTest::addColumn<std::error_code>("error"); // of the folder's move back
+    QTest::addColumn<bool>("closed");           // the source folder turns read-only meanwhile
+    QTest::addColumn<QString>("reason");
+    const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+    QTest::newRow("no right to write, the source closed")
+        << denied << true << QStringLiteral("в исходный каталог нельзя писать");
+    QTest::newRow("no right to write, the source open")
+        << denied << false << QStringLiteral("нет прав на запись");
+    QTest::newRow("a full disk, the source closed")
+        << std::make_error_code(std::errc::no_space_on_device) << true
+        << QStringLiteral("диск заполнен");
+}
+
+// The page's move fails after its folder went; as the folder comes back, the
+// source folder is made read-only.
+void TestCompanionSteps::aSourceFolderClosedToTheFolderComingBackIsNamed()
+{
+    QFETCH(std::error_code, error);
+    QFETCH(bool, closed);
+    QFETCH(QString, reason);
+    SKIP_UNLESS_MOUNTS_WORK();
+    PairScene scene(false);
+    std::optional<ScratchMount> readOnly;
+    int renames = 0;
+    scene.meanwhile([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::Rename && ++renames == 4 && closed)
+            readOnly.emplace(ScratchMount::readOnlyView(scene.source()));
+    });
+    QCOMPARE(scene.file({Fault{MoveStep::Rename, 3}, Fault{MoveStep::Rename, 4, error}}),
+             (QStringList{QStringLiteral("renaming ok"),
+                          QStringLiteral("moving FAILED: ошибка ввода-вывода"),
+                          QStringLiteral("папка Тема_files осталась в архиве, ") +
+                              composePath(scene.destination(), QStringLiteral("Тема_files")) +
+                              QStringLiteral(", страница — в каталоге: ") + reason}));
+    QVERIFY(!closed || (readOnly && readOnly->mounted()));
+    QCOMPARE(scene.placesOf(PairScene::picture), QStringList{QStringLiteral("dst")});
 }
 
 void TestCompanionSteps::namesTheFolderAWorkingFolderIsLeftIn_data()

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -61,6 +62,8 @@ private slots:
     void aPageWrittenToAsItGoesBackStays();
     void aMoveThatFailsKeepsThePage_data();
     void aMoveThatFailsKeepsThePage();
+    void aFolderClosedToWritingIsNamed_data();
+    void aFolderClosedToWritingIsNamed();
     void aFolderThatCannotGoBackKeepsItsPage_data();
     void aFolderThatCannotGoBackKeepsItsPage();
     void aFolderWhoseNameIsTakenMovesNothing();
@@ -114,6 +117,62 @@ void TestFilingUndoFaults::aMoveThatFailsKeepsThePage()
     QCOMPARE(filed.putBack(), QStringList{filed.stayLine(reason)});
     QCOMPARE(filesIn(filed.source), QStringList());
     QCOMPARE(filed.archive.contents(QStringLiteral("101.htm")), page);
+}
+
+// Which folder cannot be written: the source folder, which a page goes back
+// into, or the archive, which an older save goes back into out of the trash.
+enum class Closed { Source, Archive };
+Q_DECLARE_METATYPE(Closed)
+
+void TestFilingUndoFaults::aFolderClosedToWritingIsNamed_data()
+{
+    QTest::addColumn<Closed>("closed");
+    QTest::addColumn<std::error_code>("error"); // at the move's first step; none: the system's own
+    QTest::addColumn<QString>("reason");
+    const std::error_code none;
+    const QString source = QStringLiteral("в исходный каталог нельзя писать");
+    QTest::newRow("a read-only source folder") << Closed::Source << none << source;
+    QTest::newRow("no right to write into the source folder")
+        << Closed::Source << std::make_error_code(std::errc::permission_denied) << source;
+    QTest::newRow("not permitted in the source folder")
+        << Closed::Source << std::make_error_code(std::errc::operation_not_permitted) << source;
+    // The folder is named only for a refusal to write.
+    QTest::newRow("a full disk beside a closed source folder")
+        << Closed::Source << std::make_error_code(std::errc::no_space_on_device)
+        << QStringLiteral("диск заполнен");
+    QTest::newRow("an older save back into a read-only archive")
+        << Closed::Archive << none << QStringLiteral("в каталог архива нельзя писать");
+}
+
+void TestFilingUndoFaults::aFolderClosedToWritingIsNamed()
+{
+    QFETCH(Closed, closed);
+    QFETCH(std::error_code, error);
+    QFETCH(QString, reason);
+    const TestFolder source;
+    const TestFolder archive;
+    const TestFolder trash;
+    FiledPage filedPage;
+    const TestFolder& into = closed == Closed::Source ? source : archive;
+    const TestFolder& from = closed == Closed::Source ? archive : trash;
+    from.write(QStringLiteral("101.htm"), page);
+    const QString filed = from.path(QStringLiteral("101.htm"));
+    filedPage.moves.push_back({into.path(QStringLiteral("101.htm")), filed,
+                               fingerprintOf(filed).value(), false, closed == Closed::Archive});
+    const ScratchMount readOnly = ScratchMount::readOnlyView(into.path());
+    SKIP_UNLESS_MOUNTED(readOnly);
+    bool first = true;
+    const MoveStepFaults faults([&](MoveStep, const NewNamePaths&) {
+        return std::exchange(first, false) ? error : std::error_code();
+    });
+    QStringList log;
+    const FilingUndo undo = PutFilingBack(
+        {source.path(), {filedPage}}, [&log](const QString& line) { log << line; },
+        [](qsizetype, qsizetype) { return true; });
+    QCOMPARE(log, QStringList{QStringLiteral("не возвращено: ") + filed + QStringLiteral(": ") +
+                              reason});
+    QCOMPARE(undo.stayed, 1);
+    QCOMPARE(from.contents(QStringLiteral("101.htm")), page);
 }
 
 // What happens at the renames of putting a page and its folder back: the

@@ -5,8 +5,10 @@
 #include "FolderIndexTesting.h"
 #include "TestFolder.h"
 #include "folders/FolderIndex.h"
+#include "folders/IndexRefresh.h"
 #include "platform/ErrorText.h"
 #include "platform/FileReplace.h"
+#include "platform/PageFile.h"
 #include "platform/ReplaceSteps.h"
 
 #include <QDir>
@@ -94,6 +96,8 @@ private slots:
     void keepsWhatAnotherProgramSaves();
     void takesTheNameWhereTheOldIndexGoesMeanwhile();
     void neverMovesAPageFoundBeforehand();
+    void anIndexHeldForWritingIsToldSo_data();
+    void anIndexHeldForWritingIsToldSo();
     void failingStepsLeaveTheNameAsItWas_data();
     void failingStepsLeaveTheNameAsItWas();
 };
@@ -311,6 +315,87 @@ void TestIndexReplace::neverMovesAPageFoundBeforehand()
     QCOMPARE(run.outcome, FolderIndexOutcome::NotAnIndex);
     QCOMPARE(steps, QList<ReplaceStep>());
     QCOMPARE(folder.contents(indexName), aSavedPage);
+}
+
+// What stands at index.html, and whether another program holds it open for
+// writing meanwhile.
+enum class Held { OwnIndex, Emptied, TheirPage };
+Q_DECLARE_METATYPE(Held)
+
+void TestIndexReplace::anIndexHeldForWritingIsToldSo_data()
+{
+    QTest::addColumn<Held>("held");
+    QTest::addColumn<bool>("writer");
+    QTest::newRow("the own index, held") << Held::OwnIndex << true;
+    // As a program that rewrites the index has it between its open and its
+    // first write.
+    QTest::newRow("the own index, emptied and held") << Held::Emptied << true;
+    QTest::newRow("their page written into the own index, held") << Held::TheirPage << true;
+    QTest::newRow("the own index, let go") << Held::OwnIndex << false;
+    QTest::newRow("their page, let go") << Held::TheirPage << false;
+}
+
+// Held for writing, index.html is no page to refuse, only a file that cannot
+// be replaced now; its bytes stay as the writer left them.
+void TestIndexReplace::anIndexHeldForWritingIsToldSo()
+{
+    QFETCH(Held, held);
+    QFETCH(bool, writer);
+    const TestFolder folder;
+    folder.write(QStringLiteral("12345.htm"), page12345);
+    folder.write(indexName, oldIndex);
+    QFile file(folder.path(indexName));
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+    if (held != Held::OwnIndex)
+        QVERIFY(file.resize(0));
+    if (held == Held::TheirPage)
+        QVERIFY(file.write(aSavedPage) == aSavedPage.size() && file.flush());
+    if (!writer)
+        file.close();
+    const QByteArray bytes = folder.contents(indexName);
+    // Where the system keeps a reader out of a file held for writing, its
+    // bytes are not known: it is refused by no one before the replace.
+    std::error_code openError;
+    {
+        const PageFile probe(folder.path(indexName), openError);
+    }
+    const bool readersKeptOut = isHeldElsewhere(openError);
+    const bool isIndex = held == Held::OwnIndex;
+    const std::optional<QString> refusal =
+        writer ? (isIndex || readersKeptOut ? std::nullopt : std::optional(heldIndexText))
+               : (isIndex ? std::nullopt : std::optional(foreignIndexText));
+    QCOMPARE(ForeignIndexRefusal(folder.path()), refusal);
+
+    if (writer)
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Writing %1 failed: ")
+                                   .arg(QRegularExpression::escape(folder.path(indexName)))));
+    const IndexRun run = writeIndex(folder.path(), IndexLinkText::BaseName);
+    QCOMPARE(run.error,
+             writer ? QStringLiteral("Cannot create file ") + folder.path(indexName) : QString());
+    if (!writer)
+        QCOMPARE(run.outcome,
+                 isIndex ? FolderIndexOutcome::Written : FolderIndexOutcome::NotAnIndex);
+    QCOMPARE(folder.contents(indexName) == bytes, writer || !isIndex);
+
+    // A later refresh names the index out of date, and why.
+    folder.write(QStringLiteral("12346.htm"), page12345);
+    if (writer)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Writing ")));
+    QStringList log;
+    refreshIndex(
+        FolderIndexInput{folder.path(), QStringLiteral("9"), date, IndexLinkText::BaseName},
+        [&log](const QString& line) { log << line; });
+    const QString outOfDate =
+        QStringLiteral("Индекс ") + folder.path(indexName) + QStringLiteral(" устарел: ");
+    QCOMPARE(log, writer ? QStringList{outOfDate + heldIndexText}
+                  : isIndex
+                      ? QStringList{logLine(folder.path(), 2)}
+                      : QStringList{outOfDate +
+                                    QStringLiteral("на его месте теперь файл другой программы")});
+    file.close();
+    QCOMPARE(hiddenIn(folder.path()), QStringList());
 }
 
 void TestIndexReplace::failingStepsLeaveTheNameAsItWas_data()

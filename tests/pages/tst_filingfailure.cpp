@@ -243,10 +243,25 @@ void TestFilingFailure::checksTheTargetName_data()
     for (const char* device : {"CON", "con", "PRN", "aux", "Nul", "COM1", "com9", "LPT1", "lpt9",
                                "nul.htm", "CON.HTM", "com1.htm", "aux.tar.gz", "NUL .htm"})
         QTest::addRow("the device %s", device) << QString::fromLatin1(device) << notAFileName;
-    QTest::newRow("a superscript port") << QStringLiteral("COM\u00B2.htm") << notAFileName;
-    for (const char* name :
-         {"COM0", "LPT0", "COM10.htm", "CONSOLE.htm", "xcon.htm", "nul_.htm", "con1.htm", "COM"})
+    for (const char* device :
+         {"COM0", "lpt0", "Com0.htm", "LPT0.HTM", "CONIN$", "conout$", "CONIN$.htm", "ConOut$.txt",
+          "CONIN$ .htm", "conout$  .tar.gz", "COM0 .htm", "lpt0..htm"})
+        QTest::addRow("the device %s", device) << QString::fromLatin1(device) << notAFileName;
+    for (const QString& device :
+         {QStringLiteral("COM\u00B9"), QStringLiteral("COM\u00B2"), QStringLiteral("COM\u00B3"),
+          QStringLiteral("LPT\u00B9"), QStringLiteral("LPT\u00B2"), QStringLiteral("LPT\u00B3"),
+          QStringLiteral("com\u00B9.htm"), QStringLiteral("Com\u00B2.htm"),
+          QStringLiteral("lpt\u00B3.HTM"), QStringLiteral("LpT\u00B9 .htm"),
+          QStringLiteral("COM\u00B3..htm")})
+        QTest::addRow("the device %s", qPrintable(device)) << device << notAFileName;
+    for (const char* name : {"COM10.htm", "CONSOLE.htm", "xcon.htm", "nul_.htm", "con1.htm", "COM",
+                             "LPT", "CONIN", "CONOUT", "CONIN$$.htm", "xCONOUT$.htm", "CON$.htm",
+                             "CONIN$x.htm", "COM00.htm", "LPT-1.htm"})
         QTest::addRow("%s is no device", name) << QString::fromLatin1(name) << none;
+    for (const QString& name :
+         {QStringLiteral("COM\u2074.htm"), QStringLiteral("LPT\u2070.htm"),
+          QStringLiteral("COM\u00B9\u00B2.htm"), QStringLiteral("COM\u00B0.htm")})
+        QTest::addRow("%s is no device", qPrintable(name)) << name << none;
     QTest::newRow("a device's name after the first dot") << QStringLiteral("12345.con") << none;
     QTest::newRow("the index") << QStringLiteral("index.html") << index;
     QTest::newRow("the index in capitals") << QStringLiteral("INDEX.HTML") << index;

@@ -23,6 +23,8 @@ private slots:
     void initTestCase();
     void givesTheCommonCodesTheProgramsOwnWords_data();
     void givesTheCommonCodesTheProgramsOwnWords();
+    void tellsAWriteRefused_data();
+    void tellsAWriteRefused();
 };
 
 // The C locale, whose system messages are English: the program's words must
@@ -107,6 +109,35 @@ void TestErrorText::givesTheCommonCodesTheProgramsOwnWords()
     QCOMPARE(ownErrorText(error), std::optional(words));
     QCOMPARE(errorText(error), words);
     QVERIFY2(!words.contains(latinLetter), qPrintable(words));
+}
+
+void TestErrorText::tellsAWriteRefused_data()
+{
+    QTest::addColumn<std::error_code>("error");
+    QTest::addColumn<bool>("refused");
+    // Each of this system's codes by the program's words for it.
+    const QStringList refusals{QStringLiteral("нет прав на запись"),
+                               QStringLiteral("диск только для чтения")};
+    for (const NamedErrorCode& named : systemErrorCodes())
+        QTest::addRow("the system's %s", named.name)
+            << named.code << refusals.contains(named.words);
+    const auto generic = [](std::errc error) {
+        return std::make_error_code(error);
+    };
+    QTest::newRow("permission_denied") << generic(std::errc::permission_denied) << true;
+    QTest::newRow("operation_not_permitted") << generic(std::errc::operation_not_permitted) << true;
+    QTest::newRow("read_only_file_system") << generic(std::errc::read_only_file_system) << true;
+    QTest::newRow("no_space_on_device") << generic(std::errc::no_space_on_device) << false;
+    QTest::newRow("file_exists") << generic(std::errc::file_exists) << false;
+    QTest::newRow("none") << std::error_code() << false;
+    QTest::newRow("a move's own reason") << make_error_code(MoveError::CopyReplaced) << false;
+}
+
+void TestErrorText::tellsAWriteRefused()
+{
+    QFETCH(std::error_code, error);
+    QFETCH(bool, refused);
+    QCOMPARE(refusesWriting(error), refused);
 }
 
 QTEST_APPLESS_MAIN(TestErrorText)
