@@ -59,17 +59,14 @@ class MoveFolders;
 // target's name, or stays under its working name where that is taken, and
 // the move's reason (MoveError::SourceReplacedCopyInPlace or
 // SourceReplacedCopyKept) says which. Whatever an undo cannot
-// do is told with what stands where. Hidden names read
-// ".moving-<name>-XXXXXX". A killed move can leave one behind: it is never the
+// do is told with what stands where. Hidden names are those of
+// HiddenName.h. A killed move can leave one behind: it is never the
 // only copy of the file moved, but it may hold another program's file claimed
 // by mistake at that instant, so the program never deletes such files itself.
 //
 // Hands back no error on success, and otherwise the failed step's reason: the
 // system's (std::errc::file_exists for a target that stands already) or one
 // of MoveError's.
-// What the hidden names a move makes match.
-inline const QString moveWorkingFileMask = QStringLiteral(".moving-*");
-
 [[nodiscard]] std::error_code moveFile(const QString& from, const QString& to);
 
 // What a move whose undo could not finish left standing, for the log: its

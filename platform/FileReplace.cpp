@@ -1,7 +1,7 @@
 #include "FileReplace.h"
 
-#include "DraftName.h"
 #include "FileNames.h"
+#include "HiddenName.h"
 #include "MoveSteps.h"
 #include "ReplaceCalls.h"
 
@@ -174,7 +174,7 @@ private:
     // what was set aside goes only once the draft has taken the name.
     std::error_code placeBySettingAside()
     {
-        const QString aside = composePath(m_folder, draftNameFor(m_name));
+        const QString aside = composePath(m_folder, hiddenNameFor(m_name));
         const std::error_code set =
             step(MoveStep::SetAside, [&] { return m_calls.setAside(m_target, aside); });
         if (set && set != std::errc::no_such_file_or_directory)

@@ -5,12 +5,11 @@
 #include "FileIdentity.h"
 #include "FileNames.h"
 #include "FilesLog.h"
+#include "HiddenName.h"
 #include "MoveSteps.h"
 #include "MoveTransaction.h"
 #include "PosixFiles.h"
 #include "UniqueFd.h"
-
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -174,18 +173,6 @@ std::error_code renameNoReplace(const Folder& from, const QByteArray& fromName, 
         return injected;
     return unless(::renameat2(from.fd.get(), fromName.constData(), to.fd.get(), toName.constData(),
                               RENAME_NOREPLACE) == 0);
-}
-
-QByteArray hiddenName(const QByteArray& name)
-{
-    // Room for ".moving-", "-" and the six random symbols within one name.
-    constexpr qsizetype nameRoom = NAME_MAX - 15;
-    static constexpr char symbols[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray random(6, Qt::Uninitialized);
-    for (char& symbol : random)
-        symbol = symbols[QRandomGenerator::global()->bounded(int(sizeof symbols - 1))];
-    return ".moving-" + name.left(nameRoom) + '-' + random;
 }
 
 // Reads the file from `from` up to `end` or its end, and hands each block
@@ -464,22 +451,21 @@ public:
 
     std::error_code createCopy() override
     {
-        std::error_code error;
-        for (int attempt = 0; attempt < 16 && !m_copy.isOpen(); ++attempt) {
-            m_working = hiddenName(m_targetName);
-            error =
-                MoveStepFaults::before(MoveStep::NewName, {{}, m_targetFolder->pathOf(m_working)});
-            if (!error) {
+        QString made;
+        const std::error_code error = makeUnderHiddenName(
+            decodeFileName(m_targetName),
+            [&](const QString& hidden) {
+                m_working = encodeFileName(hidden);
+                if (const std::error_code injected = MoveStepFaults::before(
+                        MoveStep::NewName, {{}, m_targetFolder->pathOf(m_working)}))
+                    return injected;
                 m_copy.reset(::openat(m_targetFolder->fd.get(), m_working.constData(),
                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                       workingMode()));
-                if (!m_copy.isOpen())
-                    error = lastSystemError();
-            }
-            if (error && error != std::errc::file_exists)
-                break;
-        }
-        if (!m_copy.isOpen()) {
+                return unless(m_copy.isOpen());
+            },
+            made);
+        if (error) {
             m_working.clear();
             return error;
         }
@@ -785,15 +771,16 @@ private:
     // replacing nothing.
     std::error_code moveAside(const Folder& folder, const QByteArray& name, QByteArray& hidden)
     {
-        std::error_code error;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            hidden = hiddenName(name);
-            error = renameNoReplace(folder, name, folder, hidden);
-            if (refusesNoReplaceFlag(error))
-                error = renameOntoPlaceholder(folder, name, hidden);
-            if (error != std::errc::file_exists)
-                break;
-        }
+        QString made;
+        const std::error_code error = makeUnderHiddenName(
+            decodeFileName(name),
+            [&](const QString& candidate) {
+                hidden = encodeFileName(candidate);
+                const std::error_code renamed = renameNoReplace(folder, name, folder, hidden);
+                return refusesNoReplaceFlag(renamed) ? renameOntoPlaceholder(folder, name, hidden)
+                                                     : renamed;
+            },
+            made);
         if (error)
             hidden.clear();
         return error;

@@ -1,8 +1,8 @@
 #include "FileReplace.h"
 
-#include "DraftName.h"
 #include "FileIdentity.h"
 #include "FileNames.h"
+#include "HiddenName.h"
 #include "PosixFiles.h"
 #include "ReplaceCalls.h"
 #include "UniqueFd.h"
@@ -53,20 +53,19 @@ public:
 
     std::error_code writeDraft(QByteArrayView bytes) override
     {
-        std::error_code made;
-        for (int attempt = 0; attempt < 100 && !m_draft.isOpen(); ++attempt) {
-            m_draftPath = composePath(m_folder, draftNameFor(m_name));
-            // Made by hand rather than by mkstemp, whose files are 0600.
-            const int fd = ::open(encodeFileName(m_draftPath).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0)
-                made = lastSystemError();
-            if (fd < 0 && errno != EEXIST)
-                break;
-            m_draft.reset(fd);
-        }
-        if (!m_draft.isOpen())
-            return made;
+        QString made;
+        if (const std::error_code error = makeUnderHiddenName(
+                m_name,
+                [&](const QString& hidden) {
+                    // Made by hand rather than by mkstemp, whose files are 0600.
+                    m_draft.reset(::open(encodeFileName(composePath(m_folder, hidden)).constData(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         0666));
+                    return unless(m_draft.isOpen());
+                },
+                made))
+            return error;
+        m_draftPath = composePath(m_folder, made);
         if (const std::error_code written = writeEverything(m_draft.get(), bytes)) {
             ::unlink(encodeFileName(m_draftPath).constData());
             return written;

@@ -427,7 +427,7 @@ void TestDurableCalls::indexDraftIsDurableBeforeItsExchange()
     const QString calls = QStringLiteral("\nThe calls:\n") + trail.under({encodeFileName(folder)});
     const QByteArray indexPath = encodeFileName(index);
     const std::optional<RecordedCall> made = trail.first([&](const RecordedCall& call) {
-        return makesIn(call, encodeFileName(folder), ".index.html-draft-");
+        return makesIn(call, encodeFileName(folder), ".moving-index.html-");
     });
     QVERIFY2(made, qPrintable(QStringLiteral("no draft was made") + calls));
     const QByteArray draft = made->path;

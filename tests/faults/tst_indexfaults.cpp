@@ -73,7 +73,7 @@ enum class Fault {
 
 QStringList drafts(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".index.html*")},
+    return QDir(folder).entryList({QStringLiteral(".moving-index.html-*")},
                                   QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
