@@ -3,6 +3,7 @@
 #include "FileNames.h"
 #include "HiddenName.h"
 #include "MoveSteps.h"
+#include "RenameFlags.h"
 #include "ReplaceCalls.h"
 
 #include <optional>
@@ -31,14 +32,6 @@ template <typename Call> std::error_code step(MoveStep replaceStep, const Call& 
     if (const std::error_code injected = MoveStepFaults::before(replaceStep))
         return injected;
     return call();
-}
-
-// A file system that knows renames but not the ways to exchange or to refuse
-// to replace.
-bool refusesRenameFlags(const std::error_code& error)
-{
-    return error == std::errc::invalid_argument || error == std::errc::function_not_supported ||
-           error == std::errc::operation_not_supported;
 }
 
 // What was displaced, watched for writers while it lives.
@@ -94,7 +87,7 @@ public:
                 m_holdsDraft = false;
                 return {};
             }
-            if (refusesRenameFlags(published))
+            if (renameFlagRefused(published))
                 return placeBySettingAside();
             if (published != std::errc::file_exists)
                 return published;
@@ -103,7 +96,7 @@ public:
             });
             if (exchanged == std::errc::no_such_file_or_directory)
                 continue;
-            if (refusesRenameFlags(exchanged))
+            if (renameFlagRefused(exchanged))
                 return placeBySettingAside();
             if (exchanged)
                 return exchanged;

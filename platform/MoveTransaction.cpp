@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "FilesLog.h"
+#include "RenameFlags.h"
 
 #include <cstdlib>
 
@@ -50,7 +51,7 @@ void MoveTransaction::write(bool knownAcross)
         m_moved = true;
     } else if (renamed == std::errc::cross_device_link) {
         writeAcross();
-    } else if (m_calls.refusesNoReplace(renamed)) {
+    } else if (renameFlagRefused(renamed)) {
         m_moved = moveByLink();
     } else {
         failed(MoveStep::Rename, renamed);
@@ -359,7 +360,7 @@ bool MoveTransaction::publish()
     const std::error_code renamed = attempt(MoveStep::Publish, [&] { return m_calls.publish(); });
     if (!renamed)
         return true;
-    if (!m_calls.refusesNoReplace(renamed))
+    if (!renameFlagRefused(renamed))
         return failed(MoveStep::Publish, renamed);
     if (!succeed(MoveStep::PublishByLink, [&] { return m_calls.publishByLink(); }))
         return false;

@@ -58,10 +58,9 @@ public:
     virtual ~MoveCalls() = default;
 
     // The rename that replaces nothing; std::errc::cross_device_link across
-    // file systems.
+    // file systems, and renameFlagRefused() where the file system refuses
+    // the no-replace rename itself.
     virtual std::error_code rename() = 0;
-    // Whether the file system refuses the no-replace rename itself.
-    [[nodiscard]] virtual bool refusesNoReplace(const std::error_code& error) const = 0;
     // Within one file system without the no-replace rename: the target as a
     // second name of the source, which is held open from here on.
     virtual std::error_code link() = 0;

@@ -9,6 +9,7 @@
 #include "MoveSteps.h"
 #include "MoveTransaction.h"
 #include "PosixFiles.h"
+#include "RenameFlags.h"
 #include "UniqueFd.h"
 
 #include <algorithm>
@@ -31,12 +32,6 @@ namespace {
 std::error_code unless(bool succeeded)
 {
     return succeeded ? std::error_code() : lastSystemError();
-}
-
-bool refusesNoReplaceFlag(const std::error_code& error)
-{
-    return error == std::errc::invalid_argument || error == std::errc::function_not_supported ||
-           error == std::errc::operation_not_supported;
 }
 
 QByteArray folderOf(const QByteArray& path)
@@ -338,11 +333,6 @@ public:
             return injected;
         return unless(::renameat2(AT_FDCWD, m_source.constData(), AT_FDCWD, m_target.constData(),
                                   RENAME_NOREPLACE) == 0);
-    }
-
-    bool refusesNoReplace(const std::error_code& error) const override
-    {
-        return refusesNoReplaceFlag(error);
     }
 
     std::error_code link() override
@@ -777,8 +767,8 @@ private:
             [&](const QString& candidate) {
                 hidden = encodeFileName(candidate);
                 const std::error_code renamed = renameNoReplace(folder, name, folder, hidden);
-                return refusesNoReplaceFlag(renamed) ? renameOntoPlaceholder(folder, name, hidden)
-                                                     : renamed;
+                return renameFlagRefused(renamed) ? renameOntoPlaceholder(folder, name, hidden)
+                                                  : renamed;
             },
             made);
         if (error)
@@ -811,7 +801,7 @@ private:
     std::error_code putBack(const Folder& folder, const QByteArray& hidden, const QByteArray& name)
     {
         const std::error_code error = renameNoReplace(folder, hidden, folder, name);
-        if (!refusesNoReplaceFlag(error))
+        if (!renameFlagRefused(error))
             return error;
         if (::linkat(folder.fd.get(), hidden.constData(), folder.fd.get(), name.constData(), 0) !=
             0)

@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "HiddenName.h"
 #include "PosixFiles.h"
+#include "RenameFlags.h"
 #include "ReplaceCalls.h"
 #include "UniqueFd.h"
 
@@ -19,11 +20,6 @@ namespace {
 std::error_code unless(bool done)
 {
     return done ? std::error_code() : lastSystemError();
-}
-
-bool refusesRenameFlags(const std::error_code& error)
-{
-    return error == std::errc::invalid_argument || error == std::errc::function_not_supported;
 }
 
 // By a descriptor that reads nothing and follows no link, as any kind of
@@ -120,7 +116,7 @@ public:
         const std::error_code renamed =
             unless(::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
                                RENAME_NOREPLACE) == 0);
-        if (!refusesRenameFlags(renamed))
+        if (!renameFlagRefused(renamed))
             return renamed;
         // By a link where the file system refuses the flag, which fails
         // where a file stands at the name.

@@ -129,8 +129,7 @@ public:
         return renameNoReplace(m_from, m_to);
     }
 
-    // Every Windows file system renames without replacing.
-    bool refusesNoReplace(const std::error_code&) const override { return false; }
+    // Every Windows file system renames without replacing: never asked for.
     std::error_code link() override { return std::make_error_code(std::errc::not_supported); }
 
     // DELETE access, to claim and delete this very file, and the right to
