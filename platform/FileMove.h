@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -138,10 +139,21 @@ private:
     void addUnsized(const QString& from, const QString& to);
 
     struct Move;
+    // The phases of commit(), each over every move of the group.
+    void writeEach();
+    void syncEach();
+    void syncCopiesOncePerFileSystem();
+    void placeEach();
+    void syncEachTargetFolderOnce();
+    void takeEachSourceAway();
+    std::vector<std::error_code> finishEach();
+    void letOthersWritersIn(const Move& current);
+
     std::unique_ptr<MoveFolders> m_folders; // before the moves, which use it
     std::vector<std::unique_ptr<Move>> m_moves;
     std::vector<QString> m_openedBelow; // given to each new m_folders
     qint64 m_bytes = 0;
     std::vector<std::vector<MoveLeftOver>> m_leftOvers;
-    mutable std::optional<std::size_t> m_capacity; // asked of the system once
+    mutable std::optional<std::size_t> m_capacity;    // asked of the system once
+    std::chrono::steady_clock::time_point m_lastLook; // for the others' writers
 };
