@@ -13,6 +13,13 @@ QString messageOf(const std::error_code& error)
     return errorText(error);
 }
 
+// A rename of the move that the file system refused only for its no-replace
+// flag: the move then goes by a second name.
+bool renameRefusedItsFlag(const std::error_code& error)
+{
+    return renamesTakeFlags() && renameFlagRefused(error);
+}
+
 } // namespace
 
 void FingerprintMaker::add(qint64 at, QByteArrayView bytes)
@@ -51,7 +58,7 @@ void MoveTransaction::write(bool knownAcross)
         m_state = State::Moved;
     } else if (renamed == std::errc::cross_device_link) {
         writeAcross();
-    } else if (renameFlagRefused(renamed)) {
+    } else if (renameRefusedItsFlag(renamed)) {
         if (moveByLink())
             m_state = State::Moved;
     } else {
@@ -368,7 +375,7 @@ bool MoveTransaction::publish()
     const std::error_code renamed = attempt(MoveStep::Publish, [&] { return m_calls.publish(); });
     if (!renamed)
         return true;
-    if (!renameFlagRefused(renamed))
+    if (!renameRefusedItsFlag(renamed))
         return failed(MoveStep::Publish, renamed);
     if (!succeed(MoveStep::PublishByLink, [&] { return m_calls.publishByLink(); }))
         return false;

@@ -58,8 +58,8 @@ public:
     virtual ~MoveCalls() = default;
 
     // The rename that replaces nothing; std::errc::cross_device_link across
-    // file systems, and renameFlagRefused() where the file system refuses
-    // the no-replace rename itself.
+    // file systems, and an error renameFlagRefused() tells where the file
+    // system refuses the no-replace rename itself.
     virtual std::error_code rename() = 0;
     // Within one file system without the no-replace rename: the target as a
     // second name of the source, which is held open from here on.
