@@ -52,9 +52,9 @@ inline const QString heldIndexText =
 inline const QString keptAsideText =
     QStringLiteral(" - прежний index.html остался под этим именем");
 
-// What the hidden names of an index's drafts, and of an old index kept
-// aside, match, and what the log says of them after their folder's mask.
-inline const QString indexDraftMask = QStringLiteral(".index.html-draft-*");
+// What the log says, after their folder's mask, of the drafts of an index
+// and the old indexes kept aside that earlier versions named so
+// (earlierIndexDraftMask in platform/HiddenName.h).
 inline const QString indexDraftsText = QStringLiteral(" - черновики индекса и прежние индексы: ");
 
 // Told after each page of an index how many of how many are done; false

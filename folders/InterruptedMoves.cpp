@@ -1,9 +1,9 @@
 #include "InterruptedMoves.h"
 
 #include "FolderIndex.h"
-#include "platform/FileMove.h"
 #include "platform/FileNames.h"
 #include "platform/FileSearch.h"
+#include "platform/HiddenName.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ QStringList logHidden(const QString& folder, const QString& mask, const QString&
 
 QStringList LogInterruptedMoves(const QString& folder, const LogSink& AddLog)
 {
-    QStringList names = logHidden(folder, moveWorkingFileMask,
+    QStringList names = logHidden(folder, hiddenNameMask,
                                   QStringLiteral(" - файлы прерванного перемещения: "), AddLog);
-    logHidden(folder, indexDraftMask, indexDraftsText, AddLog);
+    logHidden(folder, earlierIndexDraftMask, indexDraftsText, AddLog);
     return names;
 }
 

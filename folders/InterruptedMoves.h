@@ -6,10 +6,11 @@
 #include <QString>
 #include <QStringList>
 
-// The working files and folders of interrupted moves in a folder, sorted by
-// name; when there are any, one log line names them all. Then, in a line of
-// its own, the drafts of an index and the old indexes kept aside
-// (".index.html-draft-*"), which are not handed back. The program never
+// The hidden working files and folders an interrupted run left in a folder
+// (hiddenNameMask: a move's, a companion folder's, an index's draft or old
+// index kept aside), sorted by name; when there are any, one log line names
+// them all. Then, in a line of its own, the drafts and old indexes that
+// earlier versions named ".index.html-draft-*", which are not handed back. The program never
 // deletes them itself, since one may hold another program's file claimed at
 // that instant.
 QStringList LogInterruptedMoves(const QString& folder, const LogSink& AddLog);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -59,17 +60,14 @@ class MoveFolders;
 // target's name, or stays under its working name where that is taken, and
 // the move's reason (MoveError::SourceReplacedCopyInPlace or
 // SourceReplacedCopyKept) says which. Whatever an undo cannot
-// do is told with what stands where. Hidden names read
-// ".moving-<name>-XXXXXX". A killed move can leave one behind: it is never the
+// do is told with what stands where. Hidden names are those of
+// HiddenName.h. A killed move can leave one behind: it is never the
 // only copy of the file moved, but it may hold another program's file claimed
 // by mistake at that instant, so the program never deletes such files itself.
 //
 // Hands back no error on success, and otherwise the failed step's reason: the
 // system's (std::errc::file_exists for a target that stands already) or one
 // of MoveError's.
-// What the hidden names a move makes match.
-inline const QString moveWorkingFileMask = QStringLiteral(".moving-*");
-
 [[nodiscard]] std::error_code moveFile(const QString& from, const QString& to);
 
 // What a move whose undo could not finish left standing, for the log: its
@@ -141,10 +139,21 @@ private:
     void addUnsized(const QString& from, const QString& to);
 
     struct Move;
+    // The phases of commit(), each over every move of the group.
+    void writeEach();
+    void syncEach();
+    void syncCopiesOncePerFileSystem();
+    void placeEach();
+    void syncEachTargetFolderOnce();
+    void takeEachSourceAway();
+    std::vector<std::error_code> finishEach();
+    void letOthersWritersIn(const Move& current);
+
     std::unique_ptr<MoveFolders> m_folders; // before the moves, which use it
     std::vector<std::unique_ptr<Move>> m_moves;
     std::vector<QString> m_openedBelow; // given to each new m_folders
     qint64 m_bytes = 0;
     std::vector<std::vector<MoveLeftOver>> m_leftOvers;
-    mutable std::optional<std::size_t> m_capacity; // asked of the system once
+    mutable std::optional<std::size_t> m_capacity;    // asked of the system once
+    std::chrono::steady_clock::time_point m_lastLook; // for the others' writers
 };

@@ -1,28 +1,37 @@
 #include "FileReplace.h"
 
-#include "DraftName.h"
 #include "FileNames.h"
+#include "HiddenName.h"
+#include "MoveSteps.h"
+#include "RenameFlags.h"
 #include "ReplaceCalls.h"
-#include "ReplaceSteps.h"
 
 #include <optional>
+#include <string>
 
 namespace {
 
+class ReplaceErrorCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "replace"; }
+    std::string message(int code) const override
+    {
+        switch (static_cast<ReplaceError>(code)) {
+        case ReplaceError::NotReplaceable:
+            return "what stands at the name may not be replaced";
+        case ReplaceError::OpenForWriting:
+            return "another program has the file open for writing";
+        }
+        return "unknown replace error";
+    }
+};
+
 // A step of the replace, after what the seam says about it.
-template <typename Call> std::error_code step(ReplaceStep replaceStep, const Call& call)
+template <typename Call> std::error_code step(MoveStep replaceStep, const Call& call)
 {
-    if (const std::error_code injected = ReplaceStepFaults::before(replaceStep))
+    if (const std::error_code injected = MoveStepFaults::before(replaceStep))
         return injected;
     return call();
-}
-
-// A file system that knows renames but not the ways to exchange or to refuse
-// to replace.
-bool refusesRenameFlags(const std::error_code& error)
-{
-    return error == std::errc::invalid_argument || error == std::errc::function_not_supported ||
-           error == std::errc::operation_not_supported;
 }
 
 // What was displaced, watched for writers while it lives.
@@ -71,23 +80,23 @@ public:
         m_holdsDraft = true;
         // Round again when what stood at the name goes between the two tries.
         for (int round = 0; round < 100; ++round) {
-            const std::error_code published = step(ReplaceStep::Publish, [&] {
+            const std::error_code published = step(MoveStep::PublishDraft, [&] {
                 return m_calls.renameNoReplace(m_calls.draftPath(), m_target);
             });
             if (!published) {
                 m_holdsDraft = false;
                 return {};
             }
-            if (refusesRenameFlags(published))
+            if (renameFlagRefused(published))
                 return placeBySettingAside();
             if (published != std::errc::file_exists)
                 return published;
-            const std::error_code exchanged = step(ReplaceStep::Exchange, [&] {
+            const std::error_code exchanged = step(MoveStep::ExchangeDraft, [&] {
                 return m_calls.exchange(m_calls.draftPath(), m_target);
             });
             if (exchanged == std::errc::no_such_file_or_directory)
                 continue;
-            if (refusesRenameFlags(exchanged))
+            if (renameFlagRefused(exchanged))
                 return placeBySettingAside();
             if (exchanged)
                 return exchanged;
@@ -111,7 +120,7 @@ private:
         if (m_calls.writerCame())
             return tradeBack(ReplaceError::OpenForWriting);
         if (const std::error_code removed =
-                step(ReplaceStep::RemoveDisplaced, [&] { return m_calls.remove(displaced); }))
+                step(MoveStep::RemoveDisplaced, [&] { return m_calls.remove(displaced); }))
             return tradeBack(removed);
         return {};
     }
@@ -121,8 +130,8 @@ private:
     {
         const QString& draft = m_calls.draftPath();
         std::unique_ptr<HeldFile> older = m_calls.hold(draft);
-        if (const std::error_code back =
-                step(ReplaceStep::PutBack, [&] { return m_calls.exchange(draft, m_target); })) {
+        if (const std::error_code back = step(MoveStep::PutBackDisplaced,
+                                              [&] { return m_calls.exchange(draft, m_target); })) {
             m_keptAside = draft; // what stood at the name
             return back;
         }
@@ -136,7 +145,7 @@ private:
         for (int round = 0; !m_holdsDraft && round < 100; ++round) {
             std::unique_ptr<HeldFile> newer = m_calls.hold(draft);
             if (!older || !newer ||
-                step(ReplaceStep::PutBack, [&] { return m_calls.exchange(draft, m_target); }))
+                step(MoveStep::PutBackDisplaced, [&] { return m_calls.exchange(draft, m_target); }))
                 break;
             if (older->isAt(draft)) {
                 const std::error_code removed = m_calls.remove(draft);
@@ -158,9 +167,9 @@ private:
     // what was set aside goes only once the draft has taken the name.
     std::error_code placeBySettingAside()
     {
-        const QString aside = composePath(m_folder, draftNameFor(m_name));
+        const QString aside = composePath(m_folder, hiddenNameFor(m_name));
         const std::error_code set =
-            step(ReplaceStep::SetAside, [&] { return m_calls.setAside(m_target, aside); });
+            step(MoveStep::SetAside, [&] { return m_calls.setAside(m_target, aside); });
         if (set && set != std::errc::no_such_file_or_directory)
             return set;
         if (set) // nothing stood at the name
@@ -185,7 +194,7 @@ private:
         const std::error_code outcome =
             published ? published
                       : (m_calls.writerCame() ? ReplaceError::OpenForWriting : std::error_code());
-        if (outcome || step(ReplaceStep::RemoveDisplaced, [&] {
+        if (outcome || step(MoveStep::RemoveDisplaced, [&] {
                 return m_calls.isDraftAt(m_target, m_bytes)
                            ? m_calls.remove(aside)
                            : std::error_code(ReplaceError::NotReplaceable);
@@ -197,7 +206,7 @@ private:
     // The draft to the name, which nothing may hold.
     std::error_code publishDraft()
     {
-        const std::error_code published = step(ReplaceStep::Publish, [&] {
+        const std::error_code published = step(MoveStep::PublishDraft, [&] {
             return m_calls.renameNoReplace(m_calls.draftPath(), m_target);
         });
         if (!published)
@@ -208,10 +217,10 @@ private:
     // What was set aside returns to the name, or else stays aside, named.
     std::error_code putAsideBack(const QString& aside, std::error_code why)
     {
-        const ReplaceStep putBack =
+        const MoveStep putBack =
             why == ReplaceError::NotReplaceable || why == ReplaceError::OpenForWriting
-                ? ReplaceStep::PutBack
-                : ReplaceStep::Restore;
+                ? MoveStep::PutBackDisplaced
+                : MoveStep::RestoreSetAside;
         const std::error_code back =
             step(putBack, [&] { return m_calls.renameNoReplace(aside, m_target); });
         if (!back)
@@ -220,13 +229,13 @@ private:
         // Another program saved its file at the name meanwhile.
         if (back == std::errc::file_exists)
             return ReplaceError::NotReplaceable;
-        return putBack == ReplaceStep::Restore ? why : back;
+        return putBack == MoveStep::RestoreSetAside ? why : back;
     }
 
     bool mayGo(const QString& displaced) const
     {
         // A failing check says no.
-        return !ReplaceStepFaults::before(ReplaceStep::CheckDisplaced) &&
+        return !MoveStepFaults::before(MoveStep::CheckDisplaced) &&
                (!m_mayReplace || m_mayReplace(displaced));
     }
 
@@ -241,6 +250,12 @@ private:
 };
 
 } // namespace
+
+std::error_code make_error_code(ReplaceError error)
+{
+    static const ReplaceErrorCategory category;
+    return {static_cast<int>(error), category};
+}
 
 std::error_code replaceFile(const QString& folder, const QString& name, QByteArrayView bytes,
                             const ReplaceCheck& mayReplace, QString* keptAside)

@@ -20,7 +20,7 @@ enum class ReplaceError {
 template <> struct std::is_error_code_enum<ReplaceError> : std::true_type {};
 
 // Puts bytes at folder/name in one piece: they are written to a hidden draft
-// beside it (".name-draft-" and eight hex digits) and made durable. Where
+// beside it (a hidden name, see HiddenName.h) and made durable. Where
 // nothing stands at the name the draft takes it without replacing anything.
 // Otherwise the draft and what stands there trade places in one step, so that
 // no other program's file can be lost in between, and mayReplace judges what
@@ -34,8 +34,8 @@ template <> struct std::is_error_code_enum<ReplaceError> : std::true_type {};
 // name is as it was and no draft is left. What was displaced is removed only
 // once the bytes took the name and still hold it, or else it is back at the name; where neither
 // happened (it could not come back, or another program saved at the name
-// meanwhile), it stays under a hidden name, ".name-draft-" and eight hex
-// digits, which keptAside gets where given. The file gets the permissions of
+// meanwhile), it stays under a hidden name, which keptAside gets where
+// given. The file gets the permissions of
 // any new file.
 [[nodiscard]] std::error_code replaceFile(const QString& folder, const QString& name,
                                           QByteArrayView bytes, const ReplaceCheck& mayReplace = {},

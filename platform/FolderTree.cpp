@@ -1,8 +1,7 @@
 #include "FolderTree.h"
 
 #include "FileNames.h"
-
-#include <QRandomGenerator>
+#include "HiddenName.h"
 
 std::optional<std::vector<TreeEntry>> listTree(const QString& folder)
 {
@@ -11,17 +10,9 @@ std::optional<std::vector<TreeEntry>> listTree(const QString& folder)
 
 WorkingFolder makeWorkingFolder(const QString& parent, const QString& name)
 {
-    // Small letters only: on Windows two names that differ in case are one.
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString suffix;
-        for (int i = 0; i < 6; ++i)
-            suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
-        const QString path =
-            composePath(parent, QStringLiteral(".moving-") + name + QLatin1Char('-') + suffix);
-        const std::error_code error = makeNewFolder(path);
-        if (error != std::errc::file_exists)
-            return {error ? QString() : path, error};
-    }
-    return {QString(), std::make_error_code(std::errc::file_exists)};
+    QString made;
+    const std::error_code error = makeUnderHiddenName(
+        name, [&](const QString& hidden) { return makeNewFolder(composePath(parent, hidden)); },
+        made);
+    return {error ? QString() : composePath(parent, made), error};
 }

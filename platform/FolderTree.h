@@ -33,7 +33,7 @@ inline constexpr int maxTreeDepth = 64;
 inline constexpr std::size_t maxTreeEntries = 100000;
 [[nodiscard]] std::optional<std::vector<TreeEntry>> listTree(const QString& folder);
 
-// Makes a new folder ".moving-<name>-XXXXXX" in parent, open to its owner
+// Makes a new folder under a hidden name for name (HiddenName.h) in parent, open to its owner
 // only until its stamp is kept; empty with the reason in error when none
 // could be made.
 struct WorkingFolder {

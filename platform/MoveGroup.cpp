@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -81,71 +80,114 @@ std::size_t MoveGroup::capacity() const
 
 std::vector<std::error_code> MoveGroup::commit()
 {
-    // Between the steps of one move, the others' writers are looked for
-    // every few milliseconds, so that none waits for the whole group, yet a
-    // group of small pages does not look at every lease before every step; a
-    // move's own steps look for its own.
+    m_lastLook = std::chrono::steady_clock::now();
+    writeEach();
+    // Once every copy is written, before any sync, the leases go, so that no
+    // writer waits for a slow disk.
+    for (const std::unique_ptr<Move>& move : m_moves)
+        move->transaction.letLeaseGo();
+    // The syncs come after every write, so that one commit of the target's
+    // journal serves them all.
+    syncEach();
+    syncCopiesOncePerFileSystem();
+    placeEach();
+    syncEachTargetFolderOnce();
+    takeEachSourceAway();
+    return finishEach();
+}
+
+// Between the steps of one move, the others' writers are looked for every
+// few milliseconds, so that none waits for the whole group, yet a group of
+// small pages does not look at every lease before every step; a move's own
+// steps look for its own.
+void MoveGroup::letOthersWritersIn(const Move& current)
+{
     constexpr std::chrono::milliseconds lookEvery{5};
-    auto lastLook = std::chrono::steady_clock::now();
-    const auto letWritersIn = [&](const std::unique_ptr<Move>& current) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastLook < lookEvery)
-            return;
-        lastLook = now;
-        for (const std::unique_ptr<Move>& other : m_moves)
-            if (other != current)
-                other->transaction.letWriterIn();
-    };
-    const auto eachMove = [&](void (MoveTransaction::*phase)()) {
-        for (const std::unique_ptr<Move>& move : m_moves) {
-            letWritersIn(move);
-            (move->transaction.*phase)();
-        }
-    };
-    // A pair of folders found on two file systems stays so for the group: the
-    // others between them go straight to their copies.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastLook < lookEvery)
+        return;
+    m_lastLook = now;
+    for (const std::unique_ptr<Move>& other : m_moves)
+        if (other.get() != &current)
+            other->transaction.letWriterIn();
+}
+
+// A pair of folders found on two file systems stays so for the group: the
+// others between them go straight to their copies.
+void MoveGroup::writeEach()
+{
     std::vector<std::pair<QString, QString>> across;
     for (const std::unique_ptr<Move>& move : m_moves) {
-        letWritersIn(move);
+        letOthersWritersIn(*move);
         const bool known = !across.empty() &&
                            std::find(across.begin(), across.end(), move->folders()) != across.end();
         move->transaction.write(known);
         if (!known && move->transaction.acrossFileSystems())
             across.push_back(move->folders());
     }
-    for (const std::unique_ptr<Move>& move : m_moves)
-        move->transaction.letLeaseGo();
-    // The syncs come after every write, so that one commit of the target's
-    // journal serves them all.
-    eachMove(&MoveTransaction::sync);
-    // A shared sync, made by the first move ready in each of its places,
-    // decides for every move ready there.
-    const auto oncePer = [this](const auto& placeOf, bool (MoveTransaction::*ready)() const,
-                                std::error_code (MoveTransaction::*sync)(),
-                                void (MoveTransaction::*synced)(const std::error_code&)) {
-        using Place = std::decay_t<decltype(placeOf(*m_moves.front()))>;
-        std::vector<Place> done;
-        for (auto move = m_moves.begin(); move != m_moves.end(); ++move) {
-            if (!((*move)->transaction.*ready)())
-                continue;
-            const Place place = placeOf(**move);
-            if (std::find(done.begin(), done.end(), place) != done.end())
-                continue;
-            done.push_back(place);
-            const std::error_code error = ((*move)->transaction.*sync)();
-            for (auto same = move; same != m_moves.end(); ++same)
-                if (placeOf(**same) == place)
-                    ((*same)->transaction.*synced)(error);
-        }
-    };
-    oncePer([](const Move& move) { return move.transaction.copyFileSystem(); },
-            &MoveTransaction::synced, &MoveTransaction::syncCopiesTogether,
-            &MoveTransaction::copiesSynced);
-    eachMove(&MoveTransaction::place);
-    oncePer([](Move& move) { return move.targetFolder(); }, &MoveTransaction::placed,
-            &MoveTransaction::syncTargetFolder, &MoveTransaction::targetFolderSynced);
-    eachMove(&MoveTransaction::takeAway);
+}
 
+void MoveGroup::syncEach()
+{
+    for (const std::unique_ptr<Move>& move : m_moves) {
+        letOthersWritersIn(*move);
+        move->transaction.sync();
+    }
+}
+
+// The first move ready on each file system makes the sync that decides for
+// every move ready there.
+void MoveGroup::syncCopiesOncePerFileSystem()
+{
+    std::vector<std::pair<quint64, std::error_code>> synced;
+    for (const std::unique_ptr<Move>& move : m_moves) {
+        MoveTransaction& transaction = move->transaction;
+        if (!transaction.synced())
+            continue;
+        const quint64 fileSystem = transaction.copyFileSystem();
+        auto done = std::find_if(synced.begin(), synced.end(),
+                                 [&](const auto& sync) { return sync.first == fileSystem; });
+        if (done == synced.end())
+            done = synced.insert(synced.end(), {fileSystem, transaction.syncCopiesTogether()});
+        transaction.copiesSynced(done->second);
+    }
+}
+
+void MoveGroup::placeEach()
+{
+    for (const std::unique_ptr<Move>& move : m_moves) {
+        letOthersWritersIn(*move);
+        move->transaction.place();
+    }
+}
+
+// As the copies' sync: the first move placed in each folder syncs it for all.
+void MoveGroup::syncEachTargetFolderOnce()
+{
+    std::vector<std::pair<QString, std::error_code>> synced;
+    for (const std::unique_ptr<Move>& move : m_moves) {
+        MoveTransaction& transaction = move->transaction;
+        if (!transaction.placed())
+            continue;
+        const QString& folder = move->targetFolder();
+        auto done = std::find_if(synced.begin(), synced.end(),
+                                 [&](const auto& sync) { return sync.first == folder; });
+        if (done == synced.end())
+            done = synced.insert(synced.end(), {folder, transaction.syncTargetFolder()});
+        transaction.targetFolderSynced(done->second);
+    }
+}
+
+void MoveGroup::takeEachSourceAway()
+{
+    for (const std::unique_ptr<Move>& move : m_moves) {
+        letOthersWritersIn(*move);
+        move->transaction.takeAway();
+    }
+}
+
+std::vector<std::error_code> MoveGroup::finishEach()
+{
     std::vector<std::error_code> outcomes;
     outcomes.reserve(m_moves.size());
     m_leftOvers.clear();

@@ -103,6 +103,20 @@ const char* describe(MoveStep step)
         return "make a new name";
     case MoveStep::TreeListed:
         return "list the folder";
+    case MoveStep::PublishDraft:
+        return "put the draft in place";
+    case MoveStep::ExchangeDraft:
+        return "exchange the draft with the file at the name";
+    case MoveStep::SetAside:
+        return "set the file at the name aside";
+    case MoveStep::CheckDisplaced:
+        return "check the file displaced";
+    case MoveStep::PutBackDisplaced:
+        return "put the file displaced back";
+    case MoveStep::RemoveDisplaced:
+        return "remove the file displaced";
+    case MoveStep::RestoreSetAside:
+        return "restore the file set aside";
     }
     return "unknown step";
 }

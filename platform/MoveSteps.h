@@ -5,7 +5,8 @@
 #include <functional>
 #include <system_error>
 
-// The steps a file move is made of, each of which succeeds or hands back the
+// The steps a file move, and the replace of a file by its draft
+// (FileReplace.h), are made of, each of which succeeds or hands back the
 // system's reason.
 enum class MoveStep {
     // Within one file system.
@@ -45,6 +46,14 @@ enum class MoveStep {
     NewName,
     // A folder's tree just listed, before what was listed is acted on.
     TreeListed,
+    // The replace of a file by its draft.
+    PublishDraft,     // the draft to the name, where nothing stands: replaces nothing
+    ExchangeDraft,    // the draft and what stands at the name trade places
+    SetAside,         // where the file system cannot exchange: what stands goes aside
+    CheckDisplaced,   // before what was displaced is judged
+    PutBackDisplaced, // what may not be replaced returns to the name
+    RemoveDisplaced,  // what may be replaced is removed
+    RestoreSetAside,  // where the draft could not take the name: what was set aside returns
 };
 
 [[nodiscard]] const char* describe(MoveStep step);
@@ -77,7 +86,7 @@ struct NewNamePaths {
     QByteArrayView to;
 };
 
-// For tests only: while one lives, every step of every move first calls
+// For tests only: while one lives, every step of every move and replace first calls
 // fault(step, paths). An error it returns is taken as that step's own
 // failure; it may also change the folders, as another program would at that
 // moment.

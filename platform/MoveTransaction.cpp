@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 #include "FilesLog.h"
+#include "RenameFlags.h"
 
 #include <cstdlib>
 
@@ -10,6 +11,13 @@ namespace {
 QString messageOf(const std::error_code& error)
 {
     return errorText(error);
+}
+
+// A rename of the move that the file system refused only for its no-replace
+// flag: the move then goes by a second name.
+bool renameRefusedItsFlag(const std::error_code& error)
+{
+    return renamesTakeFlags() && renameFlagRefused(error);
 }
 
 } // namespace
@@ -47,11 +55,12 @@ void MoveTransaction::write(bool knownAcross)
     }
     const std::error_code renamed = attempt(MoveStep::Rename, [&] { return m_calls.rename(); });
     if (!renamed) {
-        m_moved = true;
+        m_state = State::Moved;
     } else if (renamed == std::errc::cross_device_link) {
         writeAcross();
-    } else if (m_calls.refusesNoReplace(renamed)) {
-        m_moved = moveByLink();
+    } else if (renameRefusedItsFlag(renamed)) {
+        if (moveByLink())
+            m_state = State::Moved;
     } else {
         failed(MoveStep::Rename, renamed);
     }
@@ -60,17 +69,19 @@ void MoveTransaction::write(bool knownAcross)
 void MoveTransaction::writeAcross()
 {
     m_acrossFileSystems = true;
-    m_written = writeAcrossFileSystems();
-    if (!m_written)
+    if (writeAcrossFileSystems())
+        m_state = State::Written;
+    else
         discardCopy();
 }
 
 void MoveTransaction::sync()
 {
-    if (!pending() || !m_written)
+    if (m_state != State::Written)
         return;
-    m_synced = succeed(MoveStep::SyncCopy, [&] { return m_calls.syncCopy(); });
-    if (!m_synced)
+    if (succeed(MoveStep::SyncCopy, [&] { return m_calls.syncCopy(); }))
+        m_state = State::Synced;
+    else
         discardCopy();
 }
 
@@ -78,7 +89,7 @@ void MoveTransaction::place()
 {
     if (!synced())
         return;
-    m_placed =
+    const bool inPlace =
         succeed(MoveStep::CheckCopy,
                 [&] {
                     qint64 length = -1;
@@ -91,7 +102,9 @@ void MoveTransaction::place()
         succeed(MoveStep::CloseCopy, [&] { return m_calls.closeCopy(); }) &&
         succeed(MoveStep::CheckSourceUnchanged, [&] { return checkSourceUnchanged(); }) &&
         publish();
-    if (!m_placed)
+    if (inPlace)
+        m_state = State::Placed;
+    else
         discardCopy();
 }
 
@@ -127,12 +140,13 @@ void MoveTransaction::takeAway()
 {
     if (!placed())
         return;
-    if (m_leaseLetGo && !leaseAgain()) {
+    if (m_lease == Lease::LetGo && !leaseAgain()) {
         withdrawCopy();
         return;
     }
-    m_moved = takeSourceAway();
-    if (!m_moved)
+    if (takeSourceAway())
+        m_state = State::Moved;
+    else
         withdrawCopy();
     // The source folder is not synced: the copy is already on disk, so a
     // crash can at worst bring the claimed file back beside it, a duplicate,
@@ -141,14 +155,14 @@ void MoveTransaction::takeAway()
 
 void MoveTransaction::letLeaseGo()
 {
-    if (!pending() || !m_leased || m_moved)
+    if (!pending() || m_lease != Lease::Held || m_state == State::Moved)
         return;
     // A lease broken by now stays broken after its release, and the move
     // fails where it is placed, before any stamp is asked.
     ChangeStamp stamp;
     const bool stamped = !m_calls.sourceChangeStamp(stamp) && m_calls.laterWritesShowAfter(stamp);
     m_calls.releaseLease();
-    m_leaseLetGo = true;
+    m_lease = Lease::LetGo;
     if (stamped)
         m_stampAtRelease = stamp;
 }
@@ -169,21 +183,21 @@ bool MoveTransaction::leaseAgain()
         const std::error_code taken = m_calls.leaseSource();
         if (taken == std::errc::resource_unavailable_try_again)
             return std::error_code(MoveError::SourceOpenForWriting);
-        m_leaseLetGo = bool(taken);
         // From here the lease shows any writer; before, the change time.
-        m_bytesProven = !taken && stampStillHolds();
+        if (!taken)
+            m_lease = stampStillHolds() ? Lease::TakenAgainUnwritten : Lease::TakenAgain;
         return taken;
     });
 }
 
 void MoveTransaction::letWriterIn()
 {
-    if (!pending() || !m_leased || m_leaseLetGo || m_moved)
+    if (!pending() || !leaseShowsWriters() || m_state == State::Moved)
         return;
     const std::error_code broken = m_calls.leaseStillHeld();
     if (!broken)
         return;
-    if (m_placed) {
+    if (m_state == State::Placed) {
         failed(MoveStep::CheckClaim, broken);
         withdrawCopy();
     } else {
@@ -194,12 +208,12 @@ void MoveTransaction::letWriterIn()
 
 std::error_code MoveTransaction::finish()
 {
-    if (m_moved && !m_failure)
+    if (m_state == State::Moved)
         return {};
-    if (!m_failure) // a phase left out: the move never got to its end
+    if (m_state != State::Failed) // a phase left out: the move never got to its end
         failed(MoveStep::ClaimSource, std::make_error_code(std::errc::operation_canceled));
     reportFailure();
-    return m_failure->error;
+    return m_failure.error;
 }
 
 std::error_code MoveTransaction::attempt(MoveStep step,
@@ -215,8 +229,10 @@ bool MoveTransaction::failed(MoveStep step, const std::error_code& error)
     // A writer that broke the lease gets in at once, not when undoing ends.
     if (error == MoveError::SourceOpenedForWriting)
         m_calls.releaseLease();
-    if (!m_failure)
+    if (m_state != State::Failed) {
         m_failure = Failure{step, error};
+        m_state = State::Failed;
+    }
     return false;
 }
 
@@ -248,13 +264,13 @@ std::vector<MoveLeftOver> MoveTransaction::leftOvers() const
 void MoveTransaction::reportFailure() const
 {
     // A folder onto another file system is its caller's to move as a tree.
-    const bool folderAcross = m_failure && m_failure->step == MoveStep::OpenSource &&
-                              m_failure->error == std::errc::cross_device_link;
-    if (m_failure && !folderAcross)
+    const bool folderAcross =
+        m_failure.step == MoveStep::OpenSource && m_failure.error == std::errc::cross_device_link;
+    if (m_state == State::Failed && !folderAcross)
         qCWarning(filesLog).noquote()
             << QStringLiteral("Moving %1 to %2 failed: cannot %3: %4")
-                   .arg(m_from, m_to, QLatin1String(describe(m_failure->step)),
-                        messageOf(m_failure->error));
+                   .arg(m_from, m_to, QLatin1String(describe(m_failure.step)),
+                        messageOf(m_failure.error));
 }
 
 // Within one file system where the no-replace rename is refused: the target
@@ -287,7 +303,7 @@ bool MoveTransaction::leaseSource()
 {
     const std::error_code error = attempt(MoveStep::LeaseSource, [&] {
         const std::error_code taken = m_calls.leaseSource();
-        m_leased = !taken;
+        m_lease = taken ? Lease::None : Lease::Held;
         return taken;
     });
     if (!error)
@@ -359,7 +375,7 @@ bool MoveTransaction::publish()
     const std::error_code renamed = attempt(MoveStep::Publish, [&] { return m_calls.publish(); });
     if (!renamed)
         return true;
-    if (!m_calls.refusesNoReplace(renamed))
+    if (!renameRefusedItsFlag(renamed))
         return failed(MoveStep::Publish, renamed);
     if (!succeed(MoveStep::PublishByLink, [&] { return m_calls.publishByLink(); }))
         return false;
@@ -385,7 +401,7 @@ std::error_code MoveTransaction::checkSourceUnchanged()
         return error;
     if (const std::error_code error = m_calls.sourceNameHoldsSource())
         return error;
-    if ((m_leased && !m_leaseLetGo) || stampStillHolds())
+    if (leaseShowsWriters() || stampStillHolds())
         return {};
     FingerprintMaker maker;
     qint64 length = -1;
@@ -431,7 +447,8 @@ std::error_code MoveTransaction::claimIsTheFileCopied()
         return error;
     if (!m_acrossFileSystems)
         return {};
-    return m_bytesProven ? m_calls.leaseStillHeld() : claimHoldsTheBytesCopied();
+    return m_lease == Lease::TakenAgainUnwritten ? m_calls.leaseStillHeld()
+                                                 : claimHoldsTheBytesCopied();
 }
 
 // Claims the source under a hidden name and deletes it if it is the file the
@@ -526,7 +543,7 @@ bool MoveTransaction::copyMayBeTheOnlyOne()
         return false;
     if (m_calls.sourceNameHoldsSource())
         return true;
-    if (m_leased && !m_leaseLetGo && !m_calls.leaseStillHeld())
+    if (leaseShowsWriters() && !m_calls.leaseStillHeld())
         return false;
     FingerprintMaker maker;
     qint64 length = -1;
@@ -548,8 +565,8 @@ void MoveTransaction::keepCopy()
     const std::error_code placed = attempt(MoveStep::KeepCopy, [&] { return m_calls.publish(); });
     const MoveError kept =
         placed ? MoveError::SourceReplacedCopyKept : MoveError::SourceReplacedCopyInPlace;
-    if (m_failure)
-        m_failure->error = kept;
+    if (m_state == State::Failed)
+        m_failure.error = kept;
     else
         failed(MoveStep::CheckSourceUnchanged, kept);
     reportLeftOver(MoveStep::CheckSourceUnchanged, kept,

@@ -58,10 +58,9 @@ public:
     virtual ~MoveCalls() = default;
 
     // The rename that replaces nothing; std::errc::cross_device_link across
-    // file systems.
+    // file systems, and an error renameFlagRefused() tells where the file
+    // system refuses the no-replace rename itself.
     virtual std::error_code rename() = 0;
-    // Whether the file system refuses the no-replace rename itself.
-    [[nodiscard]] virtual bool refusesNoReplace(const std::error_code& error) const = 0;
     // Within one file system without the no-replace rename: the target as a
     // second name of the source, which is held open from here on.
     virtual std::error_code link() = 0;
@@ -200,14 +199,14 @@ public:
     void sync();
     void place();
     // Whether the move still waits for its copies' shared sync.
-    [[nodiscard]] bool synced() const { return m_synced && !m_failure; }
+    [[nodiscard]] bool synced() const { return m_state == State::Synced; }
     // The shared sync, made once for every copy written onto one file system.
     [[nodiscard]] std::error_code syncCopiesTogether();
     [[nodiscard]] quint64 copyFileSystem() const { return m_calls.copyFileSystem(); }
     void copiesSynced(const std::error_code& error);
     // Whether the move still waits for its target folder's sync and the
     // source's taking away.
-    [[nodiscard]] bool placed() const { return m_placed && !m_failure; }
+    [[nodiscard]] bool placed() const { return m_state == State::Placed; }
     // The target folder's sync, made once for every move placed there.
     [[nodiscard]] std::error_code syncTargetFolder();
     void targetFolderSynced(const std::error_code& error);
@@ -232,6 +231,27 @@ public:
     static constexpr std::chrono::seconds settleTime{10};
 
 private:
+    // How far the move has come. Across file systems it goes from Started
+    // through each in turn; within one it goes from Started to Moved, or to
+    // Failed from wherever it failed.
+    enum class State {
+        Started,
+        Written, // across file systems, a copy waiting for its sync
+        Synced,  // waiting for the shared sync and its putting in place
+        Placed,  // in place, waiting for the target folder's sync and the source's taking away
+        Moved,
+        Failed, // m_failure says at which step and why
+    };
+    // What the source's lease shows of its writers.
+    enum class Lease {
+        None,       // none taken: only the bytes and the page's age tell of a writer
+        Held,       // unbroken since before the copy began
+        LetGo,      // for the syncs, until it is taken again
+        TakenAgain, // before the claim
+        // Taken again, and the change time shows no write since it was let
+        // go: the bytes copied need no reading again.
+        TakenAgainUnwritten,
+    };
     struct Failure {
         MoveStep step;
         std::error_code error;
@@ -240,7 +260,12 @@ private:
     bool moveByLink();
     void writeAcross();
     bool writeAcrossFileSystems();
-    [[nodiscard]] bool pending() const { return m_acrossFileSystems && !m_failure; }
+    [[nodiscard]] bool pending() const { return m_acrossFileSystems && m_state != State::Failed; }
+    // Whether from now on every writer of the source is seen.
+    [[nodiscard]] bool leaseShowsWriters() const
+    {
+        return m_lease != Lease::None && m_lease != Lease::LetGo;
+    }
     bool leaseSource();
     bool writeCopy();
     bool copyContents();
@@ -266,18 +291,15 @@ private:
     MoveCalls& m_calls;
     const QString m_from;
     const QString m_to;
-    std::optional<Failure> m_failure;
+    State m_state = State::Started;
+    Failure m_failure{}; // the first, once the state is Failed
+    // Which way the move goes, found by write(): beside its state, since a
+    // move across file systems fails as one within fails.
     bool m_acrossFileSystems = false;
-    bool m_leased = false;
-    bool m_leaseLetGo = false; // for the syncs, until it is taken again
+    Lease m_lease = Lease::None;
     // As the source stood when its unbroken lease was let go, where its last
     // change was old enough to tell any later write.
     std::optional<ChangeStamp> m_stampAtRelease;
-    bool m_bytesProven = false; // the lease taken again, and no write since the copy
-    bool m_written = false;     // across file systems, a copy waiting for its sync
-    bool m_synced = false;
-    bool m_placed = false;
-    bool m_moved = false;
     Fingerprint m_copied;
     std::vector<MoveLeftOver> m_leftOvers;
 };

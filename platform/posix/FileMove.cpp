@@ -5,12 +5,12 @@
 #include "FileIdentity.h"
 #include "FileNames.h"
 #include "FilesLog.h"
+#include "HiddenName.h"
 #include "MoveSteps.h"
 #include "MoveTransaction.h"
 #include "PosixFiles.h"
+#include "RenameFlags.h"
 #include "UniqueFd.h"
-
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,12 +32,6 @@ namespace {
 std::error_code unless(bool succeeded)
 {
     return succeeded ? std::error_code() : lastSystemError();
-}
-
-bool refusesNoReplaceFlag(const std::error_code& error)
-{
-    return error == std::errc::invalid_argument || error == std::errc::function_not_supported ||
-           error == std::errc::operation_not_supported;
 }
 
 QByteArray folderOf(const QByteArray& path)
@@ -148,44 +142,13 @@ private:
     std::vector<QByteArray> m_bases;
 };
 
-std::error_code statusAt(const Folder& folder, const QByteArray& name, FileIdentity& identity)
-{
-    struct stat status {};
-    if (::fstatat(folder.fd.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return lastSystemError();
-    identity = FileIdentity::of(status);
-    return {};
-}
-
-std::error_code statusOf(int fd, FileIdentity& identity)
-{
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return lastSystemError();
-    identity = FileIdentity::of(status);
-    return {};
-}
-
 std::error_code renameNoReplace(const Folder& from, const QByteArray& fromName, const Folder& to,
                                 const QByteArray& toName)
 {
     if (const std::error_code injected =
             MoveStepFaults::before(MoveStep::NewName, {from.pathOf(fromName), to.pathOf(toName)}))
         return injected;
-    return unless(::renameat2(from.fd.get(), fromName.constData(), to.fd.get(), toName.constData(),
-                              RENAME_NOREPLACE) == 0);
-}
-
-QByteArray hiddenName(const QByteArray& name)
-{
-    // Room for ".moving-", "-" and the six random symbols within one name.
-    constexpr qsizetype nameRoom = NAME_MAX - 15;
-    static constexpr char symbols[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray random(6, Qt::Uninitialized);
-    for (char& symbol : random)
-        symbol = symbols[QRandomGenerator::global()->bounded(int(sizeof symbols - 1))];
-    return ".moving-" + name.left(nameRoom) + '-' + random;
+    return ::renameNoReplace(from.fd.get(), fromName.constData(), to.fd.get(), toName.constData());
 }
 
 // Reads the file from `from` up to `end` or its end, and hands each block
@@ -196,12 +159,9 @@ std::error_code eachBlockOf(int fd, std::span<char> buffer, off_t from, off_t en
 {
     for (off_t at = from; at < end;) {
         const size_t wanted = size_t(std::min<off_t>(off_t(buffer.size()), end - at));
-        ssize_t count = 0;
-        do {
-            count = ::pread(fd, buffer.data(), wanted, at);
-        } while (count < 0 && errno == EINTR);
-        if (count < 0)
-            return lastSystemError();
+        qsizetype count = 0;
+        if (const std::error_code error = readAt(fd, buffer.first(wanted), at, count))
+            return error;
         if (count == 0) {
             if (endOfFile != nullptr)
                 *endOfFile = at;
@@ -259,22 +219,6 @@ std::error_code forEachBlock(int fd, const struct stat& status, std::span<char> 
         return lastSystemError();
     length = after.st_size;
     return {};
-}
-
-// A read lease is refused while anyone has the file open for writing and
-// broken by anyone who opens it so; its holder only has to look. The signal
-// that announces a break is one whose default is to be ignored, since the
-// default one would end the program.
-// Refused with EAGAIN while a writer has the file open; other errors say
-// that this file system or this user has no leases.
-std::error_code takeReadLease(int fd)
-{
-    return unless(::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0);
-}
-
-bool leaseBroken(int fd)
-{
-    return ::fcntl(fd, F_GETLEASE) != F_RDLCK;
 }
 
 // File systems whose files live in this machine's kernel alone, with no
@@ -349,13 +293,7 @@ public:
         if (const std::error_code injected =
                 MoveStepFaults::before(MoveStep::NewName, {m_source, m_target}))
             return injected;
-        return unless(::renameat2(AT_FDCWD, m_source.constData(), AT_FDCWD, m_target.constData(),
-                                  RENAME_NOREPLACE) == 0);
-    }
-
-    bool refusesNoReplace(const std::error_code& error) const override
-    {
-        return refusesNoReplaceFlag(error);
+        return ::renameNoReplace(AT_FDCWD, m_source.constData(), AT_FDCWD, m_target.constData());
     }
 
     std::error_code link() override
@@ -364,15 +302,15 @@ public:
             return error;
         // A descriptor of the file itself, whatever kind it is, held to the
         // end so that its inode stays its own.
-        m_sourceFile.reset(::openat(m_sourceFolder->fd.get(), m_sourceName.constData(),
-                                    O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        m_sourceFile = openHeld(m_sourceFolder->fd.get(), m_sourceName.constData());
         if (!m_sourceFile.isOpen())
             return lastSystemError();
-        if (const std::error_code error = statusOf(m_sourceFile.get(), m_sourceIdentity))
+        if (const std::error_code error = identityOf(m_sourceFile.get(), m_sourceIdentity))
             return error;
-        if (::linkat(m_sourceFolder->fd.get(), m_sourceName.constData(), m_targetFolder->fd.get(),
-                     m_targetName.constData(), 0) != 0)
-            return lastSystemError();
+        if (const std::error_code error =
+                linkName(m_sourceFolder->fd.get(), m_sourceName.constData(),
+                         m_targetFolder->fd.get(), m_targetName.constData()))
+            return error;
         m_published = m_sourceIdentity;
         return {};
     }
@@ -381,8 +319,7 @@ public:
     {
         if (const std::error_code error = openFolders())
             return error;
-        m_sourceFile.reset(::openat(m_sourceFolder->fd.get(), m_sourceName.constData(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        m_sourceFile = openToRead(m_sourceFolder->fd.get(), m_sourceName.constData());
         struct stat status {};
         if (!m_sourceFile.isOpen() || ::fstat(m_sourceFile.get(), &status) != 0)
             return lastSystemError();
@@ -410,7 +347,7 @@ public:
             return error;
         // Taken again after the syncs, its file system is known.
         if (!m_leaseTrusted && !sourceLeasesSeeEveryWriter()) {
-            ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
+            dropLease(m_sourceFile.get());
             return std::make_error_code(std::errc::operation_not_supported);
         }
         m_leased = true;
@@ -431,7 +368,7 @@ public:
         if (!m_leased)
             return;
         const bool broken = leaseBroken(m_sourceFile.get());
-        ::fcntl(m_sourceFile.get(), F_SETLEASE, F_UNLCK);
+        dropLease(m_sourceFile.get());
         m_leased = broken;
     }
 
@@ -464,22 +401,19 @@ public:
 
     std::error_code createCopy() override
     {
-        std::error_code error;
-        for (int attempt = 0; attempt < 16 && !m_copy.isOpen(); ++attempt) {
-            m_working = hiddenName(m_targetName);
-            error =
-                MoveStepFaults::before(MoveStep::NewName, {{}, m_targetFolder->pathOf(m_working)});
-            if (!error) {
-                m_copy.reset(::openat(m_targetFolder->fd.get(), m_working.constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                      workingMode()));
-                if (!m_copy.isOpen())
-                    error = lastSystemError();
-            }
-            if (error && error != std::errc::file_exists)
-                break;
-        }
-        if (!m_copy.isOpen()) {
+        QString made;
+        const std::error_code error = makeUnderHiddenName(
+            decodeFileName(m_targetName),
+            [&](const QString& hidden) {
+                m_working = encodeFileName(hidden);
+                if (const std::error_code injected = MoveStepFaults::before(
+                        MoveStep::NewName, {{}, m_targetFolder->pathOf(m_working)}))
+                    return injected;
+                return createNewFile(m_targetFolder->fd.get(), m_working.constData(), workingMode(),
+                                     m_copy);
+            },
+            made);
+        if (error) {
             m_working.clear();
             return error;
         }
@@ -585,7 +519,7 @@ public:
     // held by now: a writer never waits for the disk.
     std::error_code syncCopy() override
     {
-        return syncedTogether() ? std::error_code() : unless(::fsync(m_copy.get()) == 0);
+        return syncedTogether() ? std::error_code() : syncFile(m_copy.get());
     }
 
     // One commit of the journal and one flush of the disk's cache for the
@@ -594,7 +528,7 @@ public:
     // Elsewhere each copy was synced by syncCopy().
     std::error_code syncCopies() override
     {
-        return syncedTogether() ? unless(::syncfs(m_copy.get()) == 0) : std::error_code();
+        return syncedTogether() ? syncFileSystem(m_copy.get()) : std::error_code();
     }
 
     quint64 copyFileSystem() const override { return quint64(m_copyStatus.st_dev); }
@@ -615,8 +549,9 @@ public:
     std::error_code discardCopy() override
     {
         m_copy.reset();
-        if (::unlinkat(m_targetFolder->fd.get(), m_working.constData(), 0) != 0)
-            return lastSystemError();
+        if (const std::error_code error =
+                unlinkName(m_targetFolder->fd.get(), m_working.constData()))
+            return error;
         m_working.clear();
         return {};
     }
@@ -639,8 +574,8 @@ public:
 
     std::error_code publishByLink() override
     {
-        return unless(::linkat(m_targetFolder->fd.get(), m_working.constData(),
-                               m_targetFolder->fd.get(), m_targetName.constData(), 0) == 0);
+        return linkName(m_targetFolder->fd.get(), m_working.constData(), m_targetFolder->fd.get(),
+                        m_targetName.constData());
     }
 
     // Whether or not it goes, the name is no working copy's any more: the
@@ -648,7 +583,7 @@ public:
     std::error_code dropWorkingName() override
     {
         const QByteArray working = std::exchange(m_working, QByteArray());
-        return unless(::unlinkat(m_targetFolder->fd.get(), working.constData(), 0) == 0);
+        return unlinkName(m_targetFolder->fd.get(), working.constData());
     }
 
     std::error_code syncTarget() override { return syncFolderEntries(m_targetFolder->fd.get()); }
@@ -656,7 +591,8 @@ public:
     std::error_code targetHoldsCopy() override
     {
         FileIdentity atTarget;
-        if (const std::error_code error = statusAt(*m_targetFolder, m_targetName, atTarget))
+        if (const std::error_code error =
+                identityAt(m_targetFolder->fd.get(), m_targetName.constData(), atTarget))
             return error;
         return atTarget.isSameFile(m_published) ? std::error_code() : MoveError::CopyReplaced;
     }
@@ -670,8 +606,8 @@ public:
 
     std::error_code deleteClaim() override
     {
-        if (::unlinkat(m_sourceFolder->fd.get(), m_claim.constData(), 0) != 0)
-            return lastSystemError();
+        if (const std::error_code error = unlinkName(m_sourceFolder->fd.get(), m_claim.constData()))
+            return error;
         m_claim.clear();
         return {};
     }
@@ -696,15 +632,17 @@ public:
     std::error_code heldTargetIsCopy() override
     {
         FileIdentity held;
-        if (const std::error_code error = statusAt(*m_targetFolder, m_heldTarget, held))
+        if (const std::error_code error =
+                identityAt(m_targetFolder->fd.get(), m_heldTarget.constData(), held))
             return error;
         return held.isSameFile(m_published) ? std::error_code() : MoveError::NotTheFileCopied;
     }
 
     std::error_code deleteHeldTarget() override
     {
-        if (::unlinkat(m_targetFolder->fd.get(), m_heldTarget.constData(), 0) != 0)
-            return lastSystemError();
+        if (const std::error_code error =
+                unlinkName(m_targetFolder->fd.get(), m_heldTarget.constData()))
+            return error;
         m_heldTarget.clear();
         return {};
     }
@@ -765,7 +703,8 @@ private:
     std::error_code isSourceAt(const QByteArray& name) const
     {
         FileIdentity atName;
-        if (const std::error_code error = statusAt(*m_sourceFolder, name, atName))
+        if (const std::error_code error =
+                identityAt(m_sourceFolder->fd.get(), name.constData(), atName))
             return error;
         return atName.isSameFile(m_sourceIdentity) ? std::error_code()
                                                    : MoveError::NotTheFileCopied;
@@ -785,15 +724,16 @@ private:
     // replacing nothing.
     std::error_code moveAside(const Folder& folder, const QByteArray& name, QByteArray& hidden)
     {
-        std::error_code error;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            hidden = hiddenName(name);
-            error = renameNoReplace(folder, name, folder, hidden);
-            if (refusesNoReplaceFlag(error))
-                error = renameOntoPlaceholder(folder, name, hidden);
-            if (error != std::errc::file_exists)
-                break;
-        }
+        QString made;
+        const std::error_code error = makeUnderHiddenName(
+            decodeFileName(name),
+            [&](const QString& candidate) {
+                hidden = encodeFileName(candidate);
+                const std::error_code renamed = renameNoReplace(folder, name, folder, hidden);
+                return renameFlagRefused(renamed) ? renameOntoPlaceholder(folder, name, hidden)
+                                                  : renamed;
+            },
+            made);
         if (error)
             hidden.clear();
         return error;
@@ -804,16 +744,17 @@ private:
     std::error_code renameOntoPlaceholder(const Folder& folder, const QByteArray& name,
                                           const QByteArray& hidden)
     {
-        UniqueFd placeholder(::openat(folder.fd.get(), hidden.constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!placeholder.isOpen())
-            return lastSystemError();
+        UniqueFd placeholder;
+        if (const std::error_code error =
+                createNewFile(folder.fd.get(), hidden.constData(), 0600, placeholder))
+            return error;
         placeholder.reset();
-        if (::renameat(folder.fd.get(), name.constData(), folder.fd.get(), hidden.constData()) == 0)
+        const std::error_code error =
+            renameReplacing(folder.fd.get(), name.constData(), folder.fd.get(), hidden.constData());
+        if (!error)
             return {};
-        const std::error_code error = lastSystemError();
-        if (::unlinkat(folder.fd.get(), hidden.constData(), 0) != 0) {
-            reportLeftOver(MoveStep::NewName, lastSystemError(),
+        if (const std::error_code left = unlinkName(folder.fd.get(), hidden.constData())) {
+            reportLeftOver(MoveStep::NewName, left,
                            stays(folder, hidden) + QStringLiteral(", an empty file"));
             leaveBehind({MoveLeftOverKind::WorkingFile, decodeFileName(folder.pathOf(hidden))});
         }
@@ -824,13 +765,13 @@ private:
     std::error_code putBack(const Folder& folder, const QByteArray& hidden, const QByteArray& name)
     {
         const std::error_code error = renameNoReplace(folder, hidden, folder, name);
-        if (!refusesNoReplaceFlag(error))
+        if (!renameFlagRefused(error))
             return error;
-        if (::linkat(folder.fd.get(), hidden.constData(), folder.fd.get(), name.constData(), 0) !=
-            0)
-            return lastSystemError();
-        if (::unlinkat(folder.fd.get(), hidden.constData(), 0) != 0) {
-            reportLeftOver(MoveStep::PutBackSource, lastSystemError(),
+        if (const std::error_code linked =
+                linkName(folder.fd.get(), hidden.constData(), folder.fd.get(), name.constData()))
+            return linked;
+        if (const std::error_code left = unlinkName(folder.fd.get(), hidden.constData())) {
+            reportLeftOver(MoveStep::PutBackSource, left,
                            stays(folder, hidden) + QStringLiteral(", a second name of ") +
                                decodeFileName(folder.pathOf(name)));
             leaveBehind({MoveLeftOverKind::WorkingFile, decodeFileName(folder.pathOf(hidden))});

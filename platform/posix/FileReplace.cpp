@@ -1,29 +1,21 @@
 #include "FileReplace.h"
 
-#include "DraftName.h"
 #include "FileIdentity.h"
 #include "FileNames.h"
+#include "HiddenName.h"
 #include "PosixFiles.h"
+#include "RenameFlags.h"
 #include "ReplaceCalls.h"
 #include "UniqueFd.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-std::error_code unless(bool done)
+// Every call goes by path: the replace holds no folder open.
+QByteArray pathBytes(const QString& path)
 {
-    return done ? std::error_code() : lastSystemError();
-}
-
-bool refusesRenameFlags(const std::error_code& error)
-{
-    return error == std::errc::invalid_argument || error == std::errc::function_not_supported;
+    return encodeFileName(path);
 }
 
 // By a descriptor that reads nothing and follows no link, as any kind of
@@ -36,9 +28,9 @@ public:
 
     bool isAt(const QString& path) const override
     {
-        struct stat atName {};
-        return ::lstat(encodeFileName(path).constData(), &atName) == 0 &&
-               FileIdentity::of(atName).isSameFile(m_identity);
+        FileIdentity atName;
+        return !identityAt(AT_FDCWD, pathBytes(path).constData(), atName) &&
+               atName.isSameFile(m_identity);
     }
 
 private:
@@ -53,52 +45,45 @@ public:
 
     std::error_code writeDraft(QByteArrayView bytes) override
     {
-        std::error_code made;
-        for (int attempt = 0; attempt < 100 && !m_draft.isOpen(); ++attempt) {
-            m_draftPath = composePath(m_folder, draftNameFor(m_name));
-            // Made by hand rather than by mkstemp, whose files are 0600.
-            const int fd = ::open(encodeFileName(m_draftPath).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0)
-                made = lastSystemError();
-            if (fd < 0 && errno != EEXIST)
-                break;
-            m_draft.reset(fd);
-        }
-        if (!m_draft.isOpen())
-            return made;
-        if (const std::error_code written = writeEverything(m_draft.get(), bytes)) {
-            ::unlink(encodeFileName(m_draftPath).constData());
-            return written;
-        }
-        if (::fsync(m_draft.get()) != 0) {
-            const std::error_code synced = lastSystemError();
-            ::unlink(encodeFileName(m_draftPath).constData());
-            return synced;
-        }
-        return {};
+        QString made;
+        // Made by hand rather than by mkstemp, whose files are 0600.
+        if (const std::error_code error = makeUnderHiddenName(
+                m_name,
+                [&](const QString& hidden) {
+                    return createNewFile(AT_FDCWD,
+                                         pathBytes(composePath(m_folder, hidden)).constData(), 0666,
+                                         m_draft);
+                },
+                made))
+            return error;
+        m_draftPath = composePath(m_folder, made);
+        std::error_code written = writeEverything(m_draft.get(), bytes);
+        if (!written)
+            written = syncFile(m_draft.get());
+        if (written)
+            static_cast<void>(unlinkName(AT_FDCWD, pathBytes(m_draftPath).constData()));
+        return written;
     }
 
     const QString& draftPath() const override { return m_draftPath; }
 
     bool isDraftAt(const QString& path, QByteArrayView bytes) override
     {
-        const QByteArray encoded = encodeFileName(path);
-        struct stat atName {};
-        struct stat ours {};
-        if (::lstat(encoded.constData(), &atName) != 0 || ::fstat(m_draft.get(), &ours) != 0 ||
-            !FileIdentity::of(atName).isSameFile(FileIdentity::of(ours)))
+        const QByteArray encoded = pathBytes(path);
+        FileIdentity atName;
+        FileIdentity ours;
+        if (identityAt(AT_FDCWD, encoded.constData(), atName) || identityOf(m_draft.get(), ours) ||
+            !atName.isSameFile(ours))
             return false;
         // Another program may have written into the draft at the name.
-        const UniqueFd file(::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        const UniqueFd file = openToRead(AT_FDCWD, encoded.constData());
         QByteArray read(bytes.size() + 1, Qt::Uninitialized);
         qsizetype got = 0;
         while (file.isOpen() && got < read.size()) {
-            const ssize_t count =
-                ::read(file.get(), read.data() + got, static_cast<size_t>(read.size() - got));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
+            qsizetype count = 0;
+            if (readAt(file.get(), std::span(read.data() + got, size_t(read.size() - got)),
+                       off_t(got), count) ||
+                count == 0)
                 break;
             got += count;
         }
@@ -107,79 +92,74 @@ public:
 
     std::unique_ptr<HeldFile> hold(const QString& path) override
     {
-        UniqueFd fd(::open(encodeFileName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status {};
-        if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0)
+        UniqueFd fd = openHeld(AT_FDCWD, pathBytes(path).constData());
+        FileIdentity identity;
+        if (!fd.isOpen() || identityOf(fd.get(), identity))
             return nullptr;
-        return std::make_unique<PosixHeldFile>(std::move(fd), FileIdentity::of(status));
+        return std::make_unique<PosixHeldFile>(std::move(fd), identity);
     }
 
     std::error_code renameNoReplace(const QString& from, const QString& to) override
     {
-        const QByteArray source = encodeFileName(from);
-        const QByteArray target = encodeFileName(to);
+        const QByteArray source = pathBytes(from);
+        const QByteArray target = pathBytes(to);
         const std::error_code renamed =
-            unless(::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                               RENAME_NOREPLACE) == 0);
-        if (!refusesRenameFlags(renamed))
+            ::renameNoReplace(AT_FDCWD, source.constData(), AT_FDCWD, target.constData());
+        if (!renameFlagRefused(renamed))
             return renamed;
         // By a link where the file system refuses the flag, which fails
         // where a file stands at the name.
-        if (::link(source.constData(), target.constData()) != 0)
-            return lastSystemError();
-        ::unlink(source.constData());
+        if (const std::error_code linked =
+                linkName(AT_FDCWD, source.constData(), AT_FDCWD, target.constData()))
+            return linked;
+        static_cast<void>(unlinkName(AT_FDCWD, source.constData()));
         return {};
     }
 
     std::error_code exchange(const QString& one, const QString& other) override
     {
-        return unless(::renameat2(AT_FDCWD, encodeFileName(one).constData(), AT_FDCWD,
-                                  encodeFileName(other).constData(), RENAME_EXCHANGE) == 0);
+        return exchangeNames(AT_FDCWD, pathBytes(one).constData(), AT_FDCWD,
+                             pathBytes(other).constData());
     }
 
     std::error_code setAside(const QString& from, const QString& to) override
     {
-        return unless(::rename(encodeFileName(from).constData(), encodeFileName(to).constData()) ==
-                      0);
+        return renameReplacing(AT_FDCWD, pathBytes(from).constData(), AT_FDCWD,
+                               pathBytes(to).constData());
     }
 
     std::error_code remove(const QString& path) override
     {
-        return unless(::unlink(encodeFileName(path).constData()) == 0);
+        return unlinkName(AT_FDCWD, pathBytes(path).constData());
     }
 
     void syncFolder(const QString& folder) override
     {
-        static_cast<void>(syncFolderEntries(encodeFileName(folder)));
+        static_cast<void>(syncFolderEntries(pathBytes(folder)));
     }
 
     // By a read lease, which the kernel refuses while anyone has the file
-    // open for writing and breaks when anyone opens it so; its signal is one
-    // ignored by default.
+    // open for writing and breaks when anyone opens it so.
     std::error_code watchForWriters(const QString& path) override
     {
         stopWatching();
-        UniqueFd file(::open(encodeFileName(path).constData(),
-                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd file = openToRead(AT_FDCWD, pathBytes(path).constData());
         if (!file.isOpen())
             return lastSystemError();
-        if (::fcntl(file.get(), F_SETSIG, SIGURG) != 0 ||
-            ::fcntl(file.get(), F_SETLEASE, F_RDLCK) != 0)
-            return errno == EAGAIN ? std::error_code(ReplaceError::OpenForWriting)
-                                   : lastSystemError();
+        if (const std::error_code error = takeReadLease(file.get()))
+            return error == std::errc::resource_unavailable_try_again
+                       ? std::error_code(ReplaceError::OpenForWriting)
+                       : error;
         m_watched = std::move(file);
         return {};
     }
 
-    bool writerCame() override
-    {
-        return m_watched.isOpen() && ::fcntl(m_watched.get(), F_GETLEASE) != F_RDLCK;
-    }
+    bool writerCame() override { return m_watched.isOpen() && leaseBroken(m_watched.get()); }
 
     void stopWatching() override
     {
         if (m_watched.isOpen())
-            ::fcntl(m_watched.get(), F_SETLEASE, F_UNLCK);
+            dropLease(m_watched.get());
         m_watched.reset();
     }
 

@@ -3,7 +3,10 @@
 #include "UniqueFd.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 std::error_code lastSystemError()
 {
@@ -66,4 +69,109 @@ std::error_code syncFolderEntries(const QByteArray& folder)
 std::error_code syncFolderEntries(int folder)
 {
     return syncFolderAt(folder, ".");
+}
+
+namespace {
+
+std::error_code unless(bool succeeded)
+{
+    return succeeded ? std::error_code() : lastSystemError();
+}
+
+} // namespace
+
+UniqueFd openHeld(int folder, const char* name)
+{
+    return UniqueFd(::openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+}
+
+UniqueFd openToRead(int folder, const char* name)
+{
+    return UniqueFd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+std::error_code createNewFile(int folder, const char* name, mode_t mode, UniqueFd& file)
+{
+    file.reset(::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    return unless(file.isOpen());
+}
+
+std::error_code readAt(int fd, std::span<char> buffer, off_t at, qsizetype& count)
+{
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, buffer.data(), buffer.size(), at);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return lastSystemError();
+    count = got;
+    return {};
+}
+
+std::error_code syncFile(int fd)
+{
+    return unless(::fsync(fd) == 0);
+}
+
+std::error_code syncFileSystem(int fd)
+{
+    return unless(::syncfs(fd) == 0);
+}
+
+std::error_code renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return unless(::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0);
+}
+
+std::error_code exchangeNames(int folder, const char* one, int otherFolder, const char* other)
+{
+    return unless(::renameat2(folder, one, otherFolder, other, RENAME_EXCHANGE) == 0);
+}
+
+std::error_code renameReplacing(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return unless(::renameat(fromFolder, from, toFolder, to) == 0);
+}
+
+std::error_code linkName(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return unless(::linkat(fromFolder, from, toFolder, to, 0) == 0);
+}
+
+std::error_code unlinkName(int folder, const char* name)
+{
+    return unless(::unlinkat(folder, name, 0) == 0);
+}
+
+std::error_code identityAt(int folder, const char* name, FileIdentity& identity)
+{
+    struct stat status {};
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return lastSystemError();
+    identity = FileIdentity::of(status);
+    return {};
+}
+
+std::error_code identityOf(int fd, FileIdentity& identity)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return lastSystemError();
+    identity = FileIdentity::of(status);
+    return {};
+}
+
+std::error_code takeReadLease(int fd)
+{
+    return unless(::fcntl(fd, F_SETSIG, SIGURG) == 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0);
+}
+
+bool leaseBroken(int fd)
+{
+    return ::fcntl(fd, F_GETLEASE) != F_RDLCK;
+}
+
+void dropLease(int fd)
+{
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
 }

@@ -4,11 +4,10 @@
 #include "FileNames.h"
 #include "FileStatus.h"
 #include "FilesLog.h"
+#include "HiddenName.h"
 #include "MoveSteps.h"
 #include "MoveTransaction.h"
 #include "WindowsFiles.h"
-
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
@@ -43,22 +42,6 @@ std::error_code renameNoReplace(const QString& from, const QString& to)
     if (const std::error_code injected = beforeNewName(from, to))
         return injected;
     return unless(::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), 0));
-}
-
-// A new hidden name beside a file: ".moving-<name>-XXXXXX", within the
-// system's 255 units of a name.
-QString hiddenName(const QString& name)
-{
-    constexpr qsizetype nameRoom = 255 - 15;
-    QString kept = name.left(nameRoom);
-    if (!kept.isEmpty() && kept.back().isHighSurrogate())
-        kept.chop(1);
-    static constexpr char symbols[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString random(6, Qt::Uninitialized);
-    for (QChar& symbol : random)
-        symbol = QLatin1Char(symbols[QRandomGenerator::global()->bounded(int(sizeof symbols - 1))]);
-    return QStringLiteral(".moving-") + kept + QLatin1Char('-') + random;
 }
 
 // Renames the file an open handle holds, replacing nothing; the handle needs
@@ -146,8 +129,7 @@ public:
         return renameNoReplace(m_from, m_to);
     }
 
-    // Every Windows file system renames without replacing.
-    bool refusesNoReplace(const std::error_code&) const override { return false; }
+    // Every Windows file system renames without replacing: never asked for.
     std::error_code link() override { return std::make_error_code(std::errc::not_supported); }
 
     // DELETE access, to claim and delete this very file, and the right to
@@ -213,8 +195,8 @@ public:
     std::error_code createCopy() override
     {
         std::error_code error;
-        for (int attempt = 0; attempt < 16 && !m_copy.isOpen(); ++attempt) {
-            m_working = composePath(m_targetFolder, hiddenName(nameOf(m_to)));
+        for (int attempt = 0; attempt < hiddenNameTries && !m_copy.isOpen(); ++attempt) {
+            m_working = composePath(m_targetFolder, hiddenNameFor(nameOf(m_to)));
             error = beforeNewName(QString(), m_working);
             if (!error) {
                 // Nobody else opens the copy before it is in place.
@@ -404,8 +386,8 @@ public:
             return error;
         const QString sourceFolder = folderOf(m_from);
         std::error_code error;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            m_claim = composePath(sourceFolder, hiddenName(nameOf(m_from)));
+        for (int attempt = 0; attempt < hiddenNameTries; ++attempt) {
+            m_claim = composePath(sourceFolder, hiddenNameFor(nameOf(m_from)));
             error = renameHandle(m_source.get(), m_from, m_claim);
             if (!isCollision(error))
                 break;

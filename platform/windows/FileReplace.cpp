@@ -1,7 +1,7 @@
 #include "FileReplace.h"
 
-#include "DraftName.h"
 #include "FileNames.h"
+#include "HiddenName.h"
 #include "ReplaceCalls.h"
 #include "WindowsFiles.h"
 
@@ -18,8 +18,8 @@ public:
     {
         UniqueHandle file;
         std::error_code made;
-        for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
-            m_draftPath = composePath(m_folder, draftNameFor(m_name));
+        for (int attempt = 0; attempt < hiddenNameTries && !file.isOpen(); ++attempt) {
+            m_draftPath = composePath(m_folder, hiddenNameFor(m_name));
             // Nobody else opens it while it is written.
             file.reset(::CreateFileW(widePath(m_draftPath).c_str(), GENERIC_WRITE, 0, nullptr,
                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

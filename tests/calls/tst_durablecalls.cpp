@@ -4,7 +4,7 @@
 #include "folders/FolderIndex.h"
 #include "platform/FileMove.h"
 #include "platform/FileNames.h"
-#include "platform/ReplaceSteps.h"
+#include "platform/MoveSteps.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -411,10 +411,10 @@ void TestDurableCalls::indexDraftIsDurableBeforeItsExchange()
     const QString index = composePath(folder, QStringLiteral("index.html"));
     const QByteArray page = "<html><body>a page saved as index.html</body></html>";
     bool saved = false;
-    std::optional<ReplaceStepFaults> saving;
+    std::optional<MoveStepFaults> saving;
     if (pageSavedMeanwhile)
-        saving.emplace([&](ReplaceStep step) {
-            if (step == ReplaceStep::Exchange && !saved) {
+        saving.emplace([&](MoveStep step, const NewNamePaths&) {
+            if (step == MoveStep::ExchangeDraft && !saved) {
                 saved = true;
                 testfiles::writeFile(index, page);
             }
@@ -427,7 +427,7 @@ void TestDurableCalls::indexDraftIsDurableBeforeItsExchange()
     const QString calls = QStringLiteral("\nThe calls:\n") + trail.under({encodeFileName(folder)});
     const QByteArray indexPath = encodeFileName(index);
     const std::optional<RecordedCall> made = trail.first([&](const RecordedCall& call) {
-        return makesIn(call, encodeFileName(folder), ".index.html-draft-");
+        return makesIn(call, encodeFileName(folder), ".moving-index.html-");
     });
     QVERIFY2(made, qPrintable(QStringLiteral("no draft was made") + calls));
     const QByteArray draft = made->path;

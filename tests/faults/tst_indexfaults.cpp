@@ -2,8 +2,8 @@
 #include "ScratchMount.h"
 #include "TestFolder.h"
 #include "folders/FolderIndex.h"
+#include "platform/MoveSteps.h"
 #include "platform/PlatformError.h"
-#include "platform/ReplaceSteps.h"
 #include "platform/posix/UniqueFd.h"
 
 #include <QDir>
@@ -73,13 +73,13 @@ enum class Fault {
 
 QStringList drafts(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".index.html*")},
+    return QDir(folder).entryList({QStringLiteral(".moving-index.html-*")},
                                   QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(ReplaceStep)
+Q_DECLARE_METATYPE(MoveStep)
 
 class TestIndexFaults : public QObject {
     Q_OBJECT
@@ -301,12 +301,12 @@ void TestIndexFaults::aPageThatVanishesWhileTheIndexIsMadeLeavesTheOldIndex()
 void TestIndexFaults::aWriterThatComesToTheOldIndexKeepsIt_data()
 {
     QTest::addColumn<bool>("cannotExchange"); // the old index is set aside instead
-    QTest::addColumn<ReplaceStep>("comesBefore");
+    QTest::addColumn<MoveStep>("comesBefore");
     QTest::addColumn<bool>("published"); // whether the new index took the name first
-    QTest::newRow("swapped, while it is judged") << false << ReplaceStep::CheckDisplaced << false;
-    QTest::newRow("set aside, while it is judged") << true << ReplaceStep::CheckDisplaced << false;
+    QTest::newRow("swapped, while it is judged") << false << MoveStep::CheckDisplaced << false;
+    QTest::newRow("set aside, while it is judged") << true << MoveStep::CheckDisplaced << false;
     QTest::newRow("set aside, as the new index takes the name")
-        << true << ReplaceStep::Publish << true;
+        << true << MoveStep::PublishDraft << true;
 }
 
 // Another program opens the old index for writing, under the hidden name it
@@ -316,17 +316,17 @@ void TestIndexFaults::aWriterThatComesToTheOldIndexKeepsIt_data()
 void TestIndexFaults::aWriterThatComesToTheOldIndexKeepsIt()
 {
     QFETCH(bool, cannotExchange);
-    QFETCH(ReplaceStep, comesBefore);
+    QFETCH(MoveStep, comesBefore);
     QFETCH(bool, published);
     const TestFolder folder;
     folder.write(QStringLiteral("a.htm"), titled("A"));
     folder.write(QStringLiteral("index.html"), oldIndex);
     bool setAside = false;
     int opened = -1;
-    const ReplaceStepFaults writer([&](ReplaceStep step) {
-        setAside = setAside || step == ReplaceStep::SetAside;
+    const MoveStepFaults writer([&](MoveStep step, const NewNamePaths&) {
+        setAside = setAside || step == MoveStep::SetAside;
         if (cannotExchange && !setAside &&
-            (step == ReplaceStep::Publish || step == ReplaceStep::Exchange))
+            (step == MoveStep::PublishDraft || step == MoveStep::ExchangeDraft))
             return std::make_error_code(std::errc::invalid_argument);
         if (step == comesBefore && opened < 0)
             for (const QString& hidden : drafts(folder.path()))

@@ -191,8 +191,9 @@ void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves_data()
 }
 
 // A killed move can leave a claimed page, a working copy or a companion
-// folder's working folder under a hidden name, and a killed index its draft;
-// the user is told, since the program never deletes them itself.
+// folder's working folder under a hidden name, and a killed index its draft
+// (named so too, or as earlier versions named it); the user is told, since
+// the program never deletes them itself.
 void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves()
 {
     QFETCH(QString, archive);
@@ -204,7 +205,8 @@ void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves()
     folder.write(QStringLiteral(".moving-777.htm-a0B1c2"), "part of a page");
     folder.write(QStringLiteral(".movingon.htm"), "someone's page"); // not the move's
     folder.write(QStringLiteral("x.moving-c.htm-Zq81Lp"), "someone's page");
-    folder.write(QStringLiteral(".index.html-draft-1f0c93ab"), "a draft of an index");
+    folder.write(QStringLiteral(".moving-index.html-1a2b3c"), "a draft of an index");
+    folder.write(QStringLiteral(".index.html-draft-1f0c93ab"), "an earlier version's draft");
     archiveFolder.makeFolder(QStringLiteral(".moving-Тема_files-Qa12Ws"));
     archiveFolder.write(QStringLiteral(".index.html-draft-00c0ffee"), "an old index");
     const QString typedArchive = archive == QStringLiteral("<dst>")   ? archiveFolder.path()
@@ -215,7 +217,8 @@ void TestFileListFill::namesTheWorkingFilesOfInterruptedMoves()
         QStringLiteral("9"), folder.path(), [&](const QString& line) { log << line; },
         typedArchive);
     const QStringList left{QStringLiteral(".moving-777.htm-a0B1c2"),
-                           QStringLiteral(".moving-b.htm-Zq81Lp")};
+                           QStringLiteral(".moving-b.htm-Zq81Lp"),
+                           QStringLiteral(".moving-index.html-1a2b3c")};
     QCOMPARE(fill.interruptedMoves, left);
     QStringList names = fill.names;
     names.sort();

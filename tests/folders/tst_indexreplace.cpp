@@ -8,8 +8,8 @@
 #include "folders/IndexRefresh.h"
 #include "platform/ErrorText.h"
 #include "platform/FileReplace.h"
+#include "platform/MoveSteps.h"
 #include "platform/PageFile.h"
-#include "platform/ReplaceSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,8 +77,8 @@ bool systemExchanges()
     const TestFolder folder;
     folder.write(QStringLiteral("x"), "old");
     bool setAside = false;
-    const ReplaceStepFaults watch([&](ReplaceStep step) {
-        setAside = setAside || step == ReplaceStep::SetAside;
+    const MoveStepFaults watch([&](MoveStep step, const NewNamePaths&) {
+        setAside = setAside || step == MoveStep::SetAside;
         return std::error_code();
     });
     if (replaceFile(folder.path(), QStringLiteral("x"), "new"))
@@ -105,8 +105,8 @@ private slots:
 void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
 {
     QTest::addColumn<Start>("start");
-    QTest::addColumn<bool>("cannotExchange");            // the file system refuses the rename flags
-    QTest::addColumn<QList<ReplaceStep>>("savesBefore"); // one save before each
+    QTest::addColumn<bool>("cannotExchange");         // the file system refuses the rename flags
+    QTest::addColumn<QList<MoveStep>>("savesBefore"); // one save before each
     QTest::addColumn<Save>("how");
     QTest::addColumn<bool>("written"); // whether the replace goes through
     // What stood at the name and stays under a hidden name, named in the
@@ -122,29 +122,29 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
     // it stays aside, named in the log.
     QTest::addColumn<QByteArray>("keptWhereSetAside");
 
-    using enum ReplaceStep;
+    using enum MoveStep;
     struct Case {
         const char* name;
         Start start;
-        QList<ReplaceStep> savesBefore;
+        QList<MoveStep> savesBefore;
         bool written;
         QByteArray kept = {};
         QByteArray keptWhereSetAside = kept;
     };
     const Case cases[] = {
-        {"where none was: before the draft takes the name", Start::Nothing, {Publish}, false},
-        {"before the swap", Start::OldIndex, {Exchange}, false},
+        {"where none was: before the draft takes the name", Start::Nothing, {PublishDraft}, false},
+        {"before the swap", Start::OldIndex, {ExchangeDraft}, false},
         {"after the swap, before the check", Start::OldIndex, {CheckDisplaced}, true},
         {"after the check, before the old index goes", Start::OldIndex, {RemoveDisplaced}, true},
         {"before the swap and again before the swap back",
          Start::OldIndex,
-         {Exchange, PutBack},
+         {ExchangeDraft, PutBackDisplaced},
          false,
          {},
          theirPage(1)},
         {"before the swap and again after the swap, before the check",
          Start::OldIndex,
-         {Exchange, CheckDisplaced},
+         {ExchangeDraft, CheckDisplaced},
          false,
          {},
          theirPage(1)},
@@ -159,24 +159,25 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
     // Two saves into the same files in place while one trade is undone
     // cannot be told apart by which file they went to, so only by rename.
     QTest::newRow("before the swap, before the swap back and before it is undone again")
-        << Start::OldIndex << false << QList<ReplaceStep>{Exchange, PutBack, PutBack}
-        << Save::ByRename << false << QByteArray() << QByteArray();
+        << Start::OldIndex << false
+        << QList<MoveStep>{ExchangeDraft, PutBackDisplaced, PutBackDisplaced} << Save::ByRename
+        << false << QByteArray() << QByteArray();
     // A program that holds the old index open for writing is seen before
     // anything of it may go: it stays at the name, written, and the index is
     // not taken for written.
     QTest::newRow("held open for writing, written before the swap")
-        << Start::OldIndex << false << QList<ReplaceStep>{Exchange} << Save::ThroughAHeldFile
+        << Start::OldIndex << false << QList<MoveStep>{ExchangeDraft} << Save::ThroughAHeldFile
         << false << QByteArray() << QByteArray();
     QTest::newRow("set aside: held open for writing, written before it is set aside")
-        << Start::OldIndex << true << QList<ReplaceStep>{SetAside} << Save::ThroughAHeldFile
-        << false << QByteArray() << QByteArray();
+        << Start::OldIndex << true << QList<MoveStep>{SetAside} << Save::ThroughAHeldFile << false
+        << QByteArray() << QByteArray();
     // Where the file system cannot swap, the old file is set aside instead.
     const Case asideCases[] = {
         {"set aside: before the old index is set aside", Start::OldIndex, {SetAside}, false},
         {"set aside: before the check", Start::OldIndex, {CheckDisplaced}, false, oldIndex},
         {"set aside: before the page is put back",
          Start::OldIndex,
-         {SetAside, PutBack},
+         {SetAside, PutBackDisplaced},
          false,
          theirPage(1)},
         {"set aside: before it is set aside and again before the check",
@@ -187,9 +188,13 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves_data()
         {"set aside: where none was, before the setting aside", Start::Nothing, {SetAside}, false},
         {"set aside: where none was, before the draft takes the name",
          Start::Nothing,
-         {Publish},
+         {PublishDraft},
          false},
-        {"set aside: before the draft takes the name", Start::OldIndex, {Publish}, false, oldIndex},
+        {"set aside: before the draft takes the name",
+         Start::OldIndex,
+         {PublishDraft},
+         false,
+         oldIndex},
         // The name was empty only while the old index was judged; what was
         // set aside goes only while the index still holds the name.
         {"set aside: after the draft takes the name, before the old index goes",
@@ -211,7 +216,7 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
 {
     QFETCH(Start, start);
     QFETCH(bool, cannotExchange);
-    QFETCH(QList<ReplaceStep>, savesBefore);
+    QFETCH(QList<MoveStep>, savesBefore);
     QFETCH(Save, how);
     QFETCH(bool, written);
     QFETCH(QByteArray, kept);
@@ -219,7 +224,7 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
     // A replace goes through only where the save comes after a swap, and a
     // trade back is undone only after one, which a system that sets aside
     // instead never makes.
-    const bool needsSwap = written || savesBefore.count(ReplaceStep::PutBack) > 1;
+    const bool needsSwap = written || savesBefore.count(MoveStep::PutBackDisplaced) > 1;
     if (!cannotExchange && needsSwap && !systemExchanges())
         QSKIP("The system cannot swap two names; the rows that set aside stand for it");
     if (!cannotExchange && !systemExchanges())
@@ -232,11 +237,11 @@ void TestIndexReplace::keepsWhatAnotherProgramSaves()
     if (how == Save::ThroughAHeldFile && !held.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         throw TestSetupError(QStringLiteral("cannot hold the old index open"));
     int saves = 0;
-    QList<ReplaceStep> seen;
-    const ReplaceStepFaults theirSaves([&](ReplaceStep step) -> std::error_code {
+    QList<MoveStep> seen;
+    const MoveStepFaults theirSaves([&](MoveStep step, const NewNamePaths&) -> std::error_code {
         seen << step;
-        if (cannotExchange && (step == ReplaceStep::Publish || step == ReplaceStep::Exchange) &&
-            !seen.contains(ReplaceStep::SetAside))
+        if (cannotExchange && (step == MoveStep::PublishDraft || step == MoveStep::ExchangeDraft) &&
+            !seen.contains(MoveStep::SetAside))
             return std::make_error_code(std::errc::invalid_argument);
         if (saves < savesBefore.size() && savesBefore[saves] == step)
             saveAsIndex(folder, theirPage(++saves), how, held);
@@ -282,8 +287,8 @@ void TestIndexReplace::takesTheNameWhereTheOldIndexGoesMeanwhile()
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), page12345);
     folder.write(indexName, oldIndex);
-    const ReplaceStepFaults theirRemoval([&](ReplaceStep step) {
-        if (step == ReplaceStep::Exchange && folder.exists(indexName))
+    const MoveStepFaults theirRemoval([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::ExchangeDraft && folder.exists(indexName))
             QFile::remove(folder.path(indexName));
         return std::error_code();
     });
@@ -304,8 +309,8 @@ void TestIndexReplace::neverMovesAPageFoundBeforehand()
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), page12345);
     folder.write(indexName, aSavedPage);
-    QList<ReplaceStep> steps;
-    const ReplaceStepFaults watch([&](ReplaceStep step) {
+    QList<MoveStep> steps;
+    const MoveStepFaults watch([&](MoveStep step, const NewNamePaths&) {
         steps << step;
         return std::error_code();
     });
@@ -313,7 +318,7 @@ void TestIndexReplace::neverMovesAPageFoundBeforehand()
     const IndexRun run = writeIndex(folder.path(), IndexLinkText::BaseName);
 
     QCOMPARE(run.outcome, FolderIndexOutcome::NotAnIndex);
-    QCOMPARE(steps, QList<ReplaceStep>());
+    QCOMPARE(steps, QList<MoveStep>());
     QCOMPARE(folder.contents(indexName), aSavedPage);
 }
 
@@ -400,18 +405,19 @@ void TestIndexReplace::anIndexHeldForWritingIsToldSo()
 
 void TestIndexReplace::failingStepsLeaveTheNameAsItWas_data()
 {
-    QTest::addColumn<QList<ReplaceStep>>("failing");
+    QTest::addColumn<QList<MoveStep>>("failing");
     QTest::addColumn<Start>("start");
     QTest::addColumn<bool>("cannotExchange");
     QTest::addColumn<bool>("raises"); // or else refuses, as for a page
     // Whether the old index could not come back to the name: it then stays
     // under its hidden name, which the log names, and the name is empty.
     QTest::addColumn<bool>("keptAside");
-    using enum ReplaceStep;
-    using Steps = QList<ReplaceStep>;
+    using enum MoveStep;
+    using Steps = QList<MoveStep>;
     QTest::newRow("the draft cannot take the name")
-        << Steps{Publish} << Start::Nothing << false << true << false;
-    QTest::newRow("the swap fails") << Steps{Exchange} << Start::OldIndex << false << true << false;
+        << Steps{PublishDraft} << Start::Nothing << false << true << false;
+    QTest::newRow("the swap fails")
+        << Steps{ExchangeDraft} << Start::OldIndex << false << true << false;
     QTest::newRow("the check fails")
         << Steps{CheckDisplaced} << Start::OldIndex << false << false << false;
     QTest::newRow("the old index cannot be removed")
@@ -421,29 +427,29 @@ void TestIndexReplace::failingStepsLeaveTheNameAsItWas_data()
     QTest::newRow("set aside: the check fails")
         << Steps{CheckDisplaced} << Start::OldIndex << true << false << false;
     QTest::newRow("set aside: the draft cannot take the name")
-        << Steps{Publish} << Start::OldIndex << true << true << false;
+        << Steps{PublishDraft} << Start::OldIndex << true << true << false;
     QTest::newRow("set aside: the draft cannot take the name, nor the old index come back")
-        << Steps{Publish, Restore} << Start::OldIndex << true << true << true;
+        << Steps{PublishDraft, RestoreSetAside} << Start::OldIndex << true << true << true;
 }
 
 void TestIndexReplace::failingStepsLeaveTheNameAsItWas()
 {
-    QFETCH(QList<ReplaceStep>, failing);
+    QFETCH(QList<MoveStep>, failing);
     QFETCH(Start, start);
     QFETCH(bool, cannotExchange);
     QFETCH(bool, raises);
     QFETCH(bool, keptAside);
-    if (!cannotExchange && failing.contains(ReplaceStep::RemoveDisplaced) && !systemExchanges())
+    if (!cannotExchange && failing.contains(MoveStep::RemoveDisplaced) && !systemExchanges())
         QSKIP("The system cannot swap two names; the rows that set aside stand for it");
     const TestFolder folder;
     folder.write(QStringLiteral("12345.htm"), page12345);
     if (start == Start::OldIndex)
         folder.write(indexName, oldIndex);
     bool setAside = false;
-    const ReplaceStepFaults fault([&](ReplaceStep step) {
-        setAside = setAside || step == ReplaceStep::SetAside;
+    const MoveStepFaults fault([&](MoveStep step, const NewNamePaths&) {
+        setAside = setAside || step == MoveStep::SetAside;
         if (cannotExchange && !setAside &&
-            (step == ReplaceStep::Publish || step == ReplaceStep::Exchange))
+            (step == MoveStep::PublishDraft || step == MoveStep::ExchangeDraft))
             return std::make_error_code(std::errc::invalid_argument);
         return failing.contains(step) ? std::make_error_code(std::errc::io_error)
                                       : std::error_code();

@@ -174,6 +174,8 @@ private slots:
     void tellsWhatStandsAtAPath();
     void movesReportReasonsAsPosixDoes_data();
     void movesReportReasonsAsPosixDoes();
+    void takesNoRenameErrorForARefusedFlag_data();
+    void takesNoRenameErrorForARefusedFlag();
     void renamesToAnotherCase();
     void movesTheLongestNameAcrossVolumes();
     void movesAPageAcrossVolumes();
@@ -471,6 +473,40 @@ void TestWindowsFiles::movesReportReasonsAsPosixDoes()
     QVERIFY2(error == reason, error.message().c_str());
     QCOMPARE(folder.contents(QStringLiteral("a.htm")), page);
     QCOMPARE(folder.contents(QStringLiteral("t.htm")), theirs);
+}
+
+// A Windows rename takes no flags: an error of its that compares equal to
+// EINVAL, ENOSYS or EOPNOTSUPP is its own reason, never a flag refused that
+// would send the move to a second name by a link.
+void TestWindowsFiles::takesNoRenameErrorForARefusedFlag_data()
+{
+    QTest::addColumn<DWORD>("failure");
+    QTest::newRow("ERROR_INVALID_PARAMETER") << DWORD(ERROR_INVALID_PARAMETER);
+    QTest::newRow("ERROR_NOT_SUPPORTED") << DWORD(ERROR_NOT_SUPPORTED);
+    QTest::newRow("ERROR_CALL_NOT_IMPLEMENTED") << DWORD(ERROR_CALL_NOT_IMPLEMENTED);
+}
+
+void TestWindowsFiles::takesNoRenameErrorForARefusedFlag()
+{
+    QFETCH(DWORD, failure);
+    const std::error_code injected(int(failure), std::system_category());
+    const TestFolder folder;
+    folder.write(QStringLiteral("a.htm"), page);
+    QList<MoveStep> steps;
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        steps << step;
+        return step == MoveStep::Rename ? injected : std::error_code();
+    });
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Moving .*: cannot rename: ")));
+
+    const std::error_code error =
+        moveFile(folder.path(QStringLiteral("a.htm")), folder.path(QStringLiteral("t.htm")));
+
+    QCOMPARE(error, injected);
+    QCOMPARE(steps, QList<MoveStep>{MoveStep::Rename});
+    QCOMPARE(folder.contents(QStringLiteral("a.htm")), page);
+    QVERIFY(!folder.exists(QStringLiteral("t.htm")));
 }
 
 // Names differ in case only: the same file, whose name takes the new case.
