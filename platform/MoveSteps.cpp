@@ -103,6 +103,8 @@ const char* describe(MoveStep step)
         return "make a new name";
     case MoveStep::TreeListed:
         return "list the folder";
+    case MoveStep::MoveToTrash:
+        return "move to the trash";
     case MoveStep::PublishDraft:
         return "put the draft in place";
     case MoveStep::ExchangeDraft:

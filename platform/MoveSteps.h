@@ -46,6 +46,9 @@ enum class MoveStep {
     NewName,
     // A folder's tree just listed, before what was listed is acted on.
     TreeListed,
+    // A file or folder handed to the system's trash, its path in from: an
+    // error is the trash's refusal, and nothing moves.
+    MoveToTrash,
     // The replace of a file by its draft.
     PublishDraft,     // the draft to the name, where nothing stands: replaces nothing
     ExchangeDraft,    // the draft and what stands at the name trade places
@@ -80,7 +83,7 @@ template <> struct std::is_error_code_enum<MoveError> : std::true_type {};
 
 // The new name a step makes, and what it renames there (empty when it makes
 // a file); both empty for every step but MoveStep::NewName, and for
-// MoveStep::TreeListed the tree's folder in from.
+// MoveStep::TreeListed and MoveStep::MoveToTrash the path acted on in from.
 struct NewNamePaths {
     QByteArrayView from;
     QByteArrayView to;

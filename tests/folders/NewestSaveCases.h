@@ -397,14 +397,16 @@ inline void fileAndPutBack(const QString& archiveParent,
     const QByteArray sourceBytes = QFile::encodeName(source.path());
     PageAnalysis analysis;
     {
-        const TrashFaults refusing([&](const QString& path) {
-            const bool refuses = fault == Fault::TrashRefusesAll ||
-                                 (fault == Fault::TrashRefusesAFolder && path.endsWith(folderName));
-            return refuses ? std::make_error_code(std::errc::operation_not_supported)
-                           : std::error_code();
-        });
-        // The page's own move out of the source, or its folder's.
         const MoveStepFaults failing([&](MoveStep step, const NewNamePaths& paths) {
+            if (step == MoveStep::MoveToTrash) {
+                const bool refuses =
+                    fault == Fault::TrashRefusesAll ||
+                    (fault == Fault::TrashRefusesAFolder &&
+                     QFile::decodeName(paths.from.toByteArray()).endsWith(folderName));
+                return refuses ? std::make_error_code(std::errc::operation_not_supported)
+                               : std::error_code();
+            }
+            // The page's own move out of the source, or its folder's.
             const bool fails = fault == Fault::NewerMoveFails && step == MoveStep::NewName &&
                                paths.from.startsWith(sourceBytes) &&
                                !paths.to.startsWith(sourceBytes);
