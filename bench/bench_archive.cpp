@@ -446,10 +446,14 @@ void groupedMoves(const QString& source, const QString& destination)
     };
     for (const QByteArray& name : pageNamesIn(encoded(source))) {
         const QByteArray path = encoded(source) + '/' + name;
-        const QByteArray digital = digitalNameAtTheEnd(buffer, readWhole(path, buffer));
+        // The length read is handed on, as the batch hands on its own, so
+        // that the group need not ask the file for it.
+        const ssize_t length = readWhole(path, buffer);
+        const QByteArray digital = digitalNameAtTheEnd(buffer, length);
         const QByteArray renamed = encoded(source) + '/' + digital;
         ::rename(path.constData(), renamed.constData());
-        group.add(QFile::decodeName(renamed), joined(destination, QFile::decodeName(digital)));
+        group.add(QFile::decodeName(renamed), joined(destination, QFile::decodeName(digital)),
+                  qint64(length));
         if (group.isFull())
             commit();
     }
@@ -747,6 +751,10 @@ void runAcrossFileSystems(const Options& options, int pages)
     report("fsync floor", pages, figures["floor"], unsyncedFloor);
     report("group floor", pages, figures["group floor"], unsyncedFloor);
     report("mv across", pages, figures["mv"], unsyncedFloor);
+    // The least a durable move needs is the group floor: the batch and the
+    // engine's groups against it too.
+    report("batch / group", pages, figures["batch"], figures["group floor"]);
+    report("groups / group", pages, figures["grouped"], figures["group floor"]);
     QDir(root).removeRecursively();
     QDir(away).removeRecursively();
 }
