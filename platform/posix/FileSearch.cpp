@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <utility>
@@ -96,24 +97,53 @@ QStringList inNtfsOrder(const QStringList& names)
 
 std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
 {
-    QStringList names;
+    std::optional<std::vector<QStringList>> found =
+        findFilesByMasks(folder, QStringList{mask.toString()});
+    if (!found)
+        return std::nullopt;
+    return std::move(found->front());
+}
+
+std::optional<std::vector<QStringList>> findFilesByMasks(const QString& folder,
+                                                         const QStringList& masks)
+{
+    std::vector<QStringList> found(std::size_t(masks.size()));
     const std::unique_ptr<DIR, FolderCloser> listing(
         ::opendir(encodeFileName(composePath(folder, QString())).constData()));
     if (!listing)
-        return names;
-    const WildcardMask wildcard(mask);
+        return found;
+    std::vector<WildcardMask> wildcards;
+    wildcards.reserve(found.size());
+    for (const QString& mask : masks)
+        wildcards.emplace_back(mask);
     FolderEntries entries(listing.get());
     for (;;) {
         const dirent* const entry = entries.next();
-        if (entry == nullptr)
-            return errno == 0 ? std::optional(inNtfsOrder(names)) : std::nullopt;
-        // A mask that begins with a dot, as the working files' does, turns
-        // nearly every name away by its first byte, undecoded.
-        if (!wildcard.mayMatchBytes(entry->d_name))
-            continue;
-        const QString name = decodeFileName(entry->d_name);
-        if (wildcard.matches(name) && isFound(::dirfd(listing.get()), *entry))
-            names.push_back(name);
+        if (entry == nullptr) {
+            if (errno != 0)
+                return std::nullopt;
+            for (QStringList& names : found)
+                names = inNtfsOrder(names);
+            return found;
+        }
+        // Decoded and told apart from links at most once, whatever the number
+        // of masks it meets.
+        std::optional<QString> name;
+        std::optional<bool> isFileOrFolder;
+        for (std::size_t mask = 0; mask < wildcards.size(); ++mask) {
+            // A mask that begins with a dot, as the working files' does,
+            // turns nearly every name away by its first byte, undecoded.
+            if (!wildcards[mask].mayMatchBytes(entry->d_name))
+                continue;
+            if (!name)
+                name = decodeFileName(entry->d_name);
+            if (!wildcards[mask].matches(*name))
+                continue;
+            if (!isFileOrFolder)
+                isFileOrFolder = isFound(::dirfd(listing.get()), *entry);
+            if (*isFileOrFolder)
+                found[mask].push_back(*name);
+        }
     }
 }
 
