@@ -614,10 +614,15 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
         figures["batch floor"].push_back(
             measure([&] { floorOfTheBatch(encoded(floor.source), encoded(floor.destination)); }));
         prepare(window.source);
-        figures["batch"].push_back(measure([&] {
-            form.click("Button1");
-            form.click("Button2");
-        }));
+        // The batch is the fill and "Анализ"; each is also given alone, so
+        // that a change to one shows apart from the other's noise.
+        const Measure fill = measure([&] { form.click("Button1"); });
+        const Measure analysis = measure([&] { form.click("Button2"); });
+        figures["fill"].push_back(fill);
+        figures["analysis"].push_back(analysis);
+        figures["batch"].push_back({fill.seconds + analysis.seconds,
+                                    std::max(fill.peakMiB, analysis.peakMiB),
+                                    fill.cpuSeconds + analysis.cpuSeconds});
         // Every page was moved away, so every item left the list.
         if (form.listed() != 0)
             fail("pages still listed:", QString::number(form.listed()));
@@ -648,6 +653,10 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
     }
     const QLatin1String suffix(cold ? " cold" : "");
     report(qPrintable(QStringLiteral("batch") + suffix), pages, figures["batch"],
+           figures["batch floor"]);
+    report(qPrintable(QStringLiteral("  fill") + suffix), pages, figures["fill"],
+           figures["batch floor"]);
+    report(qPrintable(QStringLiteral("  analysis") + suffix), pages, figures["analysis"],
            figures["batch floor"]);
     report(qPrintable(QStringLiteral("core") + suffix), pages, figures["core"],
            figures["batch floor"]);
