@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -63,6 +62,23 @@ bool isFound(int folder, const dirent& entry)
            (entry.d_type == DT_UNKNOWN && isFileOrFolder(folder, entry.d_name));
 }
 
+// A name upper-cased for the order below. A name of ASCII alone, as nearly
+// every saved page's is, needs only its letters a to z raised, which is all
+// that the Unicode tables would change in it.
+QString upperCased(const QString& name)
+{
+    const auto isAscii = [](QChar unit) {
+        return unit.unicode() < 0x80;
+    };
+    if (!std::all_of(name.cbegin(), name.cend(), isAscii))
+        return name.toUpper();
+    QString upper = name;
+    for (QChar& unit : upper)
+        if (unit >= u'a' && unit <= u'z')
+            unit = QChar(unit.unicode() - (u'a' - u'A'));
+    return upper;
+}
+
 // NTFS delivers a folder's names in this order, and users of the original
 // saw pages listed and indexed so: ignoring case, each name's upper-cased
 // UTF-16 units compared one by one (not by code point). Names that differ in
@@ -76,15 +92,12 @@ QStringList inNtfsOrder(const QStringList& names)
     std::vector<Keyed> keyed;
     keyed.reserve(std::size_t(names.size()));
     for (const QString& name : names)
-        keyed.push_back({name.toUpper(), name});
-    const auto units = [](const QString& text) {
-        return std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
-                                   std::size_t(text.size()));
-    };
-    std::sort(keyed.begin(), keyed.end(), [&units](const Keyed& left, const Keyed& right) {
-        if (const auto order = units(left.key) <=> units(right.key); order != 0)
+        keyed.push_back({upperCased(name), name});
+    // Qt compares case-sensitively by UTF-16 units, many at a time.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& left, const Keyed& right) {
+        if (const int order = QStringView(left.key).compare(right.key); order != 0)
             return order < 0;
-        return units(left.name) < units(right.name);
+        return QStringView(left.name).compare(right.name) < 0;
     });
     QStringList ordered;
     ordered.reserve(names.size());
