@@ -446,10 +446,14 @@ void groupedMoves(const QString& source, const QString& destination)
     };
     for (const QByteArray& name : pageNamesIn(encoded(source))) {
         const QByteArray path = encoded(source) + '/' + name;
-        const QByteArray digital = digitalNameAtTheEnd(buffer, readWhole(path, buffer));
+        // The length read is handed on, as the batch hands on its own, so
+        // that the group need not ask the file for it.
+        const ssize_t length = readWhole(path, buffer);
+        const QByteArray digital = digitalNameAtTheEnd(buffer, length);
         const QByteArray renamed = encoded(source) + '/' + digital;
         ::rename(path.constData(), renamed.constData());
-        group.add(QFile::decodeName(renamed), joined(destination, QFile::decodeName(digital)));
+        group.add(QFile::decodeName(renamed), joined(destination, QFile::decodeName(digital)),
+                  qint64(length));
         if (group.isFull())
             commit();
     }
@@ -610,10 +614,15 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
         figures["batch floor"].push_back(
             measure([&] { floorOfTheBatch(encoded(floor.source), encoded(floor.destination)); }));
         prepare(window.source);
-        figures["batch"].push_back(measure([&] {
-            form.click("Button1");
-            form.click("Button2");
-        }));
+        // The batch is the fill and "Анализ"; each is also given alone, so
+        // that a change to one shows apart from the other's noise.
+        const Measure fill = measure([&] { form.click("Button1"); });
+        const Measure analysis = measure([&] { form.click("Button2"); });
+        figures["fill"].push_back(fill);
+        figures["analysis"].push_back(analysis);
+        figures["batch"].push_back({fill.seconds + analysis.seconds,
+                                    std::max(fill.peakMiB, analysis.peakMiB),
+                                    fill.cpuSeconds + analysis.cpuSeconds});
         // Every page was moved away, so every item left the list.
         if (form.listed() != 0)
             fail("pages still listed:", QString::number(form.listed()));
@@ -644,6 +653,10 @@ void measureArchive(const Options& options, const QString& root, int pages, bool
     }
     const QLatin1String suffix(cold ? " cold" : "");
     report(qPrintable(QStringLiteral("batch") + suffix), pages, figures["batch"],
+           figures["batch floor"]);
+    report(qPrintable(QStringLiteral("  fill") + suffix), pages, figures["fill"],
+           figures["batch floor"]);
+    report(qPrintable(QStringLiteral("  analysis") + suffix), pages, figures["analysis"],
            figures["batch floor"]);
     report(qPrintable(QStringLiteral("core") + suffix), pages, figures["core"],
            figures["batch floor"]);
@@ -747,6 +760,10 @@ void runAcrossFileSystems(const Options& options, int pages)
     report("fsync floor", pages, figures["floor"], unsyncedFloor);
     report("group floor", pages, figures["group floor"], unsyncedFloor);
     report("mv across", pages, figures["mv"], unsyncedFloor);
+    // The least a durable move needs is the group floor: the batch and the
+    // engine's groups against it too.
+    report("batch / group", pages, figures["batch"], figures["group floor"]);
+    report("groups / group", pages, figures["grouped"], figures["group floor"]);
     QDir(root).removeRecursively();
     QDir(away).removeRecursively();
 }

@@ -15,6 +15,12 @@
 // that instant.
 QStringList LogInterruptedMoves(const QString& folder, const LogSink& AddLog);
 
+// The same from a reading of the folder made for other names too: working
+// and earlierDrafts are what findFilesByMasks found there for hiddenNameMask
+// and earlierIndexDraftMask.
+QStringList LogInterruptedMovesFound(const QString& folder, QStringList working,
+                                     QStringList earlierDrafts, const LogSink& AddLog);
+
 // Before a batch, listed pages or none: the source folder's working files,
 // and the destination's when pages go there, since a move interrupted while
 // copying leaves its working copy beside the pages it was moving.

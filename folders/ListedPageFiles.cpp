@@ -4,10 +4,16 @@
 #include "PageFileScan.h"
 
 #include <algorithm>
+#include <utility>
 
 ListedPageFiles ListPageFiles(const QString& folderText)
 {
-    ListedPageFiles listed{ScanPageFilesSilently(folderText), false};
+    return ListedPageFilesAmong(folderText, ScanPageFilesSilently(folderText));
+}
+
+ListedPageFiles ListedPageFilesAmong(const QString& folderText, QStringList names)
+{
+    ListedPageFiles listed{std::move(names), false};
     const auto own =
         std::find_if(listed.names.cbegin(), listed.names.cend(),
                      [&](const QString& name) { return IsOwnIndex(folderText, name); });

@@ -13,3 +13,6 @@ struct ListedPageFiles {
 // index this program wrote there (see IsOwnIndex); another program's
 // "index.html" is a page like any other.
 [[nodiscard]] ListedPageFiles ListPageFiles(const QString& folderText);
+
+// The same from the names a reading of the folder found for pageFileMask.
+[[nodiscard]] ListedPageFiles ListedPageFilesAmong(const QString& folderText, QStringList names);

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 // Whether a name matches a wildcard mask, without regard to case: "*" stands
 // for any run of characters, "?" for one character or none.
@@ -20,6 +21,13 @@
 // that fails while it is read yields no list at all, since the names it gave
 // until then may be a part only.
 [[nodiscard]] std::optional<QStringList> findFiles(const QString& folder, QStringView mask);
+
+// What findFiles finds for each of several masks, one list per mask in the
+// masks' order, from one reading of the folder: a large folder costs one
+// listing however many kinds of names are looked for in it. A folder that
+// fails while it is read yields no lists at all.
+[[nodiscard]] std::optional<std::vector<QStringList>> findFilesByMasks(const QString& folder,
+                                                                       const QStringList& masks);
 
 // For tests: while one lives, every folder that findFiles reads breaks off
 // after `entries` entries (".." and "." among them) with the error `error`,

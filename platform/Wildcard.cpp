@@ -35,7 +35,13 @@ bool matchesFrom(Characters name, size_t nameAt, Characters mask, size_t maskAt)
     while (maskAt < mask.size()) {
         const char32_t wildcard = mask[maskAt];
         if (wildcard == U'*') {
+            // Where a plain character follows, the rest can only start at
+            // that character: "*.htm?" is tried only at the name's dots.
+            const bool literalNext =
+                maskAt + 1 < mask.size() && mask[maskAt + 1] != U'*' && mask[maskAt + 1] != U'?';
             for (size_t rest = nameAt; rest <= name.size(); ++rest) {
+                if (literalNext && (rest == name.size() || name[rest] != mask[maskAt + 1]))
+                    continue;
                 if (matchesFrom(name, rest, mask, maskAt + 1))
                     return true;
             }
@@ -80,8 +86,10 @@ bool WildcardMask::matches(QStringView name) const
     // Most names are ASCII, whose folding is plain lower case: folded on the
     // stack, where the general way takes four heap blocks per name.
     QVarLengthArray<char32_t, 256> folded(name.size());
-    std::transform(name.begin(), name.end(), folded.begin(),
-                   [](QChar unit) { return char32_t(unit.toLower().unicode()); });
+    std::transform(name.begin(), name.end(), folded.begin(), [](QChar unit) {
+        const char16_t code = unit.unicode();
+        return char32_t(code >= u'A' && code <= u'Z' ? code + (u'a' - u'A') : code);
+    });
     return matchesFrom(Characters(folded.constData(), size_t(folded.size())), 0, m_folded, 0);
 }
 

@@ -8,7 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <string_view>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -62,6 +62,23 @@ bool isFound(int folder, const dirent& entry)
            (entry.d_type == DT_UNKNOWN && isFileOrFolder(folder, entry.d_name));
 }
 
+// A name upper-cased for the order below. A name of ASCII alone, as nearly
+// every saved page's is, needs only its letters a to z raised, which is all
+// that the Unicode tables would change in it.
+QString upperCased(const QString& name)
+{
+    const auto isAscii = [](QChar unit) {
+        return unit.unicode() < 0x80;
+    };
+    if (!std::all_of(name.cbegin(), name.cend(), isAscii))
+        return name.toUpper();
+    QString upper = name;
+    for (QChar& unit : upper)
+        if (unit >= u'a' && unit <= u'z')
+            unit = QChar(unit.unicode() - (u'a' - u'A'));
+    return upper;
+}
+
 // NTFS delivers a folder's names in this order, and users of the original
 // saw pages listed and indexed so: ignoring case, each name's upper-cased
 // UTF-16 units compared one by one (not by code point). Names that differ in
@@ -75,15 +92,12 @@ QStringList inNtfsOrder(const QStringList& names)
     std::vector<Keyed> keyed;
     keyed.reserve(std::size_t(names.size()));
     for (const QString& name : names)
-        keyed.push_back({name.toUpper(), name});
-    const auto units = [](const QString& text) {
-        return std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
-                                   std::size_t(text.size()));
-    };
-    std::sort(keyed.begin(), keyed.end(), [&units](const Keyed& left, const Keyed& right) {
-        if (const auto order = units(left.key) <=> units(right.key); order != 0)
+        keyed.push_back({upperCased(name), name});
+    // Qt compares case-sensitively by UTF-16 units, many at a time.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& left, const Keyed& right) {
+        if (const int order = QStringView(left.key).compare(right.key); order != 0)
             return order < 0;
-        return units(left.name) < units(right.name);
+        return QStringView(left.name).compare(right.name) < 0;
     });
     QStringList ordered;
     ordered.reserve(names.size());
@@ -96,24 +110,53 @@ QStringList inNtfsOrder(const QStringList& names)
 
 std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
 {
-    QStringList names;
+    std::optional<std::vector<QStringList>> found =
+        findFilesByMasks(folder, QStringList{mask.toString()});
+    if (!found)
+        return std::nullopt;
+    return std::move(found->front());
+}
+
+std::optional<std::vector<QStringList>> findFilesByMasks(const QString& folder,
+                                                         const QStringList& masks)
+{
+    std::vector<QStringList> found(std::size_t(masks.size()));
     const std::unique_ptr<DIR, FolderCloser> listing(
         ::opendir(encodeFileName(composePath(folder, QString())).constData()));
     if (!listing)
-        return names;
-    const WildcardMask wildcard(mask);
+        return found;
+    std::vector<WildcardMask> wildcards;
+    wildcards.reserve(found.size());
+    for (const QString& mask : masks)
+        wildcards.emplace_back(mask);
     FolderEntries entries(listing.get());
     for (;;) {
         const dirent* const entry = entries.next();
-        if (entry == nullptr)
-            return errno == 0 ? std::optional(inNtfsOrder(names)) : std::nullopt;
-        // A mask that begins with a dot, as the working files' does, turns
-        // nearly every name away by its first byte, undecoded.
-        if (!wildcard.mayMatchBytes(entry->d_name))
-            continue;
-        const QString name = decodeFileName(entry->d_name);
-        if (wildcard.matches(name) && isFound(::dirfd(listing.get()), *entry))
-            names.push_back(name);
+        if (entry == nullptr) {
+            if (errno != 0)
+                return std::nullopt;
+            for (QStringList& names : found)
+                names = inNtfsOrder(names);
+            return found;
+        }
+        // Decoded and told apart from links at most once, whatever the number
+        // of masks it meets.
+        std::optional<QString> name;
+        std::optional<bool> isFileOrFolder;
+        for (std::size_t mask = 0; mask < wildcards.size(); ++mask) {
+            // A mask that begins with a dot, as the working files' does,
+            // turns nearly every name away by its first byte, undecoded.
+            if (!wildcards[mask].mayMatchBytes(entry->d_name))
+                continue;
+            if (!name)
+                name = decodeFileName(entry->d_name);
+            if (!wildcards[mask].matches(*name))
+                continue;
+            if (!isFileOrFolder)
+                isFileOrFolder = isFound(::dirfd(listing.get()), *entry);
+            if (*isFileOrFolder)
+                found[mask].push_back(*name);
+        }
     }
 }
 

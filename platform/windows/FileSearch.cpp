@@ -65,33 +65,48 @@ private:
 // which lets in not only "f.htmls" but the program's own working files
 // (".moving-a.htm-Zq81Lp", ".index.html-draft-1f0c93ab"), whose aliases end
 // in ".HTM": they would then be analysed and moved as pages.
-bool isFound(const WIN32_FIND_DATAW& entry, const WildcardMask& mask)
+bool isListed(const WIN32_FIND_DATAW& entry)
 {
     const QStringView name(entry.cFileName);
     if (name == u"." || name == u"..")
         return false;
-    if (!isListedAttributeWord(entry.dwFileAttributes))
-        return false;
-    return mask.matches(name);
+    return isListedAttributeWord(entry.dwFileAttributes);
 }
 
 } // namespace
 
 std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
 {
-    QStringList names;
+    std::optional<std::vector<QStringList>> found =
+        findFilesByMasks(folder, QStringList{mask.toString()});
+    if (!found)
+        return std::nullopt;
+    return std::move(found->front());
+}
+
+std::optional<std::vector<QStringList>> findFilesByMasks(const QString& folder,
+                                                         const QStringList& masks)
+{
+    std::vector<QStringList> found(std::size_t(masks.size()));
     SearchEntries entries(composePath(folder, QStringLiteral("*")));
     // No folder, or one that cannot be opened.
     if (!entries.isOpen())
-        return names;
-    const WildcardMask wildcard(mask);
+        return found;
+    std::vector<WildcardMask> wildcards;
+    wildcards.reserve(found.size());
+    for (const QString& mask : masks)
+        wildcards.emplace_back(mask);
     for (;;) {
         DWORD error = 0;
         const WIN32_FIND_DATAW* const entry = entries.next(error);
         if (entry == nullptr)
-            return error == ERROR_NO_MORE_FILES ? std::optional(std::move(names)) : std::nullopt;
-        if (isFound(*entry, wildcard))
-            names.push_back(QString::fromWCharArray(entry->cFileName));
+            return error == ERROR_NO_MORE_FILES ? std::optional(std::move(found)) : std::nullopt;
+        if (!isListed(*entry))
+            continue;
+        const QStringView name(entry->cFileName);
+        for (std::size_t mask = 0; mask < wildcards.size(); ++mask)
+            if (wildcards[mask].matches(name))
+                found[mask].push_back(name.toString());
     }
 }
 

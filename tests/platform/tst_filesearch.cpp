@@ -17,6 +17,9 @@ private slots:
     void searchesTheFolderAsTyped();
     void findsByAMaskThatBeginsWithText_data();
     void findsByAMaskThatBeginsWithText();
+    void findsEachMaskInOneReading_data();
+    void findsEachMaskInOneReading();
+    void findsNoListsInAFolderThatBreaksOff();
     void findsNothingInAMissingFolder();
     void findsNothingInAFolderThatBreaksOff_data();
     void findsNothingInAFolderThatBreaksOff();
@@ -110,6 +113,61 @@ void TestFileSearch::findsByAMaskThatBeginsWithText()
     QCOMPARE(sortedFinds(folder.path(), mask), found);
 }
 
+void TestFileSearch::findsEachMaskInOneReading_data()
+{
+    QTest::addColumn<QStringList>("masks");
+    QTest::addColumn<QList<QStringList>>("found"); // one sorted list per mask
+    const QString working = QStringLiteral(".moving-*");
+    const QString drafts = QStringLiteral(".index.html-draft-*");
+    const QStringList pages{QStringLiteral("1.htm"), QStringLiteral("b.HTML")};
+    const QStringList workingFiles{QStringLiteral(".MOVING-B.HTM-Z1"),
+                                   QStringLiteral(".moving-a.htm-x9")};
+    const QStringList draftFiles{QStringLiteral(".index.html-draft-1f0c93ab")};
+    QTest::newRow("one mask") << QStringList{pageMask} << QList<QStringList>{pages};
+    QTest::newRow("the hidden kinds")
+        << QStringList{working, drafts} << QList<QStringList>{workingFiles, draftFiles};
+    QTest::newRow("pages and hidden kinds, in the masks' order")
+        << QStringList{drafts, pageMask, working}
+        << QList<QStringList>{draftFiles, pages, workingFiles};
+    // A name two masks find is in both lists.
+    QTest::newRow("a name two masks find")
+        << QStringList{QStringLiteral("1*"), pageMask}
+        << QList<QStringList>{{QStringLiteral("1-folder"), QStringLiteral("1.htm")}, pages};
+    QTest::newRow("a mask that finds nothing")
+        << QStringList{QStringLiteral("*.txt"), working} << QList<QStringList>{{}, workingFiles};
+    QTest::newRow("no masks") << QStringList() << QList<QStringList>();
+}
+
+void TestFileSearch::findsEachMaskInOneReading()
+{
+    QFETCH(QStringList, masks);
+    QFETCH(QList<QStringList>, found);
+    const TestFolder folder;
+    for (const char16_t* const name :
+         {u"1.htm", u"b.HTML", u".moving-a.htm-x9", u".MOVING-B.HTM-Z1",
+          u".index.html-draft-1f0c93ab", u"notes.doc"})
+        folder.write(QString::fromUtf16(name), "page");
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("1-folder")));
+    std::optional<std::vector<QStringList>> lists = findFilesByMasks(folder.path(), masks);
+    QVERIFY(lists);
+    QList<QStringList> sorted;
+    for (QStringList& names : *lists) {
+        names.sort();
+        sorted << names;
+    }
+    QCOMPARE(sorted, found);
+}
+
+void TestFileSearch::findsNoListsInAFolderThatBreaksOff()
+{
+    const TestFolder folder;
+    folder.write(QStringLiteral("1.htm"), "page");
+    folder.write(QStringLiteral(".moving-1.htm-x9"), "page");
+    const FolderReadFailureForTests failure(3, EIO);
+    QCOMPARE(findFilesByMasks(folder.path(), {pageMask, QStringLiteral(".moving-*")}),
+             std::nullopt);
+}
+
 void TestFileSearch::findsNothingInAMissingFolder()
 {
     const TestFolder folder;
@@ -118,6 +176,8 @@ void TestFileSearch::findsNothingInAMissingFolder()
     folder.write(QStringLiteral("file.htm"), "x");
     QCOMPARE(findFiles(folder.path(QStringLiteral("file.htm")), pageMask),
              std::optional(QStringList()));
+    QCOMPARE(findFilesByMasks(folder.path(QStringLiteral("missing")), {pageMask, pageMask}),
+             std::optional(std::vector<QStringList>(2)));
 }
 
 void TestFileSearch::findsNothingInAFolderThatBreaksOff_data()
