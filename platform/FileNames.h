@@ -16,3 +16,10 @@
 // The full path of a name in a folder: the folder text exactly as typed, one
 // separator, the name.
 [[nodiscard]] QString composePath(const QString& folder, const QString& name);
+
+// A name's length as the system counts it against the longest name it
+// takes, longestFileName: bytes on POSIX; on Windows UTF-16 units, and no
+// fewer than the name's UTF-8 bytes, since under Wine a name lands on a
+// Linux file system, which counts those.
+inline constexpr qsizetype longestFileName = 255;
+[[nodiscard]] qsizetype fileNameLength(QStringView name);

@@ -76,3 +76,8 @@ QString composePath(const QString& folder, const QString& name)
 {
     return folder + QLatin1Char('/') + name;
 }
+
+qsizetype fileNameLength(QStringView name)
+{
+    return encodeFileName(name).size();
+}

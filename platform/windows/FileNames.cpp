@@ -2,6 +2,8 @@
 
 #include "Utf8Sequence.h"
 
+#include <algorithm>
+
 // Names are UTF-16 here and stay so on their way to the system. Their bytes,
 // which an index link percent-encodes for a browser, are UTF-8. A lone
 // surrogate, which NTFS allows in a name, becomes the three bytes UTF-8 would
@@ -92,4 +94,11 @@ QByteArray encodeFileName(QStringView name)
 QString composePath(const QString& folder, const QString& name)
 {
     return folder + QLatin1Char('\\') + name;
+}
+
+// A working name cut shorter than Windows needs, for Wine's sake, loses
+// nothing.
+qsizetype fileNameLength(QStringView name)
+{
+    return std::max(name.size(), encodeFileName(name).size());
 }
