@@ -46,11 +46,14 @@ std::error_code renameNoReplace(const QString& from, const QString& to)
 }
 
 // A new hidden name beside a file: ".moving-<name>-XXXXXX", within the
-// system's 255 units of a name.
+// longest name the system takes (see fileNameLength).
 QString hiddenName(const QString& name)
 {
-    constexpr qsizetype nameRoom = 255 - 15;
+    // Room for ".moving-", "-" and the six random symbols within one name.
+    constexpr qsizetype nameRoom = longestFileName - 15;
     QString kept = name.left(nameRoom);
+    while (!kept.isEmpty() && fileNameLength(kept) > nameRoom)
+        kept.chop(1);
     if (!kept.isEmpty() && kept.back().isHighSurrogate())
         kept.chop(1);
     static constexpr char symbols[] =
