@@ -50,21 +50,28 @@ bool vacatedBefore(const FiledPage& page, std::vector<FiledMove>::const_iterator
     });
 }
 
+// Why the part cannot go back, or empty while it still holds what it was
+// filed with, read now.
+std::optional<QString> changeOf(const FiledMove& move, const QString& when)
+{
+    const std::optional<QByteArray> now = fingerprintAt(move, move.filedPath);
+    if (!now && !pathExists(move.filedPath))
+        return stayLine(move, move.isFolder
+                                  ? QStringLiteral("папки ") + NameForLog(nameOf(move.filedPath)) +
+                                        QStringLiteral(" больше нет на этом месте")
+                                  : QStringLiteral("страницы больше нет на этом месте"));
+    if (now != move.fingerprint)
+        return changedLine(move, when);
+    return std::nullopt;
+}
+
 // Why a part of the page cannot go back, or empty while each still holds
-// what it was filed with.
+// what it was filed with and every old name is free.
 std::optional<QString> changeSinceFiling(const FiledPage& page)
 {
-    for (const FiledMove& move : page.moves) {
-        const std::optional<QByteArray> now = fingerprintAt(move, move.filedPath);
-        if (!now && !pathExists(move.filedPath))
-            return stayLine(move, move.isFolder
-                                      ? QStringLiteral("папки ") +
-                                            NameForLog(nameOf(move.filedPath)) +
-                                            QStringLiteral(" больше нет на этом месте")
-                                      : QStringLiteral("страницы больше нет на этом месте"));
-        if (now != move.fingerprint)
-            return changedLine(move, QStringLiteral("после переноса"));
-    }
+    for (const FiledMove& move : page.moves)
+        if (std::optional<QString> change = changeOf(move, QStringLiteral("после переноса")))
+            return change;
     // Asked before anything goes, so that a page does not cross to another
     // disk and back for a folder whose name is taken; the moves still
     // replace nothing.
@@ -120,16 +127,82 @@ std::error_code relocate(const FiledMove& move, const QString& from, const QStri
     return went.error;
 }
 
-// Moves what went back to where it was filed again, the last first, so that
-// the page and its folders stay together in one place.
-void refile(const std::vector<const FiledMove*>& back, const LogSink& AddLog)
+// Whether what stands at path is the part as it was filed: its fingerprint,
+// read now through the name without following a link, is the one recorded.
+bool holdsWhatWasFiled(const FiledMove& move, const QString& path)
 {
-    for (auto done = back.crbegin(); done != back.crend(); ++done) {
-        if (const std::error_code error = relocate(**done, (*done)->originalPath,
-                                                   (*done)->filedPath, FilingStep::Move, AddLog))
-            AddLog(QStringLiteral("остался на старом месте: ") + (*done)->originalPath +
-                   QStringLiteral(": ") +
-                   FilingFailureReason(FilingStep::Move, nameOf((*done)->filedPath), error));
+    return fingerprintAt(move, path) == move.fingerprint;
+}
+
+// What stands at the part's old name instead of it, which is not the
+// program's to move.
+QString strangerLine(const FiledMove& move)
+{
+    const QString& path = move.originalPath;
+    if (!pathExists(path))
+        return QStringLiteral("на месте ") + path + QStringLiteral(" больше ничего нет");
+    return QStringLiteral("на месте ") + path +
+           (move.isFolder ? QStringLiteral(" теперь другая папка, оставлена")
+                          : QStringLiteral(" теперь другой файл, оставлен"));
+}
+
+using MovedBack = std::vector<const FiledMove*>;
+
+// The parts still at their old names stay there with the one that is no
+// longer what was filed; each is told.
+void keepWith(MovedBack::const_reverse_iterator from, MovedBack::const_reverse_iterator end,
+              const FiledMove& stranger, const LogSink& AddLog)
+{
+    for (auto move = from; move != end; ++move)
+        AddLog(*move == &stranger
+                   ? strangerLine(stranger)
+                   : QStringLiteral("остался на старом месте: ") + (*move)->originalPath +
+                         QStringLiteral(": вместе с ") + NameForLog(nameOf(stranger.originalPath)));
+}
+
+// Moves a part to where it was filed again, proved just before: false, with
+// what went moved back to the old name, where it is another program's file
+// put there between the proof and the move.
+bool refilePart(const QString& sourceFolder, const FiledMove& move, const LogSink& AddLog)
+{
+    if (const std::error_code error =
+            relocate(move, move.originalPath, move.filedPath, FilingStep::Move, AddLog)) {
+        AddLog(QStringLiteral("остался на старом месте: ") + move.originalPath +
+               QStringLiteral(": ") +
+               FilingFailureReason(FilingStep::Move, nameOf(move.filedPath), error));
+        return true;
+    }
+    if (holdsWhatWasFiled(move, move.filedPath))
+        return true;
+    if (const std::error_code error =
+            relocate(move, move.filedPath, move.originalPath, FilingStep::MoveBack, AddLog))
+        AddLog(QStringLiteral("на месте ") + move.filedPath +
+               QStringLiteral(" теперь другой файл: ") +
+               moveBackFailure(sourceFolder, move, error, {}));
+    return false;
+}
+
+// Moves what went back to where it was filed again, the last first, so that
+// the page and its folders stay together in one place. Only what is proved
+// to be the part filed goes: what stands at an old name otherwise, another
+// program's file or one written into on its way back, stays, and the rest
+// of the page stays with it.
+void refile(const QString& sourceFolder, const MovedBack& back, const LogSink& AddLog)
+{
+    // Every part proved before any goes, so that none is parted from the
+    // others for a stranger found later.
+    for (auto part = back.crbegin(); part != back.crend(); ++part)
+        if (!holdsWhatWasFiled(**part, (*part)->originalPath)) {
+            keepWith(back.crbegin(), back.crend(), **part, AddLog);
+            return;
+        }
+    for (auto part = back.crbegin(); part != back.crend(); ++part) {
+        // Again just before it goes: the parts before it took their time.
+        if (!holdsWhatWasFiled(**part, (*part)->originalPath) ||
+            !refilePart(sourceFolder, **part, AddLog)) {
+            keepWith(part, back.crend(), **part, AddLog);
+            return;
+        }
     }
 }
 
@@ -137,13 +210,22 @@ void refile(const std::vector<const FiledMove*>& back, const LogSink& AddLog)
 // the filing, which moved the folders first.
 bool putPageBack(const QString& sourceFolder, const FiledPage& page, const LogSink& AddLog)
 {
-    std::vector<const FiledMove*> back;
+    MovedBack back;
     for (const FiledMove& move : page.moves) {
+        // Proved again just before it goes, since the parts before it took
+        // their time; the first was proved just now.
+        if (!back.empty())
+            if (const std::optional<QString> change =
+                    changeOf(move, QStringLiteral("перед возвратом"))) {
+                AddLog(*change);
+                refile(sourceFolder, back, AddLog);
+                return false;
+            }
         QString treeReason;
         if (const std::error_code error = relocate(move, move.filedPath, move.originalPath,
                                                    FilingStep::MoveBack, AddLog, &treeReason)) {
             AddLog(stayLine(move, moveBackFailure(sourceFolder, move, error, treeReason)));
-            refile(back, AddLog);
+            refile(sourceFolder, back, AddLog);
             return false;
         }
         back.push_back(&move);
@@ -151,9 +233,9 @@ bool putPageBack(const QString& sourceFolder, const FiledPage& page, const LogSi
     // Another program may have written into a part between its check and its
     // move: what arrived must still be what was filed.
     for (const FiledMove* const move : back) {
-        if (fingerprintAt(*move, move->originalPath) != move->fingerprint) {
+        if (!holdsWhatWasFiled(*move, move->originalPath)) {
             AddLog(changedLine(*move, QStringLiteral("во время возврата")));
-            refile(back, AddLog);
+            refile(sourceFolder, back, AddLog);
             return false;
         }
     }

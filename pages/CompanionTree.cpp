@@ -51,6 +51,13 @@ public:
             return refused(std::make_error_code(std::errc::operation_not_supported),
                            QStringLiteral("в папке ") + NameForLog(m_name) +
                                QStringLiteral(" есть особый файл ") + NameForLog(*special));
+        // Before anything goes: a file deleted while another program holds
+        // it would keep its name, and its folder, at the source.
+        if (const std::optional<QString> held = heldFileIn(*entries))
+            return refused(std::make_error_code(std::errc::device_or_resource_busy),
+                           QStringLiteral("в папке ") + NameForLog(m_name) +
+                               QStringLiteral(" файл ") + NameForLog(*held) +
+                               QStringLiteral(" открыт другой программой"));
         // Read before anything goes: each going entry changes its folder's times.
         std::vector<FolderStamp> stamps;
         for (const TreeEntry& entry : *entries)
@@ -98,6 +105,14 @@ public:
     }
 
 private:
+    std::optional<QString> heldFileIn(const std::vector<TreeEntry>& entries) const
+    {
+        for (const TreeEntry& entry : entries)
+            if (entry.kind == TreeEntryKind::File && m_sourceTree->isOpenElsewhere(entry.path))
+                return entry.path;
+        return std::nullopt;
+    }
+
     bool keepStamp(const QString& folder, std::vector<FolderStamp>& stamps) const
     {
         const std::optional<FolderStamp> stamp = m_sourceTree->stampOf(folder);

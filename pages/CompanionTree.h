@@ -56,6 +56,9 @@ struct TreeMove {
 // went, it is moved back. step says which way it goes, into the archive
 // (FilingStep::Move) or back into the source folder (FilingStep::MoveBack),
 // for the words of the reason and the notes.
+// A file another program holds open (see HeldTree::isOpenElsewhere) refuses
+// the move before anything goes: its name would stay at the source after
+// its deletion, and with it its folder.
 [[nodiscard]] TreeMove moveTree(const QString& fromFolder, const QString& toFolder,
                                 const QString& name, FilingStep step,
                                 const std::optional<FileAlong>& along = std::nullopt);

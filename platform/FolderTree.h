@@ -91,6 +91,11 @@ public:
     // The content digest of the file below, a regular file; none when it
     // cannot be read.
     [[nodiscard]] std::optional<QByteArray> fileDigest(const QString& below) const;
+    // Whether another program holds the file below open, so that deleting
+    // it would leave its name, and so its folder, until that program lets
+    // go: on Windows, where a handle that shares deletion keeps a deleted
+    // file's name; never on POSIX, where the name goes at once.
+    [[nodiscard]] bool isOpenElsewhere(const QString& below) const;
     // Removes the link below while it points where copy's link at the same
     // place does.
     [[nodiscard]] std::error_code removeLinkLike(const QString& below, const HeldTree& copy) const;

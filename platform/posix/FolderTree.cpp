@@ -312,6 +312,11 @@ std::optional<QByteArray> HeldTree::linkTarget(const QString& below) const
     return target;
 }
 
+bool HeldTree::isOpenElsewhere(const QString&) const
+{
+    return false;
+}
+
 std::optional<QByteArray> HeldTree::fileDigest(const QString& below) const
 {
     Held::Place place;

@@ -223,6 +223,16 @@ std::optional<QByteArray> HeldTree::fileDigest(const QString& below) const
     }
 }
 
+// Opened for reading and sharing nothing, the file is refused while any
+// other handle reads, writes or may delete it.
+bool HeldTree::isOpenElsewhere(const QString& below) const
+{
+    const UniqueHandle file(::CreateFileW(widePath(pathBelow(m_path, below)).c_str(), GENERIC_READ,
+                                          0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
+    return !file.isOpen() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 std::error_code HeldTree::removeLinkLike(const QString&, const HeldTree&) const
 {
     return windowsError(ERROR_NOT_SUPPORTED);

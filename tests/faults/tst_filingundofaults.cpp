@@ -2,6 +2,7 @@
 // its check and its move, and moves that fail, each keeping the page where it
 // was filed.
 
+#include "FileCensus.h"
 #include "ScratchMount.h"
 #include "TestFolder.h"
 #include "folders/FilingUndo.h"
@@ -66,10 +67,13 @@ private slots:
     void aFolderClosedToWritingIsNamed();
     void aFolderThatCannotGoBackKeepsItsPage_data();
     void aFolderThatCannotGoBackKeepsItsPage();
+    void aFilingAgainProvesEachPartJustBeforeItGoes();
     void aFolderWhoseNameIsTakenMovesNothing();
     void aPageReplacedAsItCrossesBackKeepsItsOldBytes();
 };
 
+// What another program wrote into the page on its way back is its own: it
+// stays where the undo brought it, and is not filed again.
 void TestFilingUndoFaults::aPageWrittenToAsItGoesBackStays()
 {
     const FiledOnePage filed;
@@ -81,11 +85,14 @@ void TestFilingUndoFaults::aPageWrittenToAsItGoesBackStays()
         }
         return std::error_code();
     });
-    QCOMPARE(filed.putBack(),
-             QStringList{filed.stayLine(QStringLiteral("страница изменилась во время возврата"))});
+    QCOMPARE(
+        filed.putBack(),
+        (QStringList{filed.stayLine(QStringLiteral("страница изменилась во время возврата")),
+                     QStringLiteral("на месте ") + filed.source.path(QStringLiteral("saved.htm")) +
+                         QStringLiteral(" теперь другой файл, оставлен")}));
     QVERIFY(written);
-    QCOMPARE(filesIn(filed.source), QStringList());
-    QCOMPARE(filed.archive.contents(QStringLiteral("101.htm")),
+    QCOMPARE(filesIn(filed.archive), QStringList());
+    QCOMPARE(filed.source.contents(QStringLiteral("saved.htm")),
              QByteArray("<html>another program's save</html>"));
 }
 
@@ -176,68 +183,161 @@ void TestFilingUndoFaults::aFolderClosedToWritingIsNamed()
 }
 
 // What happens at the renames of putting a page and its folder back: the
-// first moves the page, the second the folder, a third files the page again.
-enum class AtRename { Passes, TakesTheFolderName, WritesIntoTheFolder, Fails };
+// first moves the page, the second the folder, the later ones file them
+// again. Another program may save its own file over the page at its old
+// name, before the rename or before the rename fails.
+enum class AtRename {
+    Passes,
+    TakesTheFolderName,
+    WritesIntoTheFolder,
+    Fails,
+    ReplacesThePage,
+    ReplacesThePageAndFails
+};
 Q_DECLARE_METATYPE(AtRename)
+
+namespace {
+
+const QByteArray picture("picture");
+const QByteArray theirs("<html>another program's page</html>");
+const QByteArray theirPicture("another program's");
+
+// Every file in both folders, "archive/..." or "source/...", with what it
+// holds: "page", "picture", "theirs" or "their picture".
+QStringList whatStandsWhere(const TestFolder& source, const TestFolder& archive)
+{
+    FileCensus census;
+    census.add(QStringLiteral("source"), source.path())
+        .add(QStringLiteral("archive"), archive.path());
+    const std::array<std::pair<QByteArray, QString>, 4> kinds{
+        {{page, QStringLiteral("page")},
+         {picture, QStringLiteral("picture")},
+         {theirs, QStringLiteral("theirs")},
+         {theirPicture, QStringLiteral("their picture")}}};
+    QStringList files;
+    for (const auto& [bytes, kind] : kinds)
+        for (const QString& place : census.placesOf(bytes))
+            files << place + QLatin1Char('=') + kind;
+    files.sort();
+    if (files.size() != census.count())
+        files << QStringLiteral("and files of other bytes");
+    return files;
+}
+
+} // namespace
 
 void TestFilingUndoFaults::aFolderThatCannotGoBackKeepsItsPage_data()
 {
-    QTest::addColumn<AtRename>("atFirst");
-    QTest::addColumn<AtRename>("atSecond");
-    QTest::addColumn<AtRename>("atThird");
+    QTest::addColumn<QList<AtRename>>("plan");
     QTest::addColumn<QStringList>("log"); // "%1" the archive, "%2" the source
-    QTest::addColumn<bool>("pageInTheArchive");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<qsizetype>("moves"); // every rename, the filing again's too
     const QString stay = QStringLiteral("не возвращено: %1/pics_files: ");
+    const QStringList asFiled{QStringLiteral("archive/101.htm=page"),
+                              QStringLiteral("archive/pics_files/pic.png=picture")};
     QTest::newRow("its old name taken as the page went back")
-        << AtRename::TakesTheFolderName << AtRename::Passes << AtRename::Passes
-        << QStringList{stay + QStringLiteral("имя pics_files уже занято")} << true;
-    QTest::newRow("its move fails") << AtRename::Passes << AtRename::Fails << AtRename::Passes
-                                    << QStringList{stay + QStringLiteral("диск заполнен")} << true;
+        << QList{AtRename::TakesTheFolderName}
+        << QStringList{stay + QStringLiteral("имя pics_files уже занято")} << asFiled
+        << qsizetype(3);
+    QTest::newRow("its move fails")
+        << QList{AtRename::Passes, AtRename::Fails}
+        << QStringList{stay + QStringLiteral("диск заполнен")} << asFiled << qsizetype(3);
+    // Proved again just before it goes: nothing of it moves.
+    QTest::newRow("written into before its turn")
+        << QList{AtRename::WritesIntoTheFolder}
+        << QStringList{stay + QStringLiteral("папка pics_files изменилась перед возвратом")}
+        << QStringList{QStringLiteral("archive/101.htm=page"),
+                       QStringLiteral("archive/pics_files/new.png=their picture"),
+                       QStringLiteral("archive/pics_files/pic.png=picture")}
+        << qsizetype(2);
+    // What went back changed is not what was filed: it stays, and the page
+    // stays with it.
     QTest::newRow("written into as it went back")
-        << AtRename::Passes << AtRename::WritesIntoTheFolder << AtRename::Passes
-        << QStringList{stay + QStringLiteral("папка pics_files изменилась во время возврата")}
-        << true;
+        << QList{AtRename::Passes, AtRename::WritesIntoTheFolder}
+        << QStringList{stay + QStringLiteral("папка pics_files изменилась во время возврата"),
+                       QStringLiteral("на месте %2/pics_files теперь другая папка, оставлена"),
+                       QStringLiteral("остался на старом месте: %2/saved.htm: вместе с pics_files")}
+        << QStringList{QStringLiteral("source/pics_files/new.png=their picture"),
+                       QStringLiteral("source/pics_files/pic.png=picture"),
+                       QStringLiteral("source/saved.htm=page")}
+        << qsizetype(2);
     // Then what stands where is told: the page where it was saved, its
     // folder in the archive.
     QTest::newRow("the page cannot be filed again either")
-        << AtRename::Passes << AtRename::Fails << AtRename::Fails
+        << QList{AtRename::Passes, AtRename::Fails, AtRename::Fails}
         << QStringList{stay + QStringLiteral("диск заполнен"),
                        QStringLiteral("остался на старом месте: %2/saved.htm: диск заполнен")}
-        << false;
+        << QStringList{QStringLiteral("archive/pics_files/pic.png=picture"),
+                       QStringLiteral("source/saved.htm=page")}
+        << qsizetype(3);
+    // Every part proved before any is filed again: the folder stays with
+    // the page's old name.
+    QTest::newRow("another program's page at its old name as the folder went back")
+        << QList{AtRename::Passes, AtRename::ReplacesThePage}
+        << QStringList{QStringLiteral("не возвращено: %1/101.htm: страница изменилась во время "
+                                      "возврата"),
+                       QStringLiteral("остался на старом месте: %2/pics_files: вместе с saved.htm"),
+                       QStringLiteral("на месте %2/saved.htm теперь другой файл, оставлен")}
+        << QStringList{QStringLiteral("source/pics_files/pic.png=picture"),
+                       QStringLiteral("source/saved.htm=theirs")}
+        << qsizetype(2);
+    // Another program's file at the page's old name is its own: it is not
+    // filed in the page's place.
+    QTest::newRow("another program's page at its old name before the filing again")
+        << QList{AtRename::Passes, AtRename::ReplacesThePageAndFails}
+        << QStringList{stay + QStringLiteral("диск заполнен"),
+                       QStringLiteral("на месте %2/saved.htm теперь другой файл, оставлен")}
+        << QStringList{QStringLiteral("archive/pics_files/pic.png=picture"),
+                       QStringLiteral("source/saved.htm=theirs")}
+        << qsizetype(2);
+    // Saved there after the proof, it goes with the rename and comes back.
+    QTest::newRow("another program's page at its old name as it is filed again")
+        << QList{AtRename::Passes, AtRename::Fails, AtRename::ReplacesThePage}
+        << QStringList{stay + QStringLiteral("диск заполнен"),
+                       QStringLiteral("на месте %2/saved.htm теперь другой файл, оставлен")}
+        << QStringList{QStringLiteral("archive/pics_files/pic.png=picture"),
+                       QStringLiteral("source/saved.htm=theirs")}
+        << qsizetype(4);
 }
 
 void TestFilingUndoFaults::aFolderThatCannotGoBackKeepsItsPage()
 {
-    QFETCH(AtRename, atFirst);
-    QFETCH(AtRename, atSecond);
-    QFETCH(AtRename, atThird);
+    QFETCH(QList<AtRename>, plan);
     QFETCH(QStringList, log);
-    QFETCH(bool, pageInTheArchive);
+    QFETCH(QStringList, files);
+    QFETCH(qsizetype, moves);
     const TestFolder source;
     const TestFolder archive;
     archive.write(QStringLiteral("101.htm"), page);
     archive.makeFolder(QStringLiteral("pics_files"));
-    archive.write(QStringLiteral("pics_files/pic.png"), "picture");
+    archive.write(QStringLiteral("pics_files/pic.png"), picture);
     const std::optional<FiledPage> filed = recordFiledPage(
         source.path(QStringLiteral("saved.htm")), archive.path(QStringLiteral("101.htm")),
         {{source.path(QStringLiteral("pics_files")), archive.path(QStringLiteral("pics_files"))}});
     QVERIFY(filed.has_value());
     QCOMPARE(filed->moves.size(), 2U);
 
-    int renames = 0;
+    qsizetype renames = 0;
     const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
         if (step != MoveStep::Rename)
             return std::error_code();
-        const std::array<AtRename, 3> plan{atFirst, atSecond, atThird};
-        switch (renames < 3 ? plan[std::size_t(renames++)] : AtRename::Passes) {
+        const AtRename now = renames < plan.size() ? plan[renames] : AtRename::Passes;
+        ++renames;
+        switch (now) {
         case AtRename::Passes:
             break;
         case AtRename::TakesTheFolderName:
             source.makeFolder(QStringLiteral("pics_files"));
             break;
         case AtRename::WritesIntoTheFolder:
-            archive.write(QStringLiteral("pics_files/new.png"), "another program's");
+            archive.write(QStringLiteral("pics_files/new.png"), theirPicture);
             break;
+        case AtRename::ReplacesThePage:
+            source.write(QStringLiteral("saved.htm"), theirs);
+            break;
+        case AtRename::ReplacesThePageAndFails:
+            source.write(QStringLiteral("saved.htm"), theirs);
+            return std::make_error_code(std::errc::no_space_on_device);
         case AtRename::Fails:
             return std::make_error_code(std::errc::no_space_on_device);
         }
@@ -249,17 +349,62 @@ void TestFilingUndoFaults::aFolderThatCannotGoBackKeepsItsPage()
         [](qsizetype, qsizetype) { return true; });
     QCOMPARE(undo.returned, 0);
     QCOMPARE(undo.stayed, 1);
+    QCOMPARE(renames, moves);
     for (QString& line : log)
         line.replace(QStringLiteral("%1"), archive.path())
             .replace(QStringLiteral("%2"), source.path());
     QCOMPARE(lines, log);
-    QCOMPARE(filesIn(archive),
-             pageInTheArchive ? QStringList{QStringLiteral("101.htm")} : QStringList());
-    QCOMPARE(filesIn(source),
-             pageInTheArchive ? QStringList() : QStringList{QStringLiteral("saved.htm")});
-    QCOMPARE(archive.contents(QStringLiteral("pics_files/pic.png")), QByteArray("picture"));
+    QCOMPARE(whatStandsWhere(source, archive), files);
     // Only a name another program took stands where the folder was saved.
-    QCOMPARE(source.exists(QStringLiteral("pics_files")), atFirst == AtRename::TakesTheFolderName);
+    QCOMPARE(source.exists(QStringLiteral("pics_files")),
+             plan.front() == AtRename::TakesTheFolderName ||
+                 files.contains(QStringLiteral("source/pics_files/pic.png=picture")));
+}
+
+// A page with two folders whose second cannot go back: the first folder is
+// filed again, and meanwhile another program saves its page at the page's
+// old name. That page is not moved at all.
+void TestFilingUndoFaults::aFilingAgainProvesEachPartJustBeforeItGoes()
+{
+    const TestFolder source;
+    const TestFolder archive;
+    archive.write(QStringLiteral("101.htm"), page);
+    for (const QString& folder : {QStringLiteral("a_files"), QStringLiteral("b_files")}) {
+        archive.makeFolder(folder);
+        archive.write(folder + QStringLiteral("/pic.png"), picture);
+    }
+    const std::optional<FiledPage> filed = recordFiledPage(
+        source.path(QStringLiteral("saved.htm")), archive.path(QStringLiteral("101.htm")),
+        {{source.path(QStringLiteral("a_files")), archive.path(QStringLiteral("a_files"))},
+         {source.path(QStringLiteral("b_files")), archive.path(QStringLiteral("b_files"))}});
+    QVERIFY(filed.has_value());
+    int renames = 0;
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) {
+        if (step != MoveStep::Rename)
+            return std::error_code();
+        ++renames;
+        if (renames == 3) // b_files going back
+            return std::make_error_code(std::errc::no_space_on_device);
+        if (renames == 4) // a_files filed again
+            source.write(QStringLiteral("saved.htm"), theirs);
+        return std::error_code();
+    });
+    QStringList lines;
+    const FilingUndo undo = PutFilingBack(
+        {source.path(), {*filed}}, [&lines](const QString& line) { lines << line; },
+        [](qsizetype, qsizetype) { return true; });
+    QCOMPARE(undo.stayed, 1);
+    QCOMPARE(
+        lines,
+        (QStringList{QStringLiteral("не возвращено: ") + archive.path(QStringLiteral("b_files")) +
+                         QStringLiteral(": диск заполнен"),
+                     QStringLiteral("на месте ") + source.path(QStringLiteral("saved.htm")) +
+                         QStringLiteral(" теперь другой файл, оставлен")}));
+    QCOMPARE(whatStandsWhere(source, archive),
+             (QStringList{QStringLiteral("archive/a_files/pic.png=picture"),
+                          QStringLiteral("archive/b_files/pic.png=picture"),
+                          QStringLiteral("source/saved.htm=theirs")}));
+    QCOMPARE(renames, 4);
 }
 
 // Across file systems the page would otherwise be copied out of the archive

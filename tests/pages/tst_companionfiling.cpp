@@ -1,4 +1,5 @@
 #include "TestFolder.h"
+#include "pages/NameForLog.h"
 #include "pages/PageAnalysis.h"
 #include "platform/Cp1251.h"
 #include "platform/FileSearch.h"
@@ -77,6 +78,7 @@ private slots:
     void movesThePageWithItsFolder_data();
     void movesThePageWithItsFolder();
     void keepsThePairWhenTheSourceCannotBeListed();
+    void movesThePairOntoAnotherVolume_data();
     void movesThePairOntoAnotherVolume();
 };
 
@@ -261,8 +263,22 @@ void TestCompanionFiling::keepsThePairWhenTheSourceCannotBeListed()
              (QStringList{QStringLiteral("src/Тема.htm"), QStringLiteral("src/Тема_files/a.png")}));
 }
 
+void TestCompanionFiling::movesThePairOntoAnotherVolume_data()
+{
+    QTest::addColumn<QString>("base"); // the page's name without ".htm"
+    QTest::newRow("a short name") << QStringLiteral("Тема");
+    // Its folder's name, 246 units or bytes, leaves no room for the working
+    // folder's ".moving-" and "-XXXXXX" within one name: that name is
+    // shortened.
+    QTest::newRow("a folder name of 246 characters") << QString(240, u'x');
+    // 246 bytes of UTF-8 in 126 characters: shortened on Linux, where the
+    // cut may not split a character.
+    QTest::newRow("a folder name of 246 bytes") << QString(120, u'ж');
+}
+
 void TestCompanionFiling::movesThePairOntoAnotherVolume()
 {
+    QFETCH(QString, base);
     // On Linux /dev/shm often is another file system; under Wine, Z: is the
     // Linux root.
     QString parent = qEnvironmentVariable("PAGES_SECOND_VOLUME");
@@ -273,11 +289,12 @@ void TestCompanionFiling::movesThePairOntoAnotherVolume()
         QSKIP("no other volume beside the temporary folder's");
     const TestFolder source;
     const TestFolder destination(parent);
-    const SavedPair page{QStringLiteral("Тема.htm"),
+    const QString folder = base + QStringLiteral("_files");
+    const SavedPair page{base + QStringLiteral(".htm"),
                          QStringLiteral("101.htm"),
-                         {QStringLiteral("Тема_files/a.png")}};
+                         {folder + QStringLiteral("/a.png")}};
     source.write(page.file, pageBytes(page));
-    makeFiles(source, {QStringLiteral("Тема_files/a.png"), QStringLiteral("Тема_files/sub/b.css")});
+    makeFiles(source, {folder + QStringLiteral("/a.png"), folder + QStringLiteral("/sub/b.css")});
     PageFilingChoice choice;
     choice.sourceFolder = source.path();
     choice.forumNumber = QStringLiteral("9");
@@ -287,12 +304,13 @@ void TestCompanionFiling::movesThePairOntoAnotherVolume()
     const PageAnalysis analysis = AnalysePage(PlanPageFiling(choice), page.file,
                                               [&log](const QString& line) { log << line; });
     QCOMPARE(log.mid(3), (QStringList{QStringLiteral("moving ok"),
-                                      QStringLiteral("вместе с папкой Тема_files")}));
-    QCOMPARE(analysis.foldersMoved, QStringList{QStringLiteral("Тема_files")});
+                                      QStringLiteral("вместе с папкой ") + NameForLog(folder)}));
+    QCOMPARE(analysis.foldersMoved, QStringList{folder});
     QCOMPARE(layout(source, destination, {page}),
-             (QStringList{QStringLiteral("dst/101.htm"), QStringLiteral("dst/Тема_files/a.png"),
-                          QStringLiteral("dst/Тема_files/sub/b.css")}));
-    QVERIFY(!source.exists(QStringLiteral("Тема_files")));
+             (QStringList{QStringLiteral("dst/101.htm"),
+                          QStringLiteral("dst/") + folder + QStringLiteral("/a.png"),
+                          QStringLiteral("dst/") + folder + QStringLiteral("/sub/b.css")}));
+    QVERIFY(!source.exists(folder));
 }
 
 QTEST_APPLESS_MAIN(TestCompanionFiling)
