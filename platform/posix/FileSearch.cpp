@@ -108,15 +108,6 @@ QStringList inNtfsOrder(const QStringList& names)
 
 } // namespace
 
-std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
-{
-    std::optional<std::vector<QStringList>> found =
-        findFilesByMasks(folder, QStringList{mask.toString()});
-    if (!found)
-        return std::nullopt;
-    return std::move(found->front());
-}
-
 std::optional<std::vector<QStringList>> findFilesByMasks(const QString& folder,
                                                          const QStringList& masks)
 {

@@ -75,15 +75,6 @@ bool isListed(const WIN32_FIND_DATAW& entry)
 
 } // namespace
 
-std::optional<QStringList> findFiles(const QString& folder, QStringView mask)
-{
-    std::optional<std::vector<QStringList>> found =
-        findFilesByMasks(folder, QStringList{mask.toString()});
-    if (!found)
-        return std::nullopt;
-    return std::move(found->front());
-}
-
 std::optional<std::vector<QStringList>> findFilesByMasks(const QString& folder,
                                                          const QStringList& masks)
 {
