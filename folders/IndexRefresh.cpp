@@ -35,19 +35,21 @@ void rememberIndex(std::vector<FolderIndexInput>& written, const FolderIndexInpu
 std::vector<FolderIndexInput> indexesToRefresh(const std::vector<FolderIndexInput>& written,
                                                const FilingRecord& changed)
 {
+    // The folders the filing touched, each once: a batch of thousands of
+    // pages touches two or three, and each comparison may ask the system.
+    QStringList touched{changed.sourceFolder};
+    for (const FiledPage& page : changed.pages)
+        for (const FiledMove& move : page.moves)
+            for (const QString& path : {move.filedPath, move.originalPath})
+                if (const QString folder = QFileInfo(path).path(); !touched.contains(folder))
+                    touched << folder;
     std::vector<FolderIndexInput> due;
-    const auto touches = [&changed](const QString& folder) {
-        if (sameFolder(folder, changed.sourceFolder))
-            return true;
-        return std::any_of(changed.pages.begin(), changed.pages.end(), [&](const FiledPage& page) {
-            return std::any_of(page.moves.begin(), page.moves.end(), [&](const FiledMove& move) {
-                return sameFolder(folder, QFileInfo(move.filedPath).path()) ||
-                       sameFolder(folder, QFileInfo(move.originalPath).path());
-            });
-        });
-    };
     std::copy_if(written.begin(), written.end(), std::back_inserter(due),
-                 [&](const FolderIndexInput& index) { return touches(index.folder); });
+                 [&](const FolderIndexInput& index) {
+                     return std::any_of(touched.begin(), touched.end(), [&](const QString& folder) {
+                         return sameFolder(index.folder, folder);
+                     });
+                 });
     return due;
 }
 
