@@ -73,7 +73,8 @@ QStringList takeOutOfTrash(const std::vector<FiledMove>& moves)
         } else if (const std::error_code error = moveFile(part->filedPath, part->originalPath)) {
             notes << QStringLiteral("осталось в корзине: ") + part->filedPath +
                          QStringLiteral(": ") +
-                         FilingFailureReason(FilingStep::Move, nameOf(part->originalPath), error);
+                         FilingFailureReason(FilingStep::MoveBack, nameOf(part->originalPath),
+                                             error);
         } else if (!forgetTrashEntry(part->filedPath)) {
             notes << QStringLiteral("корзина всё ещё числит ") + part->filedPath;
         }

@@ -35,6 +35,7 @@ private slots:
     void refusalsComeBeforeTheRule();
     void ruleUnticked();
     void aTrashThatSaidNotWhereIsLeftToTheUser();
+    void aTakenNameKeepsThePartInTheTrash();
 
 private:
     // Every folder's trash: the home trash under the test's data folder.
@@ -213,6 +214,23 @@ void TestNewestSave::aTrashThatSaidNotWhereIsLeftToTheUser()
              QStringList{QStringLiteral("осталось в корзине: 2296.htm (система не сказала где), "
                                         "верните его оттуда сами")});
     QVERIFY(!QFileInfo::exists(archive.path(number)));
+}
+
+// A part whose old name was taken meanwhile stays where the trash put it;
+// the words fit the source folder and the archive alike.
+void TestNewestSave::aTakenNameKeepsThePartInTheTrash()
+{
+    const TestFolder trash;
+    const TestFolder source;
+    trash.write(number, "the save");
+    source.write(number, "another file");
+    const FiledMove went{source.path(number), trash.path(number), QByteArray("fingerprint"), false,
+                         true};
+    QCOMPARE(takeOutOfTrash({went}),
+             QStringList{QStringLiteral("осталось в корзине: ") + trash.path(number) +
+                         QStringLiteral(": в каталоге уже есть 2296.htm")});
+    QCOMPARE(trash.contents(number), QByteArray("the save"));
+    QCOMPARE(source.contents(number), QByteArray("another file"));
 }
 
 QTEST_APPLESS_MAIN(TestNewestSave)
