@@ -1,5 +1,6 @@
 #include "MoveTransaction.h"
 
+#include "ChangeTimeGranule.h"
 #include "ErrorText.h"
 #include "FilesLog.h"
 #include "RenameFlags.h"
@@ -53,7 +54,8 @@ void MoveTransaction::write(bool knownAcross)
         writeAcross();
         return;
     }
-    const std::error_code renamed = attempt(MoveStep::Rename, [&] { return m_calls.rename(); });
+    const std::error_code renamed = attempt(
+        MoveStep::Rename, [&] { return m_calls.nameTarget(MovingFile::Source, NameBy::Rename); });
     if (!renamed) {
         m_state = State::Moved;
     } else if (renamed == std::errc::cross_device_link) {
@@ -79,7 +81,7 @@ void MoveTransaction::sync()
 {
     if (m_state != State::Written)
         return;
-    if (succeed(MoveStep::SyncCopy, [&] { return m_calls.syncCopy(); }))
+    if (succeed(MoveStep::SyncCopy, [&] { return m_calls.sync(MoveSync::Copy); }))
         m_state = State::Synced;
     else
         discardCopy();
@@ -95,7 +97,7 @@ void MoveTransaction::place()
                     qint64 length = -1;
                     if (const std::error_code error = m_calls.copyLength(length))
                         return error;
-                    return m_copied.length == m_calls.sourceSize() && length == m_calls.sourceSize()
+                    return m_copied.length == m_source.size && length == m_source.size
                                ? std::error_code()
                                : std::error_code(MoveError::CopyLengthDiffers);
                 }) &&
@@ -110,7 +112,8 @@ void MoveTransaction::place()
 
 std::error_code MoveTransaction::syncCopiesTogether()
 {
-    return attempt(MoveStep::SyncCopies, [&] { return m_calls.syncCopies(); });
+    return attempt(MoveStep::SyncCopies,
+                   [&] { return m_calls.sync(MoveSync::CopiesOnFileSystem); });
 }
 
 void MoveTransaction::copiesSynced(const std::error_code& error)
@@ -123,7 +126,7 @@ void MoveTransaction::copiesSynced(const std::error_code& error)
 
 std::error_code MoveTransaction::syncTargetFolder()
 {
-    return attempt(MoveStep::SyncTarget, [&] { return m_calls.syncTarget(); });
+    return attempt(MoveStep::SyncTarget, [&] { return m_calls.sync(MoveSync::TargetFolder); });
 }
 
 void MoveTransaction::targetFolderSynced(const std::error_code& error)
@@ -160,7 +163,10 @@ void MoveTransaction::letLeaseGo()
     // A lease broken by now stays broken after its release, and the move
     // fails where it is placed, before any stamp is asked.
     ChangeStamp stamp;
-    const bool stamped = !m_calls.sourceChangeStamp(stamp) && m_calls.laterWritesShowAfter(stamp);
+    // Asked of the clock that writes change times: any write from now on is
+    // sure to give the source a later one, however coarse its file system's.
+    const bool stamped = !m_calls.sourceChangeStamp(stamp) && stamp.clock &&
+                         laterWritesShow(stamp.changed, *stamp.clock);
     m_calls.releaseLease();
     m_lease = Lease::LetGo;
     if (stamped)
@@ -277,10 +283,10 @@ void MoveTransaction::reportFailure() const
 // becomes a second name of the file, then the old name goes.
 bool MoveTransaction::moveByLink()
 {
-    if (!succeed(MoveStep::Link, [&] { return m_calls.link(); }))
+    if (!succeed(MoveStep::Link,
+                 [&] { return m_calls.nameTarget(MovingFile::Source, NameBy::Link); }))
         return false;
-    if (!succeed(MoveStep::CheckLink, [&] { return m_calls.targetHoldsCopy(); }) ||
-        !takeSourceAway()) {
+    if (!succeed(MoveStep::CheckLink, [&] { return copyStillAtTarget(); }) || !takeSourceAway()) {
         withdrawCopy();
         return false;
     }
@@ -291,7 +297,8 @@ bool MoveTransaction::moveByLink()
 // group's.
 bool MoveTransaction::writeAcrossFileSystems()
 {
-    return succeed(MoveStep::OpenSource, [&] { return m_calls.openSource(); }) && leaseSource() &&
+    return succeed(MoveStep::OpenSource, [&] { return m_calls.openSource(m_source); }) &&
+           leaseSource() &&
            succeed(MoveStep::CheckSourceFolder, [&] { return m_calls.checkSourceFolder(); }) &&
            writeCopy();
 }
@@ -313,7 +320,7 @@ bool MoveTransaction::leaseSource()
     qCInfo(filesLog).noquote()
         << QStringLiteral("Moving %1 to %2: cannot %3: %4; only its bytes and age are checked")
                .arg(m_from, m_to, QLatin1String(describe(MoveStep::LeaseSource)), messageOf(error));
-    const auto age = std::chrono::system_clock::now() - m_calls.sourceWritten();
+    const auto age = std::chrono::system_clock::now() - m_source.written;
     // A clock set back, here or on a file server, makes the age negative.
     if (age < settleTime && age > -settleTime)
         return failed(MoveStep::LeaseSource, MoveError::SourceMayBeWritten);
@@ -322,22 +329,24 @@ bool MoveTransaction::leaseSource()
 
 bool MoveTransaction::writeCopy()
 {
-    if (!succeed(MoveStep::CreateCopy, [&] { return m_calls.createCopy(); }) || !copyContents())
+    if (!succeed(MoveStep::CreateCopy, [&] { return m_calls.createCopy(m_copyFileSystem); }) ||
+        !copyContents())
         return false;
     // An attribute the target's file system refuses is told and left out: a
     // page is worth moving without the address its browser noted.
-    if (const std::error_code error =
-            attempt(MoveStep::KeepAttributes, [&] { return m_calls.keepAttributes(); }))
+    if (const std::error_code error = attempt(
+            MoveStep::KeepAttributes, [&] { return m_calls.keep(KeptOfSource::Attributes); }))
         reportLeftOver(MoveStep::KeepAttributes, error,
                        QStringLiteral("the copy goes without them"));
     if (const std::error_code error =
-            attempt(MoveStep::KeepOwner, [&] { return m_calls.keepOwner(); }))
+            attempt(MoveStep::KeepOwner, [&] { return m_calls.keep(KeptOfSource::Owner); }))
         qCInfo(filesLog).noquote()
             << QStringLiteral("Moving %1 to %2: cannot %3: %4; the copy has no set-user "
                               "and set-group bits")
                    .arg(m_from, m_to, QLatin1String(describe(MoveStep::KeepOwner)),
                         messageOf(error));
-    return succeed(MoveStep::KeepModeAndTimes, [&] { return m_calls.keepModeAndTimes(); });
+    return succeed(MoveStep::KeepModeAndTimes,
+                   [&] { return m_calls.keep(KeptOfSource::ModeAndTimes); });
 }
 
 // The bytes are fingerprinted as they go; a writer that breaks the lease
@@ -372,22 +381,32 @@ bool MoveTransaction::copyContents()
 
 bool MoveTransaction::publish()
 {
-    const std::error_code renamed = attempt(MoveStep::Publish, [&] { return m_calls.publish(); });
+    const std::error_code renamed = attempt(
+        MoveStep::Publish, [&] { return m_calls.nameTarget(MovingFile::Copy, NameBy::Rename); });
     if (!renamed)
         return true;
     if (!renameRefusedItsFlag(renamed))
         return failed(MoveStep::Publish, renamed);
-    if (!succeed(MoveStep::PublishByLink, [&] { return m_calls.publishByLink(); }))
+    if (!succeed(MoveStep::PublishByLink,
+                 [&] { return m_calls.nameTarget(MovingFile::Copy, NameBy::Link); }))
         return false;
     // Only a second name of the copy in place is left.
     const QString working = m_calls.workingPath();
     if (const std::error_code dropped =
-            attempt(MoveStep::DropWorkingName, [&] { return m_calls.dropWorkingName(); })) {
+            attempt(MoveStep::DropWorkingName, [&] { return m_calls.discardCopy(); })) {
         reportLeftOver(MoveStep::DropWorkingName, dropped,
                        working + QStringLiteral(" stays, a second name of ") + m_to);
         m_leftOvers.push_back({MoveLeftOverKind::WorkingFile, working});
     }
     return true;
+}
+
+// The target's name still holds the copy or link put there: a file another
+// program put in its place is told apart from a claim holding another file.
+std::error_code MoveTransaction::copyStillAtTarget()
+{
+    const std::error_code error = m_calls.holds(MovingFile::Copy, Looked::AtName);
+    return error == MoveError::NotTheFileCopied ? std::error_code(MoveError::CopyReplaced) : error;
 }
 
 // Before the copy is put in place, so that no mix of two versions ever stands
@@ -399,7 +418,7 @@ std::error_code MoveTransaction::checkSourceUnchanged()
 {
     if (const std::error_code error = m_calls.leaseStillHeld())
         return error;
-    if (const std::error_code error = m_calls.sourceNameHoldsSource())
+    if (const std::error_code error = m_calls.holds(MovingFile::Source, Looked::AtName))
         return error;
     if (leaseShowsWriters() || stampStillHolds())
         return {};
@@ -441,9 +460,9 @@ std::error_code MoveTransaction::claimHoldsTheBytesCopied()
 // the copy still stands at the target.
 std::error_code MoveTransaction::claimIsTheFileCopied()
 {
-    if (const std::error_code error = m_calls.claimHoldsSource())
+    if (const std::error_code error = m_calls.holds(MovingFile::Source, Looked::Aside))
         return error;
-    if (const std::error_code error = m_calls.targetHoldsCopy())
+    if (const std::error_code error = copyStillAtTarget())
         return error;
     if (!m_acrossFileSystems)
         return {};
@@ -455,14 +474,14 @@ std::error_code MoveTransaction::claimIsTheFileCopied()
 // target holds; otherwise gives it its name back.
 bool MoveTransaction::takeSourceAway()
 {
-    if (!succeed(MoveStep::ClaimSource, [&] { return m_calls.claimSource(); }))
+    if (!succeed(MoveStep::ClaimSource, [&] { return m_calls.setAside(MovingFile::Source); }))
         return false;
     if (succeed(MoveStep::CheckClaim, [&] { return claimIsTheFileCopied(); }) &&
-        succeed(MoveStep::DeleteClaim, [&] { return m_calls.deleteClaim(); }))
+        succeed(MoveStep::DeleteClaim, [&] { return m_calls.deleteAside(MovingFile::Source); }))
         return true;
-    const QString claim = m_calls.claimPath();
+    const QString claim = m_calls.asidePath(MovingFile::Source);
     if (const std::error_code error =
-            attempt(MoveStep::PutBackSource, [&] { return m_calls.putBackSource(); }))
+            attempt(MoveStep::PutBackSource, [&] { return m_calls.putBack(MovingFile::Source); }))
         reportLeftOver(MoveStep::PutBackSource, error,
                        MoveLeftOver{MoveLeftOverKind::ClaimedSource, claim});
     return false;
@@ -479,31 +498,31 @@ void MoveTransaction::withdrawCopy()
     // withdrawn copy's hidden name, or replaced there by another program.
     bool copyElsewhere = false;
     const std::error_code error = attempt(MoveStep::WithdrawCopy, [&]() -> std::error_code {
-        if (const std::error_code claimed = m_calls.claimSource())
+        if (const std::error_code claimed = m_calls.setAside(MovingFile::Source))
             return claimed;
         std::error_code why = MoveStepFaults::before(MoveStep::ProveSource);
         if (!why)
-            why = m_calls.claimHoldsSource();
+            why = m_calls.holds(MovingFile::Source, Looked::Aside);
         if (!why && m_acrossFileSystems)
             why = claimHoldsTheBytesCopied();
         if (!why)
-            why = m_calls.holdTarget();
+            why = m_calls.setAside(MovingFile::Copy);
         if (!why) {
-            why = m_calls.heldTargetIsCopy();
+            why = m_calls.holds(MovingFile::Copy, Looked::Aside);
             copyElsewhere = bool(why);
             if (!why)
-                why = m_calls.deleteHeldTarget();
+                why = m_calls.deleteAside(MovingFile::Copy);
             if (why) {
-                const QString held = m_calls.heldTargetPath();
-                if (const std::error_code back = m_calls.releaseTarget()) {
+                const QString held = m_calls.asidePath(MovingFile::Copy);
+                if (const std::error_code back = m_calls.putBack(MovingFile::Copy)) {
                     reportLeftOver(MoveStep::WithdrawCopy, back,
                                    MoveLeftOver{MoveLeftOverKind::WorkingFile, held});
                     copyElsewhere = true;
                 }
             }
         }
-        const QString claim = m_calls.claimPath();
-        if (const std::error_code back = m_calls.putBackSource())
+        const QString claim = m_calls.asidePath(MovingFile::Source);
+        if (const std::error_code back = m_calls.putBack(MovingFile::Source))
             reportLeftOver(MoveStep::PutBackSource, back,
                            MoveLeftOver{MoveLeftOverKind::ClaimedSource, claim});
         return why;
@@ -520,13 +539,13 @@ void MoveTransaction::withdrawCopy()
 // whole copy of what the source no longer holds is kept.
 void MoveTransaction::discardCopy()
 {
-    if (!m_calls.hasWorkingCopy())
+    const QString working = m_calls.workingPath();
+    if (working.isEmpty())
         return;
     if (copyMayBeTheOnlyOne()) {
         keepCopy();
         return;
     }
-    const QString working = m_calls.workingPath();
     if (const std::error_code error =
             attempt(MoveStep::DiscardCopy, [&] { return m_calls.discardCopy(); }))
         reportLeftOver(MoveStep::DiscardCopy, error,
@@ -541,7 +560,7 @@ bool MoveTransaction::copyMayBeTheOnlyOne()
 {
     if (m_copied.length < 0)
         return false;
-    if (m_calls.sourceNameHoldsSource())
+    if (m_calls.holds(MovingFile::Source, Looked::AtName))
         return true;
     if (leaseShowsWriters() && !m_calls.leaseStillHeld())
         return false;
@@ -562,7 +581,8 @@ bool MoveTransaction::copyMayBeTheOnlyOne()
 void MoveTransaction::keepCopy()
 {
     const QString working = m_calls.workingPath();
-    const std::error_code placed = attempt(MoveStep::KeepCopy, [&] { return m_calls.publish(); });
+    const std::error_code placed = attempt(
+        MoveStep::KeepCopy, [&] { return m_calls.nameTarget(MovingFile::Copy, NameBy::Rename); });
     const MoveError kept =
         placed ? MoveError::SourceReplacedCopyKept : MoveError::SourceReplacedCopyInPlace;
     if (m_state == State::Failed)

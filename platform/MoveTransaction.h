@@ -17,17 +17,23 @@
 
 // What a file's bytes come to: a digest of its data, where each hole shows
 // as its end's offset, and its length. Equal fingerprints are equal bytes.
-// A file's status change time and length, as the system keeps them.
-struct ChangeStamp {
-    std::chrono::system_clock::time_point changed;
-    qint64 length = -1;
-    friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
-};
-
 struct Fingerprint {
     QByteArray hash;
     qint64 length = -1;
     bool operator==(const Fingerprint&) const = default;
+};
+
+// A file's status change time and length, as the system keeps them, and
+// the clock that writes change times as it read when they were asked: none
+// where it cannot be read. Stamps are equal when time and length are.
+struct ChangeStamp {
+    std::chrono::system_clock::time_point changed;
+    qint64 length = -1;
+    std::optional<std::chrono::system_clock::time_point> clock;
+    friend bool operator==(const ChangeStamp& one, const ChangeStamp& other)
+    {
+        return one.changed == other.changed && one.length == other.length;
+    }
 };
 
 class FingerprintMaker {
@@ -44,6 +50,42 @@ private:
 // hands back stops the reading.
 using EachBlock = std::function<std::error_code(qint64 at, QByteArrayView bytes)>;
 
+// The two files a move acts on: its source, and what stands for it at the
+// target, the copy (across file systems) or a second name of the source.
+enum class MovingFile { Source, Copy };
+// How a file is given the target's name: by the rename that replaces
+// nothing, or, where the file system refuses that, by a second name (a
+// link), which cannot replace anything either.
+enum class NameBy { Rename, Link };
+// Where a file is looked for: under its name, or under the hidden name it
+// was set aside under.
+enum class Looked { AtName, Aside };
+// What a copy is given of its source beside its bytes, each on its own.
+enum class KeptOfSource {
+    Attributes,
+    // Where the owner cannot be kept, the copy gets no set-user and
+    // set-group bits.
+    Owner,
+    ModeAndTimes,
+};
+// What a sync makes durable.
+enum class MoveSync {
+    // The copy, where CopiesOnFileSystem would not; where it would, it may
+    // leave all of it to that one sync.
+    Copy,
+    // Every copy written so far onto the target's file system, at once, the
+    // copies' records included.
+    CopiesOnFileSystem,
+    // The target folder's entries.
+    TargetFolder,
+};
+
+// What the source was as it was opened: its length and its last write.
+struct SourceOpened {
+    qint64 size = 0;
+    std::chrono::system_clock::time_point written;
+};
+
 // The calls one system makes for one move of one file. The object holds what
 // the calls open and name (the folders, the source, the copy, the hidden
 // names) and closes it when it goes; MoveTransaction decides which calls run
@@ -57,21 +99,19 @@ public:
     MoveCalls& operator=(const MoveCalls&) = delete;
     virtual ~MoveCalls() = default;
 
-    // The rename that replaces nothing; std::errc::cross_device_link across
-    // file systems, and an error renameFlagRefused() tells where the file
-    // system refuses the no-replace rename itself.
-    virtual std::error_code rename() = 0;
-    // Within one file system without the no-replace rename: the target as a
-    // second name of the source, which is held open from here on.
-    virtual std::error_code link() = 0;
+    // Gives the file the target's name, replacing nothing. The source goes
+    // so within one file system: by a rename, std::errc::cross_device_link
+    // across file systems and an error renameFlagRefused() tells where the
+    // file system refuses the no-replace rename itself; by a link, the source
+    // is held open from here on. The copy goes so once it is whole, from its
+    // working name; by a link, its working name stays beside until
+    // discardCopy().
+    virtual std::error_code nameTarget(MovingFile file, NameBy by) = 0;
 
     // Opens the source, held to the end of the move; a folder gives
     // std::errc::cross_device_link, anything but a plain file
     // std::errc::invalid_argument.
-    virtual std::error_code openSource() = 0;
-    // The source's length and when it was last written, as it was opened.
-    [[nodiscard]] virtual qint64 sourceSize() const = 0;
-    [[nodiscard]] virtual std::chrono::system_clock::time_point sourceWritten() const = 0;
+    virtual std::error_code openSource(SourceOpened& opened) = 0;
     // No error when from here on every program that opens the source for
     // writing is seen; std::errc::resource_unavailable_try_again when one has
     // it open for writing now; otherwise why no writer can be seen.
@@ -84,67 +124,41 @@ public:
     // write moves that time on, and no program can set it back. Where the
     // system keeps no such time, an error.
     virtual std::error_code sourceChangeStamp(ChangeStamp& stamp) = 0;
-    // Whether any write from now on is sure to give the source a later
-    // change time than the stamp's, however coarse its file system's times.
-    [[nodiscard]] virtual bool laterWritesShowAfter(const ChangeStamp& stamp) const = 0;
     // Whether the source's folder lets the move delete the source.
     virtual std::error_code checkSourceFolder() = 0;
 
-    // A new hidden working file in the target folder, held open.
-    virtual std::error_code createCopy() = 0;
+    // A new hidden working file in the target folder, held open, and which
+    // file system it is on: one MoveSync::CopiesOnFileSystem serves every
+    // copy on it.
+    virtual std::error_code createCopy(quint64& fileSystem) = 0;
     // The held source's data from its start, through each(), and its length
     // once read.
     virtual std::error_code readSource(const EachBlock& each, qint64& length) = 0;
     virtual std::error_code writeCopy(qint64 at, QByteArrayView bytes) = 0;
     // Gives the copy the source's length, a hole at its end included.
     virtual std::error_code endCopy(qint64 length) = 0;
-    virtual std::error_code keepAttributes() = 0;
-    // Where the owner cannot be kept, the copy gets no set-user and
-    // set-group bits.
-    virtual std::error_code keepOwner() = 0;
-    virtual std::error_code keepModeAndTimes() = 0;
-    // Brings the copy to the disk where syncCopies() would not; where it
-    // would, it may leave all of it to that one sync.
-    virtual std::error_code syncCopy() = 0;
-    // Makes every copy written so far onto the target's file system durable
-    // at once, the copy's records included.
-    virtual std::error_code syncCopies() = 0;
-    // Which file system the copy is on, once it is made: one syncCopies()
-    // serves every copy on it.
-    [[nodiscard]] virtual quint64 copyFileSystem() const = 0;
+    virtual std::error_code keep(KeptOfSource kept) = 0;
+    virtual std::error_code sync(MoveSync what) = 0;
     virtual std::error_code copyLength(qint64& length) = 0;
     virtual std::error_code closeCopy() = 0;
-    // A working copy never put in place goes; nothing when there is none.
-    [[nodiscard]] virtual bool hasWorkingCopy() const = 0;
+    // The working name goes: a copy never put in place with it, or a second
+    // name of the copy put in place by a link.
     virtual std::error_code discardCopy() = 0;
+    // The copy's working name until it goes; empty when there is none.
     [[nodiscard]] virtual QString workingPath() const = 0;
 
-    // MoveError::NotTheFileCopied when the source's name holds another file.
-    virtual std::error_code sourceNameHoldsSource() = 0;
-    virtual std::error_code publish() = 0;
-    virtual std::error_code publishByLink() = 0;
-    virtual std::error_code dropWorkingName() = 0;
-    virtual std::error_code syncTarget() = 0;
-    // MoveError::CopyReplaced when the target's name holds another file than
-    // the one put there.
-    virtual std::error_code targetHoldsCopy() = 0;
-
-    // The source under a new hidden name in its own folder.
-    virtual std::error_code claimSource() = 0;
-    // MoveError::NotTheFileCopied when the claim holds another file.
-    virtual std::error_code claimHoldsSource() = 0;
-    virtual std::error_code deleteClaim() = 0;
-    virtual std::error_code putBackSource() = 0;
-    [[nodiscard]] virtual QString claimPath() const = 0;
-
-    // The target held so that it can be deleted with no other file taking
-    // its place meanwhile; released, it stands under its name again.
-    virtual std::error_code holdTarget() = 0;
-    // MoveError::NotTheFileCopied when the held target is not the copy.
-    virtual std::error_code heldTargetIsCopy() = 0;
-    virtual std::error_code deleteHeldTarget() = 0;
-    virtual std::error_code releaseTarget() = 0;
-    [[nodiscard]] virtual QString heldTargetPath() const = 0;
+    // MoveError::NotTheFileCopied when the name, or the hidden name the file
+    // was set aside under, holds another file than the source opened or the
+    // copy put at the target.
+    virtual std::error_code holds(MovingFile file, Looked where) = 0;
+    // Sets the file at its name aside, so that it can be deleted with no
+    // other file taking its place meanwhile: the source under a new hidden
+    // name in its own folder (its claim), the copy so that it can be
+    // withdrawn. Put back, it stands under its name again.
+    virtual std::error_code setAside(MovingFile file) = 0;
+    virtual std::error_code deleteAside(MovingFile file) = 0;
+    virtual std::error_code putBack(MovingFile file) = 0;
+    [[nodiscard]] virtual QString asidePath(MovingFile file) const = 0;
 
     // What the calls left standing on their own, beside the move's plan.
     [[nodiscard]] const std::vector<MoveLeftOver>& leftBehind() const { return m_leftBehind; }
@@ -202,7 +216,7 @@ public:
     [[nodiscard]] bool synced() const { return m_state == State::Synced; }
     // The shared sync, made once for every copy written onto one file system.
     [[nodiscard]] std::error_code syncCopiesTogether();
-    [[nodiscard]] quint64 copyFileSystem() const { return m_calls.copyFileSystem(); }
+    [[nodiscard]] quint64 copyFileSystem() const { return m_copyFileSystem; }
     void copiesSynced(const std::error_code& error);
     // Whether the move still waits for its target folder's sync and the
     // source's taking away.
@@ -270,6 +284,7 @@ private:
     bool writeCopy();
     bool copyContents();
     bool publish();
+    std::error_code copyStillAtTarget();
     std::error_code checkSourceUnchanged();
     [[nodiscard]] bool stampStillHolds();
     std::error_code claimHoldsTheBytesCopied();
@@ -301,5 +316,7 @@ private:
     // change was old enough to tell any later write.
     std::optional<ChangeStamp> m_stampAtRelease;
     Fingerprint m_copied;
+    SourceOpened m_source;
+    quint64 m_copyFileSystem = 0;
     std::vector<MoveLeftOver> m_leftOvers;
 };

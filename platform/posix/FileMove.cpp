@@ -1,6 +1,5 @@
 #include "FileMove.h"
 
-#include "ChangeTimeGranule.h"
 #include "FileAttributes.h"
 #include "FileIdentity.h"
 #include "FileNames.h"
@@ -280,9 +279,34 @@ public:
           m_sourceName(nameOf(m_source)), m_targetName(nameOf(m_target)), m_folders(folders)
     {}
 
+    std::error_code nameTarget(MovingFile file, NameBy by) override
+    {
+        if (file == MovingFile::Copy)
+            return by == NameBy::Rename ? publish() : publishByLink();
+        return by == NameBy::Rename ? rename() : link();
+    }
+
+    std::error_code openSource(SourceOpened& opened) override
+    {
+        if (const std::error_code error = openFolders())
+            return error;
+        m_sourceFile = openToRead(m_sourceFolder->fd.get(), m_sourceName.constData());
+        struct stat status {};
+        if (!m_sourceFile.isOpen() || ::fstat(m_sourceFile.get(), &status) != 0)
+            return lastSystemError();
+        m_sourceStatus = status;
+        m_sourceIdentity = FileIdentity::of(status);
+        opened = {qint64(status.st_size), timeOf(status.st_mtim)};
+        if (S_ISDIR(status.st_mode)) // a folder moves within one file system only
+            return std::make_error_code(std::errc::cross_device_link);
+        if (!S_ISREG(status.st_mode))
+            return std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
+
     // Through the folders held where one of them is opened below a base, so
     // that a link put in place of a folder leads the rename nowhere.
-    std::error_code rename() override
+    std::error_code rename()
     {
         if (m_folders.opensBelowABase(folderOf(m_source)) ||
             m_folders.opensBelowABase(folderOf(m_target))) {
@@ -296,7 +320,7 @@ public:
         return ::renameNoReplace(AT_FDCWD, m_source.constData(), AT_FDCWD, m_target.constData());
     }
 
-    std::error_code link() override
+    std::error_code link()
     {
         if (const std::error_code error = openFolders())
             return error;
@@ -313,30 +337,6 @@ public:
             return error;
         m_published = m_sourceIdentity;
         return {};
-    }
-
-    std::error_code openSource() override
-    {
-        if (const std::error_code error = openFolders())
-            return error;
-        m_sourceFile = openToRead(m_sourceFolder->fd.get(), m_sourceName.constData());
-        struct stat status {};
-        if (!m_sourceFile.isOpen() || ::fstat(m_sourceFile.get(), &status) != 0)
-            return lastSystemError();
-        m_sourceStatus = status;
-        m_sourceIdentity = FileIdentity::of(status);
-        if (S_ISDIR(status.st_mode)) // a folder moves within one file system only
-            return std::make_error_code(std::errc::cross_device_link);
-        if (!S_ISREG(status.st_mode))
-            return std::make_error_code(std::errc::invalid_argument);
-        return {};
-    }
-
-    qint64 sourceSize() const override { return m_sourceStatus.st_size; }
-
-    std::chrono::system_clock::time_point sourceWritten() const override
-    {
-        return timeOf(m_sourceStatus.st_mtim);
     }
 
     // Refused with EAGAIN while a writer has the file open; other errors say
@@ -377,17 +377,12 @@ public:
         struct stat status {};
         if (::fstat(m_sourceFile.get(), &status) != 0)
             return lastSystemError();
-        stamp = {timeOf(status.st_ctim), qint64(status.st_size)};
-        return {};
-    }
-
-    // Asked of the coarse clock, whose ticks write the change times.
-    bool laterWritesShowAfter(const ChangeStamp& stamp) const override
-    {
+        stamp = {timeOf(status.st_ctim), qint64(status.st_size), {}};
+        // The coarse clock's ticks write the change times.
         struct timespec coarse {};
-        if (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse) != 0)
-            return false;
-        return laterWritesShow(stamp.changed, timeOf(coarse));
+        if (::clock_gettime(CLOCK_REALTIME_COARSE, &coarse) == 0)
+            stamp.clock = timeOf(coarse);
+        return {};
     }
 
     std::error_code checkSourceFolder() override
@@ -399,7 +394,7 @@ public:
         return *writable;
     }
 
-    std::error_code createCopy() override
+    std::error_code createCopy(quint64& fileSystem) override
     {
         QString made;
         const std::error_code error = makeUnderHiddenName(
@@ -426,6 +421,7 @@ public:
         if (!m_copyHeld.isOpen() || ::fstat(m_copy.get(), &m_copyStatus) != 0)
             return lastSystemError();
         m_published = FileIdentity::of(m_copyStatus);
+        fileSystem = quint64(m_copyStatus.st_dev);
         return {};
     }
 
@@ -472,8 +468,21 @@ public:
         return unless(::ftruncate(m_copy.get(), off_t(length)) == 0);
     }
 
+    std::error_code keep(KeptOfSource kept) override
+    {
+        switch (kept) {
+        case KeptOfSource::Attributes:
+            return keepAttributes();
+        case KeptOfSource::Owner:
+            return keepOwner();
+        case KeptOfSource::ModeAndTimes:
+            return keepModeAndTimes();
+        }
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+
     // Each attribute the target refuses is told here; the rest goes on.
-    std::error_code keepAttributes() override
+    std::error_code keepAttributes()
     {
         m_attributes = copyFileAttributes(m_sourceFile.get(), m_copy.get(), AttributesOf::File);
         for (const AttributeNotKept& lost : m_attributes.notKept)
@@ -488,7 +497,7 @@ public:
     // set-user or set-group bits, which would then act for another user.
     // Each change of the copy's inode that it already has is left out: every
     // one is a write to the target's journal.
-    std::error_code keepOwner() override
+    std::error_code keepOwner()
     {
         if ((m_copyStatus.st_uid != m_sourceStatus.st_uid ||
              m_copyStatus.st_gid != m_sourceStatus.st_gid) &&
@@ -498,7 +507,7 @@ public:
         return {};
     }
 
-    std::error_code keepModeAndTimes() override
+    std::error_code keepModeAndTimes()
     {
         mode_t mode = m_attributes.modeFor(m_sourceStatus.st_mode & 07777);
         if (!m_ownerKept)
@@ -515,23 +524,23 @@ public:
         return unless(::futimens(m_copy.get(), times) == 0);
     }
 
-    // Where syncCopies() commits nothing, each copy on its own. No lease is
-    // held by now: a writer never waits for the disk.
-    std::error_code syncCopy() override
+    // Where one syncfs() commits nothing, each copy on its own. No lease is
+    // held by now: a writer never waits for the disk. Otherwise one commit
+    // of the journal and one flush of the disk's cache for the whole group,
+    // where an fsync of each copy would flush the cache once per copy; it
+    // also tells of any copy whose data could not be written.
+    std::error_code sync(MoveSync what) override
     {
-        return syncedTogether() ? std::error_code() : syncFile(m_copy.get());
+        switch (what) {
+        case MoveSync::Copy:
+            return syncedTogether() ? std::error_code() : syncFile(m_copy.get());
+        case MoveSync::CopiesOnFileSystem:
+            return syncedTogether() ? syncFileSystem(m_copy.get()) : std::error_code();
+        case MoveSync::TargetFolder:
+            return syncFolderEntries(m_targetFolder->fd.get());
+        }
+        return std::make_error_code(std::errc::invalid_argument);
     }
-
-    // One commit of the journal and one flush of the disk's cache for the
-    // whole group, where an fsync of each copy would flush the cache once
-    // per copy; it also tells of any copy whose data could not be written.
-    // Elsewhere each copy was synced by syncCopy().
-    std::error_code syncCopies() override
-    {
-        return syncedTogether() ? syncFileSystem(m_copy.get()) : std::error_code();
-    }
-
-    quint64 copyFileSystem() const override { return quint64(m_copyStatus.st_dev); }
 
     std::error_code copyLength(qint64& length) override
     {
@@ -543,8 +552,6 @@ public:
     }
 
     std::error_code closeCopy() override { return unless(m_copy.close()); }
-
-    bool hasWorkingCopy() const override { return !m_working.isEmpty(); }
 
     std::error_code discardCopy() override
     {
@@ -558,12 +565,58 @@ public:
 
     QString workingPath() const override
     {
-        return decodeFileName(m_targetFolder->pathOf(m_working));
+        return m_working.isEmpty() ? QString() : decodeFileName(m_targetFolder->pathOf(m_working));
     }
 
-    std::error_code sourceNameHoldsSource() override { return isSourceAt(m_sourceName); }
+    std::error_code holds(MovingFile file, Looked where) override
+    {
+        if (file == MovingFile::Source)
+            return isSourceAt(where == Looked::AtName ? m_sourceName : m_claim);
+        FileIdentity found;
+        if (const std::error_code error = identityAt(
+                m_targetFolder->fd.get(),
+                (where == Looked::AtName ? m_targetName : m_heldTarget).constData(), found))
+            return error;
+        return found.isSameFile(m_published) ? std::error_code() : MoveError::NotTheFileCopied;
+    }
 
-    std::error_code publish() override
+    // Under a hidden name of its own, no other file can take the copy's
+    // place between its check and its deletion.
+    std::error_code setAside(MovingFile file) override
+    {
+        return file == MovingFile::Source ? moveAside(*m_sourceFolder, m_sourceName, m_claim)
+                                          : moveAside(*m_targetFolder, m_targetName, m_heldTarget);
+    }
+
+    std::error_code deleteAside(MovingFile file) override
+    {
+        Folder& folder = file == MovingFile::Source ? *m_sourceFolder : *m_targetFolder;
+        QByteArray& hidden = file == MovingFile::Source ? m_claim : m_heldTarget;
+        if (const std::error_code error = unlinkName(folder.fd.get(), hidden.constData()))
+            return error;
+        hidden.clear();
+        return {};
+    }
+
+    std::error_code putBack(MovingFile file) override
+    {
+        const bool source = file == MovingFile::Source;
+        QByteArray& hidden = source ? m_claim : m_heldTarget;
+        if (const std::error_code error = putBack(source ? *m_sourceFolder : *m_targetFolder,
+                                                  hidden, source ? m_sourceName : m_targetName))
+            return error;
+        hidden.clear();
+        return {};
+    }
+
+    QString asidePath(MovingFile file) const override
+    {
+        return file == MovingFile::Source ? decodeFileName(m_sourceFolder->pathOf(m_claim))
+                                          : decodeFileName(m_targetFolder->pathOf(m_heldTarget));
+    }
+
+private:
+    std::error_code publish()
     {
         if (const std::error_code error =
                 renameNoReplace(*m_targetFolder, m_working, *m_targetFolder, m_targetName))
@@ -572,95 +625,13 @@ public:
         return {};
     }
 
-    std::error_code publishByLink() override
+    // Its working name stays a second name of the copy until discardCopy().
+    std::error_code publishByLink()
     {
         return linkName(m_targetFolder->fd.get(), m_working.constData(), m_targetFolder->fd.get(),
                         m_targetName.constData());
     }
 
-    // Whether or not it goes, the name is no working copy's any more: the
-    // copy stands in place.
-    std::error_code dropWorkingName() override
-    {
-        const QByteArray working = std::exchange(m_working, QByteArray());
-        return unlinkName(m_targetFolder->fd.get(), working.constData());
-    }
-
-    std::error_code syncTarget() override { return syncFolderEntries(m_targetFolder->fd.get()); }
-
-    std::error_code targetHoldsCopy() override
-    {
-        FileIdentity atTarget;
-        if (const std::error_code error =
-                identityAt(m_targetFolder->fd.get(), m_targetName.constData(), atTarget))
-            return error;
-        return atTarget.isSameFile(m_published) ? std::error_code() : MoveError::CopyReplaced;
-    }
-
-    std::error_code claimSource() override
-    {
-        return moveAside(*m_sourceFolder, m_sourceName, m_claim);
-    }
-
-    std::error_code claimHoldsSource() override { return isSourceAt(m_claim); }
-
-    std::error_code deleteClaim() override
-    {
-        if (const std::error_code error = unlinkName(m_sourceFolder->fd.get(), m_claim.constData()))
-            return error;
-        m_claim.clear();
-        return {};
-    }
-
-    std::error_code putBackSource() override
-    {
-        if (const std::error_code error = putBack(*m_sourceFolder, m_claim, m_sourceName))
-            return error;
-        m_claim.clear();
-        return {};
-    }
-
-    QString claimPath() const override { return decodeFileName(m_sourceFolder->pathOf(m_claim)); }
-
-    // Under a hidden name of its own, no other file can take the target's
-    // place between the check and the deletion.
-    std::error_code holdTarget() override
-    {
-        return moveAside(*m_targetFolder, m_targetName, m_heldTarget);
-    }
-
-    std::error_code heldTargetIsCopy() override
-    {
-        FileIdentity held;
-        if (const std::error_code error =
-                identityAt(m_targetFolder->fd.get(), m_heldTarget.constData(), held))
-            return error;
-        return held.isSameFile(m_published) ? std::error_code() : MoveError::NotTheFileCopied;
-    }
-
-    std::error_code deleteHeldTarget() override
-    {
-        if (const std::error_code error =
-                unlinkName(m_targetFolder->fd.get(), m_heldTarget.constData()))
-            return error;
-        m_heldTarget.clear();
-        return {};
-    }
-
-    std::error_code releaseTarget() override
-    {
-        if (const std::error_code error = putBack(*m_targetFolder, m_heldTarget, m_targetName))
-            return error;
-        m_heldTarget.clear();
-        return {};
-    }
-
-    QString heldTargetPath() const override
-    {
-        return decodeFileName(m_targetFolder->pathOf(m_heldTarget));
-    }
-
-private:
     // Whether one syncfs() of the target's file system commits the copies
     // written into it: asked once per folder of a group.
     bool syncedTogether()

@@ -12,56 +12,92 @@
 
 namespace {
 
-// Every call goes by path: the replace holds no folder open.
-QByteArray pathBytes(const QString& path)
+// The name in its folder of a path the replace gives: every one is a name
+// composed with the replace's folder.
+QByteArray nameIn(const QString& path)
 {
-    return encodeFileName(path);
+    const QByteArray encoded = encodeFileName(path);
+    return encoded.mid(encoded.lastIndexOf('/') + 1);
 }
+
+// The replace's folder, held open from its first call on, as the move holds
+// its folders: every later call acts in that very folder even when another
+// program renames it meanwhile.
+class HeldFolder {
+public:
+    explicit HeldFolder(const QString& path) : m_path(path) {}
+
+    // The folder's descriptor, or its reason in error where it cannot be
+    // opened (the name links are followed at, as the user chose it).
+    [[nodiscard]] int fd(std::error_code& error)
+    {
+        if (!m_fd.isOpen() && !m_error) {
+            m_fd = openFolder(AT_FDCWD, encodeFileName(m_path).constData(), FolderAccess::Held,
+                              LinkAtName::Followed);
+            if (!m_fd.isOpen())
+                m_error = lastSystemError();
+        }
+        error = m_error;
+        return m_fd.get();
+    }
+
+private:
+    const QString& m_path;
+    UniqueFd m_fd; // O_PATH
+    std::error_code m_error;
+};
 
 // By a descriptor that reads nothing and follows no link, as any kind of
 // file can be held so.
 class PosixHeldFile final : public HeldFile {
 public:
-    explicit PosixHeldFile(UniqueFd fd, const FileIdentity& identity)
-        : m_fd(std::move(fd)), m_identity(identity)
+    PosixHeldFile(UniqueFd fd, const FileIdentity& identity, HeldFolder& folder)
+        : m_fd(std::move(fd)), m_identity(identity), m_folder(folder)
     {}
 
     bool isAt(const QString& path) const override
     {
+        std::error_code error;
+        const int folder = m_folder.fd(error);
         FileIdentity atName;
-        return !identityAt(AT_FDCWD, pathBytes(path).constData(), atName) &&
+        return !error && !identityAt(folder, nameIn(path).constData(), atName) &&
                atName.isSameFile(m_identity);
     }
 
 private:
     UniqueFd m_fd; // keeps the identity from passing to another file
     FileIdentity m_identity;
+    HeldFolder& m_folder;
 };
 
+// Every call acts on a name in the folder held, never on a path.
 class PosixReplaceCalls final : public ReplaceCalls {
 public:
-    PosixReplaceCalls(const QString& folder, const QString& name) : m_folder(folder), m_name(name)
+    PosixReplaceCalls(const QString& folder, const QString& name)
+        : m_folder(folder), m_name(name), m_held(folder)
     {}
 
     std::error_code writeDraft(QByteArrayView bytes) override
     {
+        std::error_code error;
+        const int folder = m_held.fd(error);
+        if (error)
+            return error;
         QString made;
         // Made by hand rather than by mkstemp, whose files are 0600.
-        if (const std::error_code error = makeUnderHiddenName(
+        if (const std::error_code failed = makeUnderHiddenName(
                 m_name,
                 [&](const QString& hidden) {
-                    return createNewFile(AT_FDCWD,
-                                         pathBytes(composePath(m_folder, hidden)).constData(), 0666,
-                                         m_draft);
+                    return createNewFile(folder, encodeFileName(hidden).constData(), 0666, m_draft);
                 },
                 made))
-            return error;
+            return failed;
         m_draftPath = composePath(m_folder, made);
         std::error_code written = writeEverything(m_draft.get(), bytes);
         if (!written)
             written = syncFile(m_draft.get());
         if (written)
-            static_cast<void>(unlinkName(AT_FDCWD, pathBytes(m_draftPath).constData()));
+            static_cast<void>(unlinkName(folder, encodeFileName(made).constData()));
         return written;
     }
 
@@ -69,14 +105,16 @@ public:
 
     bool isDraftAt(const QString& path, QByteArrayView bytes) override
     {
-        const QByteArray encoded = pathBytes(path);
+        std::error_code error;
+        const int folder = m_held.fd(error);
+        const QByteArray name = nameIn(path);
         FileIdentity atName;
         FileIdentity ours;
-        if (identityAt(AT_FDCWD, encoded.constData(), atName) || identityOf(m_draft.get(), ours) ||
-            !atName.isSameFile(ours))
+        if (error || identityAt(folder, name.constData(), atName) ||
+            identityOf(m_draft.get(), ours) || !atName.isSameFile(ours))
             return false;
         // Another program may have written into the draft at the name.
-        const UniqueFd file = openToRead(AT_FDCWD, encoded.constData());
+        const UniqueFd file = openToRead(folder, name.constData());
         QByteArray read(bytes.size() + 1, Qt::Uninitialized);
         qsizetype got = 0;
         while (file.isOpen() && got < read.size()) {
@@ -92,50 +130,58 @@ public:
 
     std::unique_ptr<HeldFile> hold(const QString& path) override
     {
-        UniqueFd fd = openHeld(AT_FDCWD, pathBytes(path).constData());
+        std::error_code error;
+        const int folder = m_held.fd(error);
+        UniqueFd fd = error ? UniqueFd() : openHeld(folder, nameIn(path).constData());
         FileIdentity identity;
         if (!fd.isOpen() || identityOf(fd.get(), identity))
             return nullptr;
-        return std::make_unique<PosixHeldFile>(std::move(fd), identity);
+        return std::make_unique<PosixHeldFile>(std::move(fd), identity, m_held);
     }
 
     std::error_code renameNoReplace(const QString& from, const QString& to) override
     {
-        const QByteArray source = pathBytes(from);
-        const QByteArray target = pathBytes(to);
-        const std::error_code renamed =
-            ::renameNoReplace(AT_FDCWD, source.constData(), AT_FDCWD, target.constData());
-        if (!renameFlagRefused(renamed))
-            return renamed;
-        // By a link where the file system refuses the flag, which fails
-        // where a file stands at the name.
-        if (const std::error_code linked =
-                linkName(AT_FDCWD, source.constData(), AT_FDCWD, target.constData()))
-            return linked;
-        static_cast<void>(unlinkName(AT_FDCWD, source.constData()));
-        return {};
+        return inFolder(from, to, [](int folder, const char* source, const char* target) {
+            const std::error_code renamed = ::renameNoReplace(folder, source, folder, target);
+            if (!renameFlagRefused(renamed))
+                return renamed;
+            // By a link where the file system refuses the flag, which fails
+            // where a file stands at the name.
+            if (const std::error_code linked = linkName(folder, source, folder, target))
+                return linked;
+            static_cast<void>(unlinkName(folder, source));
+            return std::error_code();
+        });
     }
 
     std::error_code exchange(const QString& one, const QString& other) override
     {
-        return exchangeNames(AT_FDCWD, pathBytes(one).constData(), AT_FDCWD,
-                             pathBytes(other).constData());
+        return inFolder(one, other, [](int folder, const char* first, const char* second) {
+            return exchangeNames(folder, first, folder, second);
+        });
     }
 
     std::error_code setAside(const QString& from, const QString& to) override
     {
-        return renameReplacing(AT_FDCWD, pathBytes(from).constData(), AT_FDCWD,
-                               pathBytes(to).constData());
+        return inFolder(from, to, [](int folder, const char* source, const char* target) {
+            return renameReplacing(folder, source, folder, target);
+        });
     }
 
     std::error_code remove(const QString& path) override
     {
-        return unlinkName(AT_FDCWD, pathBytes(path).constData());
+        std::error_code error;
+        const int folder = m_held.fd(error);
+        return error ? error : unlinkName(folder, nameIn(path).constData());
     }
 
-    void syncFolder(const QString& folder) override
+    // The folder held, whatever its name is by now.
+    void syncFolder(const QString&) override
     {
-        static_cast<void>(syncFolderEntries(pathBytes(folder)));
+        std::error_code error;
+        const int folder = m_held.fd(error);
+        if (!error)
+            static_cast<void>(syncFolderEntries(folder));
     }
 
     // By a read lease, which the kernel refuses while anyone has the file
@@ -143,7 +189,11 @@ public:
     std::error_code watchForWriters(const QString& path) override
     {
         stopWatching();
-        UniqueFd file = openToRead(AT_FDCWD, pathBytes(path).constData());
+        std::error_code error;
+        const int folder = m_held.fd(error);
+        if (error)
+            return error;
+        UniqueFd file = openToRead(folder, nameIn(path).constData());
         if (!file.isOpen())
             return lastSystemError();
         if (const std::error_code error = takeReadLease(file.get()))
@@ -164,8 +214,20 @@ public:
     }
 
 private:
+    // Two names in the folder held, acted on by act(folder, one, other).
+    template <typename Act>
+    std::error_code inFolder(const QString& one, const QString& other, const Act& act)
+    {
+        std::error_code error;
+        const int folder = m_held.fd(error);
+        if (error)
+            return error;
+        return act(folder, nameIn(one).constData(), nameIn(other).constData());
+    }
+
     const QString& m_folder;
     const QString& m_name;
+    HeldFolder m_held;
     QString m_draftPath;
     UniqueFd m_draft;
     UniqueFd m_watched; // leased while it is watched

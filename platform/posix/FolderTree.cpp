@@ -11,19 +11,15 @@
 
 #include <QList>
 
-#include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <string_view>
+#include <span>
 #include <sys/stat.h>
-#include <unistd.h>
+
+// Every step goes through PosixFiles but the folder's owner, mode and times,
+// given as a file's copy is given them (FileMove.cpp).
 
 namespace {
-
-struct FolderCloser {
-    void operator()(DIR* folder) const { ::closedir(folder); }
-};
 
 TreeEntryKind kindOf(mode_t mode)
 {
@@ -41,21 +37,6 @@ std::error_code unless(bool done)
     return done ? std::error_code() : lastSystemError();
 }
 
-// Where the link name in folder points; empty when it is no link.
-QByteArray linkTarget(int folder, const QByteArray& name)
-{
-    QByteArray target(4096, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t length =
-            ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
-        if (length < 0)
-            return {};
-        if (length < target.size())
-            return target.left(length);
-        target.resize(target.size() * 2);
-    }
-}
-
 QString pathBelow(const QString& top, const QString& below)
 {
     return below.isEmpty() ? top : top + QLatin1Char('/') + below;
@@ -65,7 +46,7 @@ QString pathBelow(const QString& top, const QString& below)
 
 std::error_code makeNewFolder(const QString& path)
 {
-    return unless(::mkdir(encodeFileName(path).constData(), 0700) == 0);
+    return makeFolder(AT_FDCWD, encodeFileName(path).constData(), 0700);
 }
 
 // The tree's top and the folder it stands in, each held open.
@@ -92,8 +73,7 @@ struct HeldTree::Held {
         place.name = names.takeLast();
         place.folder = top.get();
         for (const QByteArray& name : std::as_const(names)) {
-            UniqueFd next(::openat(place.folder, name.constData(),
-                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd next = ::openFolder(place.folder, name.constData(), FolderAccess::Held);
             if (!next.isOpen())
                 return lastSystemError();
             place.owned = std::move(next);
@@ -114,8 +94,7 @@ struct HeldTree::Held {
         Place place;
         if (const std::error_code failed = placeOf(below, place))
             return failed;
-        owned.reset(::openat(place.folder, place.name.constData(),
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        owned = ::openFolder(place.folder, place.name.constData(), FolderAccess::Read);
         folder = owned.get();
         return unless(owned.isOpen());
     }
@@ -123,41 +102,24 @@ struct HeldTree::Held {
 
 namespace {
 
-// The entries of the folder held by fd, which the listing then owns.
-bool listFolder(int fd, const QString& below, int depth, std::vector<TreeEntry>& entries)
+// The entries of a folder opened to be read, which the listing then owns.
+bool listFolder(UniqueFd folder, const QString& below, int depth, std::vector<TreeEntry>& entries)
 {
-    if (fd < 0 || depth > maxTreeDepth) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!folder.isOpen() || depth > maxTreeDepth)
         return false;
-    }
-    const std::unique_ptr<DIR, FolderCloser> listing(::fdopendir(fd));
-    if (!listing) {
-        ::close(fd);
-        return false;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* const entry = ::readdir(listing.get());
-        if (entry == nullptr)
-            return errno == 0;
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
+    const int at = folder.get();
+    return !eachNameIn(std::move(folder), [&](const char* name) {
         struct stat status {};
-        if (::fstatat(::dirfd(listing.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (statusAt(at, name, status))
             return false;
-        const QString decoded = decodeFileName(entry->d_name);
+        const QString decoded = decodeFileName(name);
         const QString path = below.isEmpty() ? decoded : below + QLatin1Char('/') + decoded;
         entries.push_back({path, kindOf(status.st_mode)});
         if (entries.size() > maxTreeEntries)
             return false;
-        if (entries.back().kind == TreeEntryKind::Folder &&
-            !listFolder(::openat(::dirfd(listing.get()), entry->d_name,
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
-                        path, depth + 1, entries))
-            return false;
-    }
+        return entries.back().kind != TreeEntryKind::Folder ||
+               listFolder(openFolder(at, name, FolderAccess::Read), path, depth + 1, entries);
+    });
 }
 
 } // namespace
@@ -170,12 +132,15 @@ HeldTree::HeldTree(const QString& path) : m_path(path), m_held(std::make_unique<
                               : slash == 0 ? QByteArrayLiteral("/")
                                            : encoded.left(slash);
     m_held->name = encoded.mid(slash + 1);
-    m_held->parent.reset(::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (m_held->parent.isOpen())
-        m_held->top.reset(::openat(m_held->parent.get(), m_held->name.constData(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!m_held->top.isOpen() || ::fstat(m_held->top.get(), &m_held->status) != 0)
+    m_held->parent =
+        openFolder(AT_FDCWD, parent.constData(), FolderAccess::Held, LinkAtName::Followed);
+    if (!m_held->parent.isOpen()) {
         m_held->error = lastSystemError();
+        return;
+    }
+    m_held->top = openFolder(m_held->parent.get(), m_held->name.constData(), FolderAccess::Read);
+    m_held->error =
+        m_held->top.isOpen() ? statusOf(m_held->top.get(), m_held->status) : lastSystemError();
 }
 
 HeldTree::HeldTree(HeldTree&&) noexcept = default;
@@ -193,8 +158,7 @@ std::optional<std::vector<TreeEntry>> HeldTree::list() const
         return std::nullopt;
     // A description of its own, so that each listing starts at the start.
     std::vector<TreeEntry> entries;
-    if (!listFolder(::openat(m_held->top.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), QString(),
-                    0, entries))
+    if (!listFolder(openFolder(m_held->top.get(), ".", FolderAccess::Read), QString(), 0, entries))
         return std::nullopt;
     const QByteArray top = encodeFileName(m_path);
     if (MoveStepFaults::before(MoveStep::TreeListed, {top, {}}))
@@ -207,10 +171,9 @@ std::optional<FolderStamp> HeldTree::stampOf(const QString& below) const
     struct stat status = m_held->status;
     if (!below.isEmpty()) {
         Held::Place place;
-        if (m_held->placeOf(below, place) ||
-            ::fstatat(place.folder, place.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (m_held->placeOf(below, place) || statusAt(place.folder, place.name.constData(), status))
             return std::nullopt;
-    } else if (m_held->error || ::fstat(m_held->top.get(), &status) != 0) {
+    } else if (m_held->error || statusOf(m_held->top.get(), status)) {
         return std::nullopt;
     }
     if (!S_ISDIR(status.st_mode))
@@ -250,8 +213,8 @@ std::error_code HeldTree::applyStamp(const QString& below, const FolderStamp& st
     const CopiedAttributes copied = copyFileAttributes(from, target, AttributesOf::Folder);
     tellAttributesNotKept(pathBelow(m_path, below), copied);
     struct stat status {};
-    if (::fstat(target, &status) != 0)
-        return lastSystemError();
+    if (const std::error_code error = statusOf(target, status))
+        return error;
     const auto owner = uid_t(stamp.values[5]);
     const auto group = gid_t(stamp.values[6]);
     bool ownerKept = status.st_uid == owner && status.st_gid == group;
@@ -280,7 +243,7 @@ std::error_code HeldTree::makeFolder(const QString& below) const
     Held::Place place;
     if (const std::error_code error = m_held->placeOf(below, place))
         return error;
-    return unless(::mkdirat(place.folder, place.name.constData(), 0700) == 0);
+    return ::makeFolder(place.folder, place.name.constData(), 0700);
 }
 
 std::error_code HeldTree::copyLinkFrom(const HeldTree& source, const QString& below) const
@@ -288,15 +251,16 @@ std::error_code HeldTree::copyLinkFrom(const HeldTree& source, const QString& be
     Held::Place from, to;
     if (const std::error_code error = source.m_held->placeOf(below, from))
         return error;
-    const QByteArray target = ::linkTarget(from.folder, from.name);
+    QByteArray target;
     struct stat status {};
-    if (target.isEmpty() ||
-        ::fstatat(from.folder, from.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return lastSystemError();
+    if (const std::error_code error = readLink(from.folder, from.name.constData(), target))
+        return error;
+    if (const std::error_code error = statusAt(from.folder, from.name.constData(), status))
+        return error;
     if (const std::error_code error = m_held->placeOf(below, to))
         return error;
-    if (::symlinkat(target.constData(), to.folder, to.name.constData()) != 0)
-        return lastSystemError();
+    if (const std::error_code error = makeLink(target, to.folder, to.name.constData()))
+        return error;
     const timespec times[2] = {status.st_atim, status.st_mtim};
     return unless(::utimensat(to.folder, to.name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
 }
@@ -306,8 +270,8 @@ std::optional<QByteArray> HeldTree::linkTarget(const QString& below) const
     Held::Place place;
     if (m_held->placeOf(below, place))
         return std::nullopt;
-    QByteArray target = ::linkTarget(place.folder, place.name);
-    if (target.isEmpty())
+    QByteArray target;
+    if (readLink(place.folder, place.name.constData(), target))
         return std::nullopt;
     return target;
 }
@@ -323,22 +287,20 @@ std::optional<QByteArray> HeldTree::fileDigest(const QString& below) const
     if (m_held->placeOf(below, place))
         return std::nullopt;
     // Not blocking on a fifo put in its place; such a file is refused below.
-    const UniqueFd file(::openat(place.folder, place.name.constData(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd file = openToRead(place.folder, place.name.constData());
     struct stat status {};
-    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!file.isOpen() || statusOf(file.get(), status) || !S_ISREG(status.st_mode))
         return std::nullopt;
     ContentDigest digest;
     QByteArray block(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t count = ::read(file.get(), block.data(), size_t(block.size()));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
+    for (off_t at = 0;;) {
+        qsizetype count = 0;
+        if (readAt(file.get(), std::span(block.data(), size_t(block.size())), at, count))
             return std::nullopt;
         if (count == 0)
             return digest.result();
         digest.add(QByteArrayView(block.constData(), count));
+        at += count;
     }
 }
 
@@ -348,12 +310,13 @@ std::error_code HeldTree::removeLinkLike(const QString& below, const HeldTree& c
     if (const std::error_code error = m_held->placeOf(below, place))
         return error;
     struct stat status {};
-    if (::fstatat(place.folder, place.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return lastSystemError();
-    const QByteArray target = ::linkTarget(place.folder, place.name);
-    if (!S_ISLNK(status.st_mode) || target.isEmpty() || target != copy.linkTarget(below))
+    if (const std::error_code error = statusAt(place.folder, place.name.constData(), status))
+        return error;
+    QByteArray target;
+    if (!S_ISLNK(status.st_mode) || readLink(place.folder, place.name.constData(), target) ||
+        target != copy.linkTarget(below))
         return std::make_error_code(std::errc::file_exists);
-    return unless(::unlinkat(place.folder, place.name.constData(), 0) == 0);
+    return unlinkName(place.folder, place.name.constData());
 }
 
 std::error_code HeldTree::removeEmptyFolder(const QString& below) const
@@ -364,15 +327,15 @@ std::error_code HeldTree::removeEmptyFolder(const QString& below) const
         Held::Place place;
         if (const std::error_code error = m_held->placeOf(below, place))
             return error;
-        return unless(::unlinkat(place.folder, place.name.constData(), AT_REMOVEDIR) == 0);
+        return removeFolder(place.folder, place.name.constData());
     }
     struct stat status {};
-    if (::fstatat(m_held->parent.get(), m_held->name.constData(), &status, AT_SYMLINK_NOFOLLOW) !=
-        0)
-        return lastSystemError();
+    if (const std::error_code error =
+            statusAt(m_held->parent.get(), m_held->name.constData(), status))
+        return error;
     if (S_ISLNK(status.st_mode))
         return std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    if (status.st_dev != m_held->status.st_dev || status.st_ino != m_held->status.st_ino)
+    if (!FileIdentity::of(status).isSameFile(FileIdentity::of(m_held->status)))
         return std::make_error_code(std::errc::file_exists);
-    return unless(::unlinkat(m_held->parent.get(), m_held->name.constData(), AT_REMOVEDIR) == 0);
+    return removeFolder(m_held->parent.get(), m_held->name.constData());
 }

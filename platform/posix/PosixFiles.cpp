@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 
 std::error_code lastSystemError()
@@ -96,6 +99,45 @@ std::error_code createNewFile(int folder, const char* name, mode_t mode, UniqueF
     return unless(file.isOpen());
 }
 
+UniqueFd openFolder(int folder, const char* name, FolderAccess access, LinkAtName link)
+{
+    const int accessFlag = access == FolderAccess::Held ? O_PATH : O_RDONLY;
+    const int linkFlag = link == LinkAtName::Followed ? 0 : O_NOFOLLOW;
+    return UniqueFd(::openat(folder, name, accessFlag | O_DIRECTORY | linkFlag | O_CLOEXEC));
+}
+
+std::error_code makeFolder(int folder, const char* name, mode_t mode)
+{
+    return unless(::mkdirat(folder, name, mode) == 0);
+}
+
+namespace {
+
+struct ListingCloser {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+};
+
+} // namespace
+
+std::error_code eachNameIn(UniqueFd folder, const EachName& each)
+{
+    const std::unique_ptr<DIR, ListingCloser> listing(::fdopendir(folder.get()));
+    if (!listing)
+        return lastSystemError();
+    static_cast<void>(folder.release()); // the listing closes it now
+    for (;;) {
+        errno = 0;
+        const dirent* const entry = ::readdir(listing.get());
+        if (entry == nullptr)
+            return unless(errno == 0);
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (!each(entry->d_name))
+            return std::make_error_code(std::errc::operation_canceled);
+    }
+}
+
 std::error_code readAt(int fd, std::span<char> buffer, off_t at, qsizetype& count)
 {
     ssize_t got = 0;
@@ -143,11 +185,46 @@ std::error_code unlinkName(int folder, const char* name)
     return unless(::unlinkat(folder, name, 0) == 0);
 }
 
+std::error_code removeFolder(int folder, const char* name)
+{
+    return unless(::unlinkat(folder, name, AT_REMOVEDIR) == 0);
+}
+
+std::error_code readLink(int folder, const char* name, QByteArray& target)
+{
+    QByteArray read(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t length = ::readlinkat(folder, name, read.data(), size_t(read.size()));
+        if (length < 0)
+            return lastSystemError();
+        if (length < read.size()) {
+            target = read.left(length);
+            return {};
+        }
+        read.resize(read.size() * 2);
+    }
+}
+
+std::error_code makeLink(const QByteArray& target, int folder, const char* name)
+{
+    return unless(::symlinkat(target.constData(), folder, name) == 0);
+}
+
+std::error_code statusAt(int folder, const char* name, struct stat& status)
+{
+    return unless(::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+std::error_code statusOf(int fd, struct stat& status)
+{
+    return unless(::fstat(fd, &status) == 0);
+}
+
 std::error_code identityAt(int folder, const char* name, FileIdentity& identity)
 {
     struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return lastSystemError();
+    if (const std::error_code error = statusAt(folder, name, status))
+        return error;
     identity = FileIdentity::of(status);
     return {};
 }
@@ -155,8 +232,8 @@ std::error_code identityAt(int folder, const char* name, FileIdentity& identity)
 std::error_code identityOf(int fd, FileIdentity& identity)
 {
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return lastSystemError();
+    if (const std::error_code error = statusOf(fd, status))
+        return error;
     identity = FileIdentity::of(status);
     return {};
 }

@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
 #include <span>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <system_error>
 
@@ -38,6 +40,22 @@ std::error_code lastSystemError();
 [[nodiscard]] std::error_code createNewFile(int folder, const char* name, mode_t mode,
                                             UniqueFd& file);
 
+// The folder at the name, held (O_PATH) or open to be read and given its
+// attributes; anything but a folder is not_a_directory. A link at the name is
+// followed only where asked: a folder the user chose may be one, while one
+// put below it would lead a step elsewhere (too_many_symbolic_link_levels).
+enum class FolderAccess { Held, Read };
+enum class LinkAtName { NotFollowed, Followed };
+[[nodiscard]] UniqueFd openFolder(int folder, const char* name, FolderAccess access,
+                                  LinkAtName link = LinkAtName::NotFollowed);
+// A new folder at the name, which must not stand yet.
+[[nodiscard]] std::error_code makeFolder(int folder, const char* name, mode_t mode);
+// Each name in a folder opened to be read, which the listing owns, but "."
+// and ".."; each(name) may stop it by handing back false. An error of the
+// reading itself is handed back; a stop is std::errc::operation_canceled.
+using EachName = std::function<bool(const char* name)>;
+[[nodiscard]] std::error_code eachNameIn(UniqueFd folder, const EachName& each);
+
 // Reads into buffer from the offset `at`, going on after interruptions;
 // count is 0 at the end of the file.
 [[nodiscard]] std::error_code readAt(int fd, std::span<char> buffer, off_t at, qsizetype& count);
@@ -59,10 +77,19 @@ std::error_code lastSystemError();
 [[nodiscard]] std::error_code linkName(int fromFolder, const char* from, int toFolder,
                                        const char* to);
 [[nodiscard]] std::error_code unlinkName(int folder, const char* name);
+// The empty folder at the name goes.
+[[nodiscard]] std::error_code removeFolder(int folder, const char* name);
 
-// Which file stands at the name, or a descriptor holds.
+// Where the link at the name points; invalid_argument when it is no link.
+[[nodiscard]] std::error_code readLink(int folder, const char* name, QByteArray& target);
+// A new link at the name, pointing at target.
+[[nodiscard]] std::error_code makeLink(const QByteArray& target, int folder, const char* name);
+
+// Which file stands at the name, or a descriptor holds; its whole status.
 [[nodiscard]] std::error_code identityAt(int folder, const char* name, FileIdentity& identity);
 [[nodiscard]] std::error_code identityOf(int fd, FileIdentity& identity);
+[[nodiscard]] std::error_code statusAt(int folder, const char* name, struct stat& status);
+[[nodiscard]] std::error_code statusOf(int fd, struct stat& status);
 
 // A read lease is refused while anyone has the file open for writing
 // (EAGAIN) and broken by anyone who opens it so; its holder only has to

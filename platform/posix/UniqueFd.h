@@ -28,6 +28,9 @@ public:
         m_fd = fd;
     }
 
+    // Hands the descriptor over; it is no longer closed here.
+    int release() { return std::exchange(m_fd, -1); }
+
     // Closes now and tells whether the close succeeded (data may be lost otherwise).
     bool close()
     {

@@ -114,7 +114,16 @@ public:
         : m_from(from), m_to(to), m_targetFolder(folderOf(to))
     {}
 
-    std::error_code rename() override
+    // Every Windows file system renames without replacing: a link is never
+    // asked for.
+    std::error_code nameTarget(MovingFile file, NameBy by) override
+    {
+        if (by == NameBy::Link)
+            return std::make_error_code(std::errc::not_supported);
+        return file == MovingFile::Source ? rename() : publish();
+    }
+
+    std::error_code rename()
     {
         // The system takes a rename onto the file itself, under the very
         // same name, for a success that moves nothing; it is a target that
@@ -129,12 +138,9 @@ public:
         return renameNoReplace(m_from, m_to);
     }
 
-    // Every Windows file system renames without replacing: never asked for.
-    std::error_code link() override { return std::make_error_code(std::errc::not_supported); }
-
     // DELETE access, to claim and delete this very file, and the right to
     // write its attributes, which a read-only page's deletion needs.
-    std::error_code openSource() override
+    std::error_code openSource(SourceOpened& opened) override
     {
         m_source.reset(::CreateFileW(
             widePath(m_from).c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
@@ -145,6 +151,7 @@ public:
             return lastWindowsError();
         if (const std::error_code error = FileIdentity::of(m_source.get(), m_sourceIdentity))
             return error;
+        opened = {qint64(m_sourceIdentity.size), timeOf(m_sourceIdentity.written)};
         // A folder moves within one volume only.
         if (m_sourceIdentity.attributes & FILE_ATTRIBUTE_DIRECTORY)
             return std::make_error_code(std::errc::cross_device_link);
@@ -153,13 +160,6 @@ public:
         if (::GetFileType(m_source.get()) != FILE_TYPE_DISK)
             return std::make_error_code(std::errc::invalid_argument);
         return holdsTheEntryAt(m_source.get(), m_from);
-    }
-
-    qint64 sourceSize() const override { return qint64(m_sourceIdentity.size); }
-
-    std::chrono::system_clock::time_point sourceWritten() const override
-    {
-        return timeOf(m_sourceIdentity.written);
     }
 
     // The handle's share mode keeps writers out from its opening on.
@@ -185,15 +185,16 @@ public:
     {
         return std::make_error_code(std::errc::function_not_supported);
     }
-    bool laterWritesShowAfter(const ChangeStamp&) const override { return false; }
 
     // Whoever may delete the page holds it by now: the handle has DELETE
     // access, and a read-only page's attribute is lifted only for its
     // deletion.
     std::error_code checkSourceFolder() override { return {}; }
 
-    std::error_code createCopy() override
+    // Nothing is shared, so every copy may count as on one volume.
+    std::error_code createCopy(quint64& fileSystem) override
     {
+        fileSystem = 0;
         std::error_code error;
         for (int attempt = 0; attempt < hiddenNameTries && !m_copy.isOpen(); ++attempt) {
             m_working = composePath(m_targetFolder, hiddenNameFor(nameOf(m_to)));
@@ -252,9 +253,38 @@ public:
 
     std::error_code endCopy(qint64) override { return {}; }
 
+    // The owner is the volume's business.
+    std::error_code keep(KeptOfSource kept) override
+    {
+        switch (kept) {
+        case KeptOfSource::Attributes:
+            return keepStreams();
+        case KeptOfSource::Owner:
+            return {};
+        case KeptOfSource::ModeAndTimes:
+            return keepAttributesAndTimes();
+        }
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+
+    // Each flush of a copy makes it durable, and a flush of the whole
+    // volume would need an administrator: nothing is shared.
+    std::error_code sync(MoveSync what) override
+    {
+        switch (what) {
+        case MoveSync::Copy:
+            return unless(::FlushFileBuffers(m_copy.get()));
+        case MoveSync::CopiesOnFileSystem:
+            return {};
+        case MoveSync::TargetFolder:
+            return syncTarget();
+        }
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+
     // A stream the target's volume refuses is told and left out: a page is
     // worth moving without the note of where it came from.
-    std::error_code keepAttributes() override
+    std::error_code keepStreams()
     {
         for (const AttributeNotKept& lost : copyFileStreams(m_source.get(), m_copy.get()))
             reportMoveLeftOver(m_from, m_to, MoveStep::KeepAttributes, lost.error,
@@ -263,11 +293,10 @@ public:
                                    : QStringLiteral("the copy goes without ") + lost.name);
         return {};
     }
-    std::error_code keepOwner() override { return {}; }
 
     // The last write time, as the system's own move keeps it, and the
     // attributes, which the scan reads.
-    std::error_code keepModeAndTimes() override
+    std::error_code keepAttributesAndTimes()
     {
         FILE_BASIC_INFO source{};
         if (!::GetFileInformationByHandleEx(m_source.get(), FileBasicInfo, &source, sizeof source))
@@ -281,13 +310,6 @@ public:
         return unless(
             ::SetFileInformationByHandle(m_copy.get(), FileBasicInfo, &copy, sizeof copy));
     }
-
-    std::error_code syncCopy() override { return unless(::FlushFileBuffers(m_copy.get())); }
-    // Each copy's flush has made it durable: a flush of the whole volume
-    // would need an administrator.
-    std::error_code syncCopies() override { return {}; }
-    // Nothing is shared, so every copy may count as on one volume.
-    quint64 copyFileSystem() const override { return 0; }
 
     std::error_code copyLength(qint64& length) override
     {
@@ -307,8 +329,6 @@ public:
         return unless(m_copy.close());
     }
 
-    bool hasWorkingCopy() const override { return !m_working.isEmpty(); }
-
     std::error_code discardCopy() override
     {
         m_copy.reset();
@@ -320,9 +340,35 @@ public:
 
     QString workingPath() const override { return m_working; }
 
-    std::error_code sourceNameHoldsSource() override { return isSourceAt(m_from); }
+    std::error_code holds(MovingFile file, Looked where) override
+    {
+        if (file == MovingFile::Source)
+            return isSourceAt(where == Looked::AtName ? m_from : m_claim);
+        return where == Looked::AtName ? heldCopyAtTarget() : heldTargetIsCopy();
+    }
 
-    std::error_code publish() override
+    std::error_code setAside(MovingFile file) override
+    {
+        return file == MovingFile::Source ? claimSource() : holdTarget();
+    }
+
+    std::error_code deleteAside(MovingFile file) override
+    {
+        return file == MovingFile::Source ? deleteClaim() : deleteHeldTarget();
+    }
+
+    std::error_code putBack(MovingFile file) override
+    {
+        return file == MovingFile::Source ? putBackSource() : releaseTarget();
+    }
+
+    QString asidePath(MovingFile file) const override
+    {
+        return file == MovingFile::Source ? m_claim : m_to;
+    }
+
+private:
+    std::error_code publish()
     {
         if (const std::error_code error = renameNoReplace(m_working, m_to))
             return error;
@@ -330,19 +376,10 @@ public:
         return {};
     }
 
-    std::error_code publishByLink() override
-    {
-        return std::make_error_code(std::errc::not_supported);
-    }
-    std::error_code dropWorkingName() override
-    {
-        return std::make_error_code(std::errc::not_supported);
-    }
-
     // A folder's entries reach the disk by a flush of the folder itself,
     // which only an administrator may ask of some volumes; there the
     // volume's journal keeps the rename.
-    std::error_code syncTarget() override
+    std::error_code syncTarget()
     {
         const UniqueHandle folder(
             ::CreateFileW(widePath(m_targetFolder).c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -361,7 +398,7 @@ public:
     // is deleted, or given its name back: without write or delete sharing,
     // no other program can save over the copy, rename it away or delete it
     // in between, so the copy checked is the copy that stays.
-    std::error_code targetHoldsCopy() override
+    std::error_code heldCopyAtTarget()
     {
         m_heldCopy.reset(::CreateFileW(
             widePath(m_to).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -371,7 +408,7 @@ public:
         FileIdentity held;
         std::error_code error = FileIdentity::of(m_heldCopy.get(), held);
         if (!error && (holdsTheEntryAt(m_heldCopy.get(), m_to) || !held.isSameFile(m_copyIdentity)))
-            error = MoveError::CopyReplaced;
+            error = MoveError::NotTheFileCopied;
         if (error)
             m_heldCopy.reset();
         return error;
@@ -380,7 +417,7 @@ public:
     // Only the source under its own name is claimed: by a handle, the
     // source could be claimed from wherever it is, and a withdrawal would
     // then prove a file that no longer stands where it was.
-    std::error_code claimSource() override
+    std::error_code claimSource()
     {
         if (const std::error_code error = isSourceAt(m_from))
             return error;
@@ -397,12 +434,10 @@ public:
         return error;
     }
 
-    std::error_code claimHoldsSource() override { return isSourceAt(m_claim); }
-
     // The file goes when its last handle closes, which is the move's. The
     // system deletes no read-only file, so a read-only page loses that
     // attribute first, which its copy keeps, and gets it back if it stays.
-    std::error_code deleteClaim() override
+    std::error_code deleteClaim()
     {
         const bool readOnly = m_sourceIdentity.attributes & FILE_ATTRIBUTE_READONLY;
         if (readOnly)
@@ -420,7 +455,7 @@ public:
         return {};
     }
 
-    std::error_code putBackSource() override
+    std::error_code putBackSource()
     {
         m_heldCopy.reset();
         if (const std::error_code error = renameHandle(m_source.get(), m_claim, m_from))
@@ -429,11 +464,9 @@ public:
         return {};
     }
 
-    QString claimPath() const override { return m_claim; }
-
     // Without delete sharing no other program can rename or delete the
     // target while it is held, nor save its own file in its place.
-    std::error_code holdTarget() override
+    std::error_code holdTarget()
     {
         m_heldCopy.reset();
         m_heldTarget.reset(::CreateFileW(widePath(m_to).c_str(), DELETE | FILE_READ_ATTRIBUTES,
@@ -443,7 +476,7 @@ public:
         return unless(m_heldTarget.isOpen());
     }
 
-    std::error_code heldTargetIsCopy() override
+    std::error_code heldTargetIsCopy()
     {
         FileIdentity held;
         if (const std::error_code error = FileIdentity::of(m_heldTarget.get(), held))
@@ -453,22 +486,19 @@ public:
                    : MoveError::NotTheFileCopied;
     }
 
-    std::error_code deleteHeldTarget() override
+    std::error_code deleteHeldTarget()
     {
         if (const std::error_code error = deleteByHandle(m_heldTarget.get()))
             return error;
         return unless(m_heldTarget.close());
     }
 
-    std::error_code releaseTarget() override
+    std::error_code releaseTarget()
     {
         m_heldTarget.reset();
         return {};
     }
 
-    QString heldTargetPath() const override { return m_to; }
-
-private:
     // Only the attributes: zero times leave the source's times as they are.
     std::error_code setAttributes(DWORD attributes) const
     {
