@@ -14,7 +14,7 @@ using namespace newestsave;
 namespace {
 
 // Qt's move to the trash on Windows is the shell's IFileOperation, which
-// Wine 8 has only as a stub that moves nothing: there the rows check that
+// Wine (8 and 10) has only as a stub that moves nothing: there the rows check that
 // nothing moves and the log says why. A Wine or a Windows whose Recycle Bin
 // takes files gets the full rows. On Linux a trash that refuses is a fault of
 // the test's set-up, never a reason to check less.
