@@ -112,6 +112,9 @@ QString FilingFailureReason(FilingStep step, const QString& name, std::error_cod
                QStringLiteral("» не годится для файла");
     if (error == TargetNameError::KeptForTheIndex)
         return QStringLiteral("имя ") + name + QStringLiteral(" оставлено для индекса каталога");
+    if (error == TargetNameError::KeptForWorkingFiles)
+        return QStringLiteral("имя «") + NameForLog(name) +
+               QStringLiteral("» оставлено для рабочих файлов программы");
     return errorText(error);
 }
 

@@ -1,5 +1,7 @@
 #include "TargetName.h"
 
+#include "platform/HiddenName.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -18,10 +20,22 @@ public:
             return "not a file name";
         case TargetNameError::KeptForTheIndex:
             return "the name of the folder's index";
+        case TargetNameError::KeptForWorkingFiles:
+            return "a name of the program's working files";
         }
         return "unknown";
     }
 };
+
+// What the masks of the working files' hidden names find: each is a
+// prefix and a star.
+bool isAWorkingFileName(const QString& name)
+{
+    for (const QString& mask : {hiddenNameMask, earlierIndexDraftMask})
+        if (name.startsWith(mask.chopped(1), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 // Windows reads these characters as wildcards, redirections or a stream's
 // name (on NTFS "1.htm:x" is a stream of 1.htm), and the control characters
@@ -83,5 +97,7 @@ std::error_code checkTargetName(const QString& name)
     // Names ignore case on Windows, where an archive may be read too.
     if (name.compare(QStringLiteral("index.html"), Qt::CaseInsensitive) == 0)
         return TargetNameError::KeptForTheIndex;
+    if (isAWorkingFileName(name))
+        return TargetNameError::KeptForWorkingFiles;
     return {};
 }

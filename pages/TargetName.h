@@ -16,6 +16,10 @@ enum class TargetNameError {
     // LPT0-9, COM and LPT with a superscript 1, 2 or 3) with any extension.
     NotAFileName,
     KeptForTheIndex, // "index.html", in any case
+    // A hidden name of the program's working files (".moving-*", and
+    // ".index.html-draft-*" of earlier versions), in any case: a page filed
+    // under one would be named a leftover at every later fill.
+    KeptForWorkingFiles,
 };
 std::error_code make_error_code(TargetNameError error);
 

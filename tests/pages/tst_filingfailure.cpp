@@ -127,6 +127,10 @@ void TestFilingFailure::saysWhyInRussian_data()
     QTest::newRow("the index's name")
         << Move << QStringLiteral("INDEX.HTML") << make_error_code(TargetNameError::KeptForTheIndex)
         << NotCompared << QStringLiteral("имя INDEX.HTML оставлено для индекса каталога");
+    QTest::newRow("a working file's hidden name")
+        << Move << QStringLiteral(".moving-2296.htm-abcdef")
+        << make_error_code(TargetNameError::KeptForWorkingFiles) << NotCompared
+        << QStringLiteral("имя «.moving-2296.htm-abcdef» оставлено для рабочих файлов программы");
     QTest::newRow("an input/output error in the program's words")
         << Move << name << system(std::errc::io_error) << NotCompared
         << QStringLiteral("ошибка ввода-вывода");
@@ -266,6 +270,15 @@ void TestFilingFailure::checksTheTargetName_data()
     QTest::newRow("the index") << QStringLiteral("index.html") << index;
     QTest::newRow("the index in capitals") << QStringLiteral("INDEX.HTML") << index;
     QTest::newRow("the index in mixed case") << QStringLiteral("Index.Html") << index;
+    const std::error_code working = TargetNameError::KeptForWorkingFiles;
+    QTest::newRow("a working file's hidden name")
+        << QStringLiteral(".moving-2296.htm-abcdef") << working;
+    QTest::newRow("a working file's hidden name in capitals")
+        << QStringLiteral(".MOVING-2296.htm-ABCDEF") << working;
+    QTest::newRow("an earlier version's index draft")
+        << QStringLiteral(".index.html-draft-1f0c93ab") << working;
+    QTest::newRow("the hidden prefix alone") << QStringLiteral(".moving-") << working;
+    QTest::newRow("a name like it but no working file") << QStringLiteral(".moving.htm") << none;
 }
 
 void TestFilingFailure::checksTheTargetName()
