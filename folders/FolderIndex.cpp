@@ -76,14 +76,14 @@ bool beginsAsAnIndex(const QString& path, std::error_code& openError)
     return got == first.size() && first == start;
 }
 
-// Whether what stands at path may be replaced by an index: nothing, a
-// symbolic link (replaced, never followed), or a file that begins as an
-// index does.
+// Whether what stands at path may be replaced by an index: nothing, or a
+// file, not a link, that begins as an index does. The program never makes a
+// link, so one at the name is someone else's, wherever it points.
 bool isIndexOrNothingAt(const QString& path)
 {
     std::error_code openError;
-    return !pathExists(path) || QFileInfo(path).isSymbolicLink() ||
-           beginsAsAnIndex(path, openError);
+    return !pathExists(path) ||
+           (!QFileInfo(path).isSymbolicLink() && beginsAsAnIndex(path, openError));
 }
 
 // Whether the folder's "index.html" is not known to be another program's
@@ -95,8 +95,10 @@ bool mayBeIndexOrNothing(const QString& folder)
 {
     const QString path = FolderIndexPath(folder);
     std::error_code openError;
-    return !pathExists(path) || QFileInfo(path).isSymbolicLink() ||
-           beginsAsAnIndex(path, openError) || isHeldElsewhere(openError);
+    if (!pathExists(path))
+        return true;
+    return !QFileInfo(path).isSymbolicLink() &&
+           (beginsAsAnIndex(path, openError) || isHeldElsewhere(openError));
 }
 
 // Another program writes the index: maybe its bytes are this program's

@@ -70,17 +70,15 @@ enum class FolderIndexOutcome {
 // Writes "index.html" into the folder: the heading, then one link per page
 // file in scan order, the old index not among them. The new index is written
 // beside the old one and put in its place only once complete; a symbolic link
-// by that name is replaced, never followed. Logs the index's path and number
-// of entries once it is in place. Raises "Cannot open file" for a page whose
-// title cannot be read or, with the folder text, for a folder that fails
-// part-way while it is listed, and "Cannot create file" for an index that
-// cannot be written, a read-only old index included, or one another program
-// has open for writing, whatever its first bytes (its bytes are never lost,
-// and the index is not taken for written); an old index then stays as it
-// was and the reason goes to the "veltrani.files" logging category. Where what stood at the name
-// could go neither back to it nor away, it stays under its hidden name, which the log names with
-// keptAsideText. A file by that name that is not an index (see ForeignIndexRefusal) is never
-// replaced.
+// by that name is no index of the program's and stays, never followed. Logs the index's path and
+// number of entries once it is in place. Raises "Cannot open file" for a page whose title cannot be
+// read or, with the folder text, for a folder that fails part-way while it is listed, and "Cannot
+// create file" for an index that cannot be written, a read-only old index included, or one another
+// program has open for writing, whatever its first bytes (its bytes are never lost, and the index
+// is not taken for written); an old index then stays as it was and the reason goes to the
+// "veltrani.files" logging category. Where what stood at the name could go neither back to it nor
+// away, it stays under its hidden name, which the log names with keptAsideText. A file by that name
+// that is not an index (see ForeignIndexRefusal) is never replaced.
 [[nodiscard]] FolderIndexOutcome WriteFolderIndex(const FolderIndexInput& input,
                                                   const LogSink& AddLog,
                                                   const IndexProgress& progress = {});

@@ -7,6 +7,7 @@
 #include "folders/FolderIndex.h"
 #include "folders/PageFileScan.h"
 #include "platform/ErrorText.h"
+#include "platform/MoveSteps.h"
 
 #include <QDir>
 #include <QMap>
@@ -114,8 +115,9 @@ private slots:
     void keepsTheOldIndexWhenItFails();
     void checksAgainOnceThePagesAreRead();
     void failsForAFolderThatIsNotThere();
-    void replacesALinkNotItsTarget_data();
-    void replacesALinkNotItsTarget();
+    void keepsALinkAndItsTarget_data();
+    void keepsALinkAndItsTarget();
+    void keepsALinkPutInPlaceOfTheOldIndex();
     void tellsWhetherAnIndexExists_data();
     void tellsWhetherAnIndexExists();
 };
@@ -307,7 +309,7 @@ void TestFolderIndexPosix::failsForAFolderThatIsNotThere()
     QVERIFY(snapshot(folder.path()).isEmpty());
 }
 
-void TestFolderIndexPosix::replacesALinkNotItsTarget_data()
+void TestFolderIndexPosix::keepsALinkAndItsTarget_data()
 {
     QTest::addColumn<QByteArray>("target");
     QTest::newRow("link to a file in the folder") << QByteArray("target.txt");
@@ -315,30 +317,59 @@ void TestFolderIndexPosix::replacesALinkNotItsTarget_data()
     QTest::newRow("dangling link") << QByteArray("nothing-there.txt");
 }
 
-void TestFolderIndexPosix::replacesALinkNotItsTarget()
+void TestFolderIndexPosix::keepsALinkAndItsTarget()
 {
     QFETCH(QByteArray, target);
     const TestFolder parent;
     parent.makeFolder(QStringLiteral("pages"));
     const QString folder = parent.path(QStringLiteral("pages"));
-    parent.write(QStringLiteral("outside-target.txt"), "outside");
+    parent.write(QStringLiteral("outside-target.txt"), heading9);
     parent.write(QStringLiteral("pages/target.txt"), "inside");
     parent.write(QStringLiteral("pages/12345.htm"), "<title>T</title>");
-    QVERIFY(::symlink(target.constData(),
-                      encodeFileName(folder + QStringLiteral("/index.html")).constData()) == 0);
+    const QByteArray index = encodeFileName(folder + QStringLiteral("/index.html"));
+    QVERIFY(::symlink(target.constData(), index.constData()) == 0);
     QVERIFY(FolderIndexExists(folder));
+    // The program makes no links: one at the name is someone else's, even
+    // where it points at an index.
+    QCOMPARE(ForeignIndexRefusal(folder), std::optional<QString>(foreignIndexText));
 
     const IndexRun run = writeIndex(folder, IndexLinkText::PageTitle);
-    QCOMPARE(run.error, QString());
-    QCOMPARE(parent.contents(QStringLiteral("outside-target.txt")), QByteArray("outside"));
+    QCOMPARE(run.outcome, FolderIndexOutcome::NotAnIndex);
+    QCOMPARE(parent.contents(QStringLiteral("outside-target.txt")), heading9);
     QCOMPARE(parent.contents(QStringLiteral("pages/target.txt")), QByteArray("inside"));
     QVERIFY(!parent.exists(QStringLiteral("pages/nothing-there.txt")));
-    struct stat status {};
-    QVERIFY(::lstat(encodeFileName(folder + QStringLiteral("/index.html")).constData(), &status) ==
-            0);
-    QVERIFY(S_ISREG(status.st_mode));
-    QCOMPARE(TestFolder::read(folder + QStringLiteral("/index.html")),
-             heading9 + entry("12345.htm", "T"));
+    char kept[256] = {};
+    QCOMPARE(::readlink(index.constData(), kept, sizeof kept - 1), qsizetype(target.size()));
+    QCOMPARE(QByteArray(kept), target);
+}
+
+// A link put at the name once the old index was judged, just before it is
+// swapped out, to a file that begins as an index: judged again where it was
+// swapped to, it is no index of the program's, and it comes back.
+void TestFolderIndexPosix::keepsALinkPutInPlaceOfTheOldIndex()
+{
+    const TestFolder parent;
+    parent.makeFolder(QStringLiteral("pages"));
+    const QString folder = parent.path(QStringLiteral("pages"));
+    parent.write(QStringLiteral("an-index.html"), heading9);
+    parent.write(QStringLiteral("pages/index.html"), heading9);
+    parent.write(QStringLiteral("pages/12345.htm"), "<title>T</title>");
+    const QByteArray index = encodeFileName(folder + QStringLiteral("/index.html"));
+    const QByteArray target = encodeFileName(parent.path(QStringLiteral("an-index.html")));
+    const MoveStepFaults linking([&](MoveStep step, const NewNamePaths&) {
+        if (step == MoveStep::ExchangeDraft || step == MoveStep::SetAside) {
+            ::unlink(index.constData());
+            if (::symlink(target.constData(), index.constData()) != 0)
+                return std::error_code(errno, std::generic_category());
+        }
+        return std::error_code();
+    });
+    const IndexRun run = writeIndex(folder, IndexLinkText::PageTitle);
+    QCOMPARE(run.outcome, FolderIndexOutcome::NotAnIndex);
+    char kept[PATH_MAX] = {};
+    QCOMPARE(::readlink(index.constData(), kept, sizeof kept - 1), qsizetype(target.size()));
+    QCOMPARE(QByteArray(kept), target);
+    QCOMPARE(parent.contents(QStringLiteral("an-index.html")), heading9);
 }
 
 void TestFolderIndexPosix::tellsWhetherAnIndexExists_data()
