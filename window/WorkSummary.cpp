@@ -16,6 +16,7 @@ void BatchTally::count(const PageAnalysis& analysis, const QString& savedName)
 {
     renamed += analysis.renamedItemText.has_value() ? 1 : 0;
     moved += analysis.moved ? 1 : 0;
+    trashed += analysis.trashed ? 1 : 0;
     foldersMoved += int(analysis.foldersMoved.size());
     if (analysis.filingFailed) {
         ++failed;
@@ -45,11 +46,15 @@ QStringList BatchTally::notFiledLines() const
 
 namespace {
 
-// Only a batch that moved folders says so, the others read as they always did.
-QString withFolders(int moved, int folders)
+// Only a batch that moved folders, or sent saves to the trash, says so; the
+// others read as they always did.
+QString withFolders(int moved, int folders, int trashed)
 {
-    return folders == 0 ? QString::number(moved)
-                        : QStringLiteral("%1 (с папками: %2)").arg(moved).arg(folders);
+    QString text = folders == 0 ? QString::number(moved)
+                                : QStringLiteral("%1 (с папками: %2)").arg(moved).arg(folders);
+    if (trashed > 0)
+        text += QStringLiteral(", в корзину: %1").arg(trashed);
+    return text;
 }
 
 } // namespace
@@ -59,7 +64,7 @@ QString BatchTally::summary() const
     return QStringLiteral("Проанализировано: %1, переименовано: %2, перемещено: %3, ошибок: %4")
         .arg(analysed)
         .arg(renamed)
-        .arg(withFolders(moved, foldersMoved))
+        .arg(withFolders(moved, foldersMoved, trashed))
         .arg(failed);
 }
 
@@ -70,7 +75,7 @@ QString BatchTally::stoppedSummary(int listed) const
         .arg(analysed)
         .arg(listed)
         .arg(renamed)
-        .arg(withFolders(moved, foldersMoved))
+        .arg(withFolders(moved, foldersMoved, trashed))
         .arg(failed);
 }
 

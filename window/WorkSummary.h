@@ -19,6 +19,7 @@ struct BatchTally {
     int renamed = 0;
     int moved = 0;
     int foldersMoved = 0; // the companion folders that went with the pages moved
+    int trashed = 0;      // the source's saves that went to the trash, older or repeats
     int failed = 0;       // a rename or move that did not happen, or an error report
 
     // A page that was to be filed and was not: its saved name, its number

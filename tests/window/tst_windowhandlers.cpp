@@ -217,6 +217,11 @@ void TestWindowHandlers::newestBoxSendsARepeatToTheTrash()
     QCOMPARE(window.logLines().contains(
                  QStringLiteral("повтор: в архиве тот же файл, копия — в корзину")),
              ticked);
+    QCOMPARE(window.status(),
+             ticked ? QStringLiteral("Проанализировано: 1, переименовано: 0, перемещено: 0, в "
+                                     "корзину: 1, ошибок: 0")
+                    : QStringLiteral("Проанализировано: 1, переименовано: 0, перемещено: 0, "
+                                     "ошибок: 1"));
     if (!ticked)
         return;
     window.click("UndoButton");
