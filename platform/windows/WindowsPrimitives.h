@@ -1,0 +1,60 @@
+#pragma once
+
+#include "WindowsFiles.h"
+
+#include <QString>
+
+#include <span>
+#include <system_error>
+#include <windows.h>
+
+// The Win32 calls the file operations are made of, shared by the move, the
+// replace and the folder tree: each does one thing to a path or to a file
+// held open and hands back the system's reason. Which runs when, with which
+// access and sharing, and what a failure leaves to undo, is decided above
+// them. Their own namespace keeps them from the operations' own helpers.
+namespace win {
+
+// How a name is opened. The entry itself, never what a link there leads to,
+// a folder too; the same for a file only, a folder refused; or the folder or
+// file a link at the name leads to.
+inline constexpr DWORD theEntry = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+inline constexpr DWORD theFileEntry = FILE_FLAG_OPEN_REPARSE_POINT;
+inline constexpr DWORD followed = FILE_FLAG_BACKUP_SEMANTICS;
+
+// A sharing that keeps no other program from anything.
+inline constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What stands at path, opened with the access, the sharing and the flags
+// asked for; not open where it failed.
+[[nodiscard]] std::error_code openHeld(const QString& path, DWORD access, DWORD sharing,
+                                       DWORD flags, UniqueHandle& file);
+// A new file at path, which must not stand yet (std::errc::file_exists),
+// shared with nobody.
+[[nodiscard]] std::error_code createNew(const QString& path, DWORD access, DWORD attributes,
+                                        UniqueHandle& file);
+
+// One read at the file's offset into buffer; count is 0 at its end.
+[[nodiscard]] std::error_code read(HANDLE file, std::span<char> buffer, qsizetype& count);
+// All of bytes at the file's offset, going on after short writes.
+using ::writeEverything;
+// The file's data and records to the disk.
+[[nodiscard]] std::error_code flush(HANDLE file);
+
+// A rename by name that replaces nothing, a file or a folder, even an empty
+// one; written through to the disk before it returns only where asked.
+enum class WriteThrough { No, Yes };
+[[nodiscard]] std::error_code renameNoReplace(const QString& from, const QString& to,
+                                              WriteThrough writeThrough);
+
+// The file at path goes; the empty folder at path goes.
+[[nodiscard]] std::error_code deleteName(const QString& path);
+[[nodiscard]] std::error_code removeFolder(const QString& path);
+
+// Which file a handle holds.
+[[nodiscard]] std::error_code identityOf(HANDLE file, FileIdentity& identity);
+
+// The attribute word of what stands at path.
+[[nodiscard]] std::error_code attributesAt(const QString& path, DWORD& attributes);
+
+} // namespace win
