@@ -1,5 +1,10 @@
 #include "WindowsPrimitives.h"
 
+#include "FileNames.h"
+
+#include <memory>
+#include <type_traits>
+
 namespace win {
 
 namespace {
@@ -65,6 +70,40 @@ std::error_code removeFolder(const QString& path)
     return unless(::RemoveDirectoryW(widePath(path).c_str()));
 }
 
+std::error_code makeFolder(const QString& path)
+{
+    return unless(::CreateDirectoryW(widePath(path).c_str(), nullptr));
+}
+
+namespace {
+
+struct SearchCloser {
+    void operator()(HANDLE search) const { ::FindClose(search); }
+};
+using UniqueSearch = std::unique_ptr<std::remove_pointer_t<HANDLE>, SearchCloser>;
+
+} // namespace
+
+std::error_code eachEntryIn(const QString& folder, const EachEntry& each)
+{
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search =
+        ::FindFirstFileExW(widePath(composePath(folder, QStringLiteral("*"))).c_str(),
+                           FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return lastWindowsError();
+    const UniqueSearch owned(search);
+    do {
+        const QString name = QString::fromWCharArray(entry.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        if (!each(name, entry.dwFileAttributes))
+            return std::make_error_code(std::errc::operation_canceled);
+    } while (::FindNextFileW(search, &entry));
+    const DWORD error = ::GetLastError();
+    return error == ERROR_NO_MORE_FILES ? std::error_code() : windowsError(error);
+}
+
 std::error_code identityOf(HANDLE file, FileIdentity& identity)
 {
     return FileIdentity::of(file, identity);
@@ -74,6 +113,23 @@ std::error_code attributesAt(const QString& path, DWORD& attributes)
 {
     attributes = ::GetFileAttributesW(widePath(path).c_str());
     return unless(attributes != INVALID_FILE_ATTRIBUTES);
+}
+
+std::error_code setAttributesAt(const QString& path, DWORD attributes)
+{
+    return unless(::SetFileAttributesW(widePath(path).c_str(), attributes));
+}
+
+std::error_code basicInfoOf(HANDLE file, FILE_BASIC_INFO& info)
+{
+    return unless(::GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof info));
+}
+
+std::error_code setBasicInfo(HANDLE file, const FILE_BASIC_INFO& info)
+{
+    // The system's parameter is not const, but it only reads the record.
+    FILE_BASIC_INFO given = info;
+    return unless(::SetFileInformationByHandle(file, FileBasicInfo, &given, sizeof given));
 }
 
 } // namespace win

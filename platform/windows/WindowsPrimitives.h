@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <span>
 #include <system_error>
 #include <windows.h>
@@ -50,11 +51,25 @@ enum class WriteThrough { No, Yes };
 // The file at path goes; the empty folder at path goes.
 [[nodiscard]] std::error_code deleteName(const QString& path);
 [[nodiscard]] std::error_code removeFolder(const QString& path);
+// A new folder at path, which must not stand yet.
+[[nodiscard]] std::error_code makeFolder(const QString& path);
+
+// Each name in the folder at path but "." and "..", with its attribute word;
+// each(name, attributes) may stop the listing by handing back false. An
+// error of the listing itself is handed back; a stop is
+// std::errc::operation_canceled.
+using EachEntry = std::function<bool(const QString& name, DWORD attributes)>;
+[[nodiscard]] std::error_code eachEntryIn(const QString& folder, const EachEntry& each);
 
 // Which file a handle holds.
 [[nodiscard]] std::error_code identityOf(HANDLE file, FileIdentity& identity);
 
-// The attribute word of what stands at path.
+// The attribute word of what stands at path, and a new one for it.
 [[nodiscard]] std::error_code attributesAt(const QString& path, DWORD& attributes);
+[[nodiscard]] std::error_code setAttributesAt(const QString& path, DWORD attributes);
+// The times and attribute word of a file held; a time or word of 0 given
+// leaves that one as it is.
+[[nodiscard]] std::error_code basicInfoOf(HANDLE file, FILE_BASIC_INFO& info);
+[[nodiscard]] std::error_code setBasicInfo(HANDLE file, const FILE_BASIC_INFO& info);
 
 } // namespace win
