@@ -7,20 +7,14 @@
 #include "HiddenName.h"
 #include "MoveSteps.h"
 #include "MoveTransaction.h"
-#include "WindowsFiles.h"
+#include "WindowsPrimitives.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
-
-std::error_code unless(bool succeeded)
-{
-    return succeeded ? std::error_code() : lastWindowsError();
-}
 
 bool isCollision(const std::error_code& error)
 {
@@ -41,38 +35,15 @@ std::error_code renameNoReplace(const QString& from, const QString& to)
 {
     if (const std::error_code injected = beforeNewName(from, to))
         return injected;
-    return unless(::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), 0));
+    return win::renameNoReplace(from, to, win::WriteThrough::No);
 }
 
-// Renames the file an open handle holds, replacing nothing; the handle needs
-// DELETE access. Being the handle's file, it cannot be another that took the
-// old name meanwhile. The new name goes as a whole path: Wine reads a bare
-// name against the current folder, not the file's.
+// Renames the file an open handle holds, replacing nothing.
 std::error_code renameHandle(HANDLE file, const QString& oldPath, const QString& newPath)
 {
     if (const std::error_code injected = beforeNewName(oldPath, newPath))
         return injected;
-    const std::wstring name = widePath(newPath);
-    const size_t nameBytes = name.size() * sizeof(wchar_t);
-    // Zeroed, so that the name ends in the NUL the system also reads.
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-    auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, name.data(), nameBytes);
-    return unless(::SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                               static_cast<DWORD>(buffer.size())));
-}
-
-// Marks the file an open handle holds for deletion when the handle closes;
-// the handle needs DELETE access.
-std::error_code deleteByHandle(HANDLE file)
-{
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    return unless(
-        ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
+    return win::renameByHandle(file, newPath);
 }
 
 // The attributes a copy can be given; others (compressed, encrypted, ...) are
@@ -88,19 +59,6 @@ std::chrono::system_clock::time_point timeOf(qint64 ticks)
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::nanoseconds((ticks - ticksFrom1601To1970) * 100)));
-}
-
-// Which file a path names, by a handle that keeps no other program from
-// anything: the system takes it beside every share mode.
-std::error_code identityAt(const QString& path, FileIdentity& identity)
-{
-    const UniqueHandle file(::CreateFileW(
-        widePath(path).c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.isOpen())
-        return lastWindowsError();
-    return FileIdentity::of(file.get(), identity);
 }
 
 // The Win32 calls of one move. The source is held without write sharing
@@ -142,14 +100,11 @@ public:
     // write its attributes, which a read-only page's deletion needs.
     std::error_code openSource(SourceOpened& opened) override
     {
-        m_source.reset(::CreateFileW(
-            widePath(m_from).c_str(), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
-            FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
-            nullptr));
-        if (!m_source.isOpen())
-            return lastWindowsError();
-        if (const std::error_code error = FileIdentity::of(m_source.get(), m_sourceIdentity))
+        if (const std::error_code error =
+                win::openHeld(m_from, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ, win::theEntry | FILE_FLAG_SEQUENTIAL_SCAN, m_source))
+            return error;
+        if (const std::error_code error = win::identityOf(m_source.get(), m_sourceIdentity))
             return error;
         opened = {qint64(m_sourceIdentity.size), timeOf(m_sourceIdentity.written)};
         // A folder moves within one volume only.
@@ -157,9 +112,9 @@ public:
             return std::make_error_code(std::errc::cross_device_link);
         // Every rename and deletion of the source goes by this handle: one
         // that followed a link would claim and delete the file it leads to.
-        if (::GetFileType(m_source.get()) != FILE_TYPE_DISK)
+        if (!win::isDiskFile(m_source.get()))
             return std::make_error_code(std::errc::invalid_argument);
-        return holdsTheEntryAt(m_source.get(), m_from);
+        return win::holdsTheEntryAt(m_source.get(), m_from);
     }
 
     // The handle's share mode keeps writers out from its opening on.
@@ -171,7 +126,7 @@ public:
     std::error_code leaseStillHeld() override
     {
         FileIdentity now;
-        if (const std::error_code error = FileIdentity::of(m_source.get(), now))
+        if (const std::error_code error = win::identityOf(m_source.get(), now))
             return error;
         return now.isSameFile(m_sourceIdentity) ? std::error_code() : MoveError::SourceChanged;
     }
@@ -201,11 +156,8 @@ public:
             error = beforeNewName(QString(), m_working);
             if (!error) {
                 // Nobody else opens the copy before it is in place.
-                m_copy.reset(::CreateFileW(widePath(m_working).c_str(),
-                                           GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_HIDDEN, nullptr));
-                if (!m_copy.isOpen())
-                    error = lastWindowsError();
+                error = win::createNew(m_working, GENERIC_READ | GENERIC_WRITE,
+                                       FILE_ATTRIBUTE_HIDDEN, m_copy);
             }
             if (error && !isCollision(error))
                 break;
@@ -223,32 +175,26 @@ public:
         if (m_buffer.empty())
             m_buffer.resize(static_cast<size_t>(
                 std::clamp<quint64>(m_sourceIdentity.size + 1, 1, largestBlock)));
-        LARGE_INTEGER start{};
-        if (!::SetFilePointerEx(m_source.get(), start, nullptr, FILE_BEGIN))
-            return lastWindowsError();
+        if (const std::error_code error = win::seekToStart(m_source.get()))
+            return error;
         for (qint64 at = 0;;) {
-            DWORD count = 0;
-            if (!::ReadFile(m_source.get(), m_buffer.data(), static_cast<DWORD>(m_buffer.size()),
-                            &count, nullptr))
-                return lastWindowsError();
+            qsizetype count = 0;
+            if (const std::error_code error = win::read(m_source.get(), m_buffer, count))
+                return error;
             if (count == 0)
                 break;
             if (const std::error_code error = each(at, QByteArrayView(m_buffer.data(), count)))
                 return error;
             at += count;
         }
-        LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(m_source.get(), &size))
-            return lastWindowsError();
-        length = size.QuadPart;
-        return {};
+        return win::sizeOf(m_source.get(), length);
     }
 
     // The blocks come one after the other, so the copy's own position is
     // where each goes.
     std::error_code writeCopy(qint64, QByteArrayView bytes) override
     {
-        return writeEverything(m_copy.get(), bytes);
+        return win::writeEverything(m_copy.get(), bytes);
     }
 
     std::error_code endCopy(qint64) override { return {}; }
@@ -273,7 +219,7 @@ public:
     {
         switch (what) {
         case MoveSync::Copy:
-            return unless(::FlushFileBuffers(m_copy.get()));
+            return win::flush(m_copy.get());
         case MoveSync::CopiesOnFileSystem:
             return {};
         case MoveSync::TargetFolder:
@@ -299,41 +245,36 @@ public:
     std::error_code keepAttributesAndTimes()
     {
         FILE_BASIC_INFO source{};
-        if (!::GetFileInformationByHandleEx(m_source.get(), FileBasicInfo, &source, sizeof source))
-            return lastWindowsError();
+        if (const std::error_code error = win::basicInfoOf(m_source.get(), source))
+            return error;
         FILE_BASIC_INFO copy{};
         copy.CreationTime = source.CreationTime;
         copy.LastAccessTime = source.LastAccessTime;
         copy.LastWriteTime = source.LastWriteTime;
         const DWORD attributes = source.FileAttributes & keptAttributes;
         copy.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-        return unless(
-            ::SetFileInformationByHandle(m_copy.get(), FileBasicInfo, &copy, sizeof copy));
+        return win::setBasicInfo(m_copy.get(), copy);
     }
 
     std::error_code copyLength(qint64& length) override
     {
-        LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(m_copy.get(), &size))
-            return lastWindowsError();
-        length = size.QuadPart;
-        return {};
+        return win::sizeOf(m_copy.get(), length);
     }
 
     // The copy's identity once it is whole, with the source's times: what
     // tells it later from a file saved in its place under its index.
     std::error_code closeCopy() override
     {
-        if (const std::error_code error = FileIdentity::of(m_copy.get(), m_copyIdentity))
+        if (const std::error_code error = win::identityOf(m_copy.get(), m_copyIdentity))
             return error;
-        return unless(m_copy.close());
+        return m_copy.close() ? std::error_code() : lastWindowsError();
     }
 
     std::error_code discardCopy() override
     {
         m_copy.reset();
-        if (!::DeleteFileW(widePath(m_working).c_str()))
-            return lastWindowsError();
+        if (const std::error_code error = win::deleteName(m_working))
+            return error;
         m_working.clear();
         return {};
     }
@@ -381,17 +322,16 @@ private:
     // volume's journal keeps the rename.
     std::error_code syncTarget()
     {
-        const UniqueHandle folder(
-            ::CreateFileW(widePath(m_targetFolder).c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (folder.isOpen() && ::FlushFileBuffers(folder.get()))
+        UniqueHandle folder;
+        std::error_code error = win::openHeld(m_targetFolder, GENERIC_READ | GENERIC_WRITE,
+                                              win::shareAll, win::followed, folder);
+        if (!error)
+            error = win::flush(folder.get());
+        if (error == windowsError(ERROR_ACCESS_DENIED) ||
+            error == windowsError(ERROR_INVALID_FUNCTION) ||
+            error == windowsError(ERROR_INVALID_PARAMETER))
             return {};
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_FUNCTION ||
-            error == ERROR_INVALID_PARAMETER)
-            return {};
-        return windowsError(error);
+        return error;
     }
 
     // The copy is checked through a handle held from here until the source
@@ -400,14 +340,13 @@ private:
     // in between, so the copy checked is the copy that stays.
     std::error_code heldCopyAtTarget()
     {
-        m_heldCopy.reset(::CreateFileW(
-            widePath(m_to).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!m_heldCopy.isOpen())
-            return lastWindowsError();
+        if (const std::error_code error =
+                win::openHeld(m_to, GENERIC_READ, FILE_SHARE_READ, win::theEntry, m_heldCopy))
+            return error;
         FileIdentity held;
-        std::error_code error = FileIdentity::of(m_heldCopy.get(), held);
-        if (!error && (holdsTheEntryAt(m_heldCopy.get(), m_to) || !held.isSameFile(m_copyIdentity)))
+        std::error_code error = win::identityOf(m_heldCopy.get(), held);
+        if (!error &&
+            (win::holdsTheEntryAt(m_heldCopy.get(), m_to) || !held.isSameFile(m_copyIdentity)))
             error = MoveError::NotTheFileCopied;
         if (error)
             m_heldCopy.reset();
@@ -444,7 +383,7 @@ private:
             if (const std::error_code error =
                     setAttributes(m_sourceIdentity.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
                 return error;
-        if (const std::error_code error = deleteByHandle(m_source.get())) {
+        if (const std::error_code error = win::deleteByHandle(m_source.get())) {
             if (readOnly)
                 (void)setAttributes(m_sourceIdentity.attributes);
             return error;
@@ -469,28 +408,25 @@ private:
     std::error_code holdTarget()
     {
         m_heldCopy.reset();
-        m_heldTarget.reset(::CreateFileW(widePath(m_to).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                         nullptr));
-        return unless(m_heldTarget.isOpen());
+        return win::openHeld(m_to, DELETE | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, win::theEntry, m_heldTarget);
     }
 
     std::error_code heldTargetIsCopy()
     {
         FileIdentity held;
-        if (const std::error_code error = FileIdentity::of(m_heldTarget.get(), held))
+        if (const std::error_code error = win::identityOf(m_heldTarget.get(), held))
             return error;
-        return !holdsTheEntryAt(m_heldTarget.get(), m_to) && held.isSameFile(m_copyIdentity)
+        return !win::holdsTheEntryAt(m_heldTarget.get(), m_to) && held.isSameFile(m_copyIdentity)
                    ? std::error_code()
                    : MoveError::NotTheFileCopied;
     }
 
     std::error_code deleteHeldTarget()
     {
-        if (const std::error_code error = deleteByHandle(m_heldTarget.get()))
+        if (const std::error_code error = win::deleteByHandle(m_heldTarget.get()))
             return error;
-        return unless(m_heldTarget.close());
+        return m_heldTarget.close() ? std::error_code() : lastWindowsError();
     }
 
     std::error_code releaseTarget()
@@ -504,14 +440,13 @@ private:
     {
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-        return unless(
-            ::SetFileInformationByHandle(m_source.get(), FileBasicInfo, &basic, sizeof basic));
+        return win::setBasicInfo(m_source.get(), basic);
     }
 
     std::error_code isSourceAt(const QString& path) const
     {
         FileIdentity atName;
-        if (const std::error_code error = identityAt(path, atName))
+        if (const std::error_code error = win::identityAt(path, atName))
             return error;
         return atName.isSameFile(m_sourceIdentity) ? std::error_code()
                                                    : MoveError::NotTheFileCopied;

@@ -3,9 +3,15 @@
 #include "FileNames.h"
 #include "HiddenName.h"
 #include "ReplaceCalls.h"
-#include "WindowsFiles.h"
+#include "WindowsPrimitives.h"
 
 namespace {
+
+// The two ways the system says that a new file's name is taken.
+bool isTaken(const std::error_code& error)
+{
+    return error == windowsError(ERROR_FILE_EXISTS) || error == windowsError(ERROR_ALREADY_EXISTS);
+}
 
 // Win32 has no exchange of two names, so the replace sets what stands at
 // the name aside and judges it there; every rename replaces nothing.
@@ -21,27 +27,22 @@ public:
         for (int attempt = 0; attempt < hiddenNameTries && !file.isOpen(); ++attempt) {
             m_draftPath = composePath(m_folder, hiddenNameFor(m_name));
             // Nobody else opens it while it is written.
-            file.reset(::CreateFileW(widePath(m_draftPath).c_str(), GENERIC_WRITE, 0, nullptr,
-                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (file.isOpen())
-                break;
-            const DWORD error = ::GetLastError();
-            made = windowsError(error);
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            made = win::createNew(m_draftPath, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, file);
+            if (!isTaken(made))
                 break;
         }
         if (!file.isOpen())
             return made;
-        std::error_code written = writeEverything(file.get(), bytes);
-        if (!written && !::FlushFileBuffers(file.get()))
-            written = lastWindowsError();
+        std::error_code written = win::writeEverything(file.get(), bytes);
         if (!written)
-            written = FileIdentity::of(file.get(), m_identity);
+            written = win::flush(file.get());
+        if (!written)
+            written = win::identityOf(file.get(), m_identity);
         if (!written && !file.close())
             written = lastWindowsError();
         if (written) {
             file.reset();
-            ::DeleteFileW(widePath(m_draftPath).c_str());
+            (void)win::deleteName(m_draftPath);
         }
         return written;
     }
@@ -50,21 +51,17 @@ public:
 
     bool isDraftAt(const QString& path, QByteArrayView bytes) override
     {
-        const UniqueHandle file(
-            ::CreateFileW(widePath(path).c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        UniqueHandle file;
         FileIdentity identity;
-        if (!file.isOpen() || FileIdentity::of(file.get(), identity) ||
-            !identity.isSameFile(m_identity))
+        if (win::openHeld(path, GENERIC_READ, win::shareAll, win::theFileEntry, file) ||
+            win::identityOf(file.get(), identity) || !identity.isSameFile(m_identity))
             return false;
         QByteArray read(bytes.size() + 1, Qt::Uninitialized);
         qsizetype got = 0;
-        DWORD count = 0;
-        while (
-            got < read.size() &&
-            ::ReadFile(file.get(), read.data() + got, DWORD(read.size() - got), &count, nullptr) &&
-            count > 0)
+        qsizetype count = 0;
+        while (got < read.size() &&
+               !win::read(file.get(), std::span(read.data() + got, read.size() - got), count) &&
+               count > 0)
             got += count;
         return QByteArrayView(read.constData(), got) == bytes;
     }
@@ -75,9 +72,7 @@ public:
     std::error_code renameNoReplace(const QString& from, const QString& to) override
     {
         // A rename moves the entry, so a link goes as a link.
-        if (!::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_WRITE_THROUGH))
-            return lastWindowsError();
-        return {};
+        return win::renameNoReplace(from, to, win::WriteThrough::Yes);
     }
 
     std::error_code exchange(const QString&, const QString&) override
@@ -92,15 +87,12 @@ public:
 
     std::error_code remove(const QString& path) override
     {
-        const std::wstring wide = widePath(path);
-        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        DWORD attributes = 0;
         // A link to a folder is removed as a folder, which removes the link alone.
-        const bool folderLink = attributes != INVALID_FILE_ATTRIBUTES &&
+        const bool folderLink = !win::attributesAt(path, attributes) &&
                                 (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                                 (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        if (!(folderLink ? ::RemoveDirectoryW(wide.c_str()) : ::DeleteFileW(wide.c_str())))
-            return lastWindowsError();
-        return {};
+        return folderLink ? win::removeFolder(path) : win::deleteName(path);
     }
 
     // Every rename was written through.
@@ -111,14 +103,11 @@ public:
     std::error_code watchForWriters(const QString& path) override
     {
         stopWatching();
-        m_watched.reset(::CreateFileW(
-            widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (m_watched.isOpen())
-            return {};
-        const DWORD error = ::GetLastError();
-        return error == ERROR_SHARING_VIOLATION ? std::error_code(ReplaceError::OpenForWriting)
-                                                : windowsError(error);
+        const std::error_code error = win::openHeld(
+            path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, win::theEntry, m_watched);
+        return error == windowsError(ERROR_SHARING_VIOLATION)
+                   ? std::error_code(ReplaceError::OpenForWriting)
+                   : error;
     }
 
     // None can come while the file is held so.

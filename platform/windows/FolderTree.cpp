@@ -5,19 +5,13 @@
 #include "FolderTreeSystem.h"
 #include "MoveSteps.h"
 #include "PageFile.h"
-#include "WindowsFiles.h"
+#include "WindowsPrimitives.h"
 
 #include <QStringList>
 
 #include <memory>
-#include <type_traits>
 
 namespace {
-
-struct SearchCloser {
-    void operator()(HANDLE search) const { ::FindClose(search); }
-};
-using UniqueSearch = std::unique_ptr<std::remove_pointer_t<HANDLE>, SearchCloser>;
 
 // A reparse point (a symbolic link, a junction, a cloud file's stand-in) is
 // not copied as what it stands for: it keeps the folder from moving.
@@ -35,39 +29,22 @@ bool listInto(const QString& folder, const QString& below, int depth,
 {
     if (depth > maxTreeDepth)
         return false;
-    WIN32_FIND_DATAW entry{};
     const QString at = below.isEmpty() ? folder : composePath(folder, below);
-    const HANDLE search =
-        ::FindFirstFileExW(widePath(composePath(at, QStringLiteral("*"))).c_str(), FindExInfoBasic,
-                           &entry, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    const UniqueSearch owned(search);
-    do {
-        const QString name = QString::fromWCharArray(entry.cFileName);
-        if (name == u"." || name == u"..")
-            continue;
+    return !win::eachEntryIn(at, [&](const QString& name, DWORD attributes) {
         const QString path = below.isEmpty() ? name : below + QLatin1Char('/') + name;
-        entries.push_back({path, kindOf(entry.dwFileAttributes)});
+        entries.push_back({path, kindOf(attributes)});
         if (entries.size() > maxTreeEntries)
             return false;
-        if (entries.back().kind == TreeEntryKind::Folder &&
-            !listInto(folder, path, depth + 1, entries))
-            return false;
-    } while (::FindNextFileW(search, &entry));
-    return ::GetLastError() == ERROR_NO_MORE_FILES;
-}
-
-std::error_code unless(bool done)
-{
-    return done ? std::error_code() : lastWindowsError();
+        return entries.back().kind != TreeEntryKind::Folder ||
+               listInto(folder, path, depth + 1, entries);
+    });
 }
 
 UniqueHandle openFolder(const QString& path, DWORD access)
 {
-    return UniqueHandle(::CreateFileW(widePath(path).c_str(), access,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueHandle folder;
+    (void)win::openHeld(path, access, win::shareAll, win::followed, folder);
+    return folder;
 }
 
 } // namespace
@@ -80,51 +57,43 @@ bool appendTreeEntries(const QString& folder, const QString& below, int depth,
 
 std::error_code makeNewFolder(const QString& path)
 {
-    return unless(::CreateDirectoryW(widePath(path).c_str(), nullptr));
+    return win::makeFolder(path);
 }
 
 namespace {
 
-std::error_code removeFolder(const QString& path)
-{
-    return unless(::RemoveDirectoryW(widePath(path).c_str()));
-}
-
-std::int64_t ticksOf(const FILETIME& time)
-{
-    return std::int64_t((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-}
-
-FILETIME timeOf(std::int64_t ticks)
-{
-    return {DWORD(std::uint64_t(ticks) & 0xFFFFFFFFu), DWORD(std::uint64_t(ticks) >> 32)};
-}
-
+// A folder's times go by its basic record, whose other fields are left as
+// they are; its attributes go by name.
 std::optional<FolderStamp> readFolderStamp(const QString& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    DWORD attributes = 0;
+    if (win::attributesAt(path, attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return std::nullopt;
-    FILETIME created{}, accessed{}, written{};
+    FILE_BASIC_INFO times{};
     const UniqueHandle folder = openFolder(path, FILE_READ_ATTRIBUTES);
-    if (!folder.isOpen() || !::GetFileTime(folder.get(), &created, &accessed, &written))
+    if (!folder.isOpen() || win::basicInfoOf(folder.get(), times))
         return std::nullopt;
-    return FolderStamp{{attributes, ticksOf(created), ticksOf(accessed), ticksOf(written)}};
+    return FolderStamp{{attributes, times.CreationTime.QuadPart, times.LastAccessTime.QuadPart,
+                        times.LastWriteTime.QuadPart}};
 }
 
 std::error_code applyFolderStamp(const QString& path, const FolderStamp& stamp)
 {
     {
-        const FILETIME created = timeOf(stamp.values[1]);
-        const FILETIME accessed = timeOf(stamp.values[2]);
-        const FILETIME written = timeOf(stamp.values[3]);
-        const UniqueHandle folder = openFolder(path, FILE_WRITE_ATTRIBUTES);
-        if (!folder.isOpen() || !::SetFileTime(folder.get(), &created, &accessed, &written))
-            return lastWindowsError();
+        FILE_BASIC_INFO times{};
+        times.CreationTime.QuadPart = stamp.values[1];
+        times.LastAccessTime.QuadPart = stamp.values[2];
+        times.LastWriteTime.QuadPart = stamp.values[3];
+        UniqueHandle folder;
+        if (const std::error_code error =
+                win::openHeld(path, FILE_WRITE_ATTRIBUTES, win::shareAll, win::followed, folder))
+            return error;
+        if (const std::error_code error = win::setBasicInfo(folder.get(), times))
+            return error;
     }
     constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    return unless(::SetFileAttributesW(widePath(path).c_str(), DWORD(stamp.values[0]) & kept));
+    return win::setAttributesAt(path, DWORD(stamp.values[0]) & kept);
 }
 
 } // namespace
@@ -137,9 +106,9 @@ struct HeldTree::Held {
 
 HeldTree::HeldTree(const QString& path) : m_path(path), m_held(std::make_unique<Held>())
 {
-    const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        m_held->error = lastWindowsError();
+    DWORD attributes = 0;
+    if (const std::error_code error = win::attributesAt(path, attributes))
+        m_held->error = error;
     else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         m_held->error = windowsError(ERROR_DIRECTORY);
 }
@@ -227,10 +196,9 @@ std::optional<QByteArray> HeldTree::fileDigest(const QString& below) const
 // other handle reads, writes or may delete it.
 bool HeldTree::isOpenElsewhere(const QString& below) const
 {
-    const UniqueHandle file(::CreateFileW(widePath(pathBelow(m_path, below)).c_str(), GENERIC_READ,
-                                          0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                          nullptr));
-    return !file.isOpen() && ::GetLastError() == ERROR_SHARING_VIOLATION;
+    UniqueHandle file;
+    return win::openHeld(pathBelow(m_path, below), GENERIC_READ, 0, win::theFileEntry, file) ==
+           windowsError(ERROR_SHARING_VIOLATION);
 }
 
 std::error_code HeldTree::removeLinkLike(const QString&, const HeldTree&) const
@@ -240,5 +208,5 @@ std::error_code HeldTree::removeLinkLike(const QString&, const HeldTree&) const
 
 std::error_code HeldTree::removeEmptyFolder(const QString& below) const
 {
-    return removeFolder(pathBelow(m_path, below));
+    return win::removeFolder(pathBelow(m_path, below));
 }

@@ -8,6 +8,7 @@
 #include "platform/FileReplace.h"
 #include "platform/FileSearch.h"
 #include "platform/FileStatus.h"
+#include "platform/FolderTree.h"
 #include "platform/MoveSteps.h"
 #include "platform/PageTextStream.h"
 #include "platform/windows/AttributeRule.h"
@@ -187,6 +188,7 @@ private slots:
     void refusesAPageHeldForWriting();
     void movesAReadOnlyPage_data();
     void movesAReadOnlyPage();
+    void aFolderCopyTakesItsStamp();
     void aFailedStepLeavesThePageWhole_data();
     void aFailedStepLeavesThePageWhole();
     void aPageChangedMeanwhileStaysWithItsCopy();
@@ -700,6 +702,36 @@ void TestWindowsFiles::movesAReadOnlyPage()
     QCOMPARE(entriesOf(source.path()), QStringList());
     QCOMPARE(destination.contents(QStringLiteral("1.htm")), page);
     QVERIFY(attributesOf(to) & FILE_ATTRIBUTE_READONLY);
+}
+
+// A companion folder's copy gets the times and attributes of the folder it
+// copies, as the stamp read from that folder holds them.
+void TestWindowsFiles::aFolderCopyTakesItsStamp()
+{
+    const TestFolder source, destination;
+    QVERIFY(QDir(source.path()).mkdir(QStringLiteral("pics")));
+    const QString from = source.path(QStringLiteral("pics"));
+    const FILETIME accessed{0x9abcd000u, 0x01d12345u};
+    const FILETIME written{0x12345600u, 0x01d00000u};
+    {
+        const Handle folder = holdOpen(from, FILE_WRITE_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        QVERIFY(folder);
+        QVERIFY(::SetFileTime(folder.get(), nullptr, &accessed, &written));
+    }
+    QVERIFY(::SetFileAttributesW(wide(from).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const HeldTree sourceTree(source.path());
+    const HeldTree copyTree(destination.path());
+    const std::optional<FolderStamp> stamp = sourceTree.stampOf(QStringLiteral("pics"));
+    QVERIFY(stamp);
+    QCOMPARE(copyTree.makeFolder(QStringLiteral("pics")), std::error_code());
+    QCOMPARE(copyTree.applyStamp(QStringLiteral("pics"), *stamp, sourceTree), std::error_code());
+    const QString to = destination.path(QStringLiteral("pics"));
+    WIN32_FILE_ATTRIBUTE_DATA copy{};
+    QVERIFY(::GetFileAttributesExW(wide(to).c_str(), GetFileExInfoStandard, &copy));
+    QCOMPARE(ticks(copy.ftLastWriteTime), ticks(written));
+    QCOMPARE(ticks(copy.ftLastAccessTime), ticks(accessed));
+    QVERIFY(copy.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
 }
 
 void TestWindowsFiles::aFailedStepLeavesThePageWhole_data()
