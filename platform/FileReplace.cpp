@@ -120,7 +120,7 @@ private:
         if (m_calls.writerCame())
             return tradeBack(ReplaceError::OpenForWriting);
         if (const std::error_code removed =
-                step(MoveStep::RemoveDisplaced, [&] { return m_calls.remove(displaced); }))
+                step(MoveStep::RemoveDisplaced, [&] { return removeUnlessWritten(displaced); }))
             return tradeBack(removed);
         return {};
     }
@@ -191,16 +191,31 @@ private:
         // the draft holds the name and no writer came to it: a program that
         // saved there once the draft took it may have saved what it read
         // from the old index, which is then all that is left of that.
-        const std::error_code outcome =
+        std::error_code outcome =
             published ? published
                       : (m_calls.writerCame() ? ReplaceError::OpenForWriting : std::error_code());
-        if (outcome || step(MoveStep::RemoveDisplaced, [&] {
-                return m_calls.isDraftAt(m_target, m_bytes)
-                           ? m_calls.remove(aside)
-                           : std::error_code(ReplaceError::NotReplaceable);
-            }))
+        if (outcome) {
             m_keptAside = aside;
-        return outcome;
+            return outcome;
+        }
+        const std::error_code removed = step(MoveStep::RemoveDisplaced, [&] {
+            return m_calls.isDraftAt(m_target, m_bytes)
+                       ? removeUnlessWritten(aside)
+                       : std::error_code(ReplaceError::NotReplaceable);
+        });
+        if (removed)
+            m_keptAside = aside;
+        return removed == ReplaceError::OpenForWriting ? removed : std::error_code();
+    }
+
+    // The last look for a writer, as close to the removal as it can be: one
+    // that opened the file since waits on the lease, and would write into a
+    // file that is gone once it is let in.
+    std::error_code removeUnlessWritten(const QString& path)
+    {
+        if (m_calls.writerCame())
+            return ReplaceError::OpenForWriting;
+        return m_calls.remove(path);
     }
 
     // The draft to the name, which nothing may hold.

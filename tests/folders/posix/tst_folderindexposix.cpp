@@ -10,7 +10,9 @@
 #include "platform/MoveSteps.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
@@ -118,6 +120,8 @@ private slots:
     void keepsALinkAndItsTarget_data();
     void keepsALinkAndItsTarget();
     void keepsALinkPutInPlaceOfTheOldIndex();
+    void aWriterComingJustBeforeTheOldIndexGoesKeepsIt_data();
+    void aWriterComingJustBeforeTheOldIndexGoesKeepsIt();
     void tellsWhetherAnIndexExists_data();
     void tellsWhetherAnIndexExists();
 };
@@ -370,6 +374,57 @@ void TestFolderIndexPosix::keepsALinkPutInPlaceOfTheOldIndex()
     QCOMPARE(::readlink(index.constData(), kept, sizeof kept - 1), qsizetype(target.size()));
     QCOMPARE(QByteArray(kept), target);
     QCOMPARE(parent.contents(QStringLiteral("an-index.html")), heading9);
+}
+
+void TestFolderIndexPosix::aWriterComingJustBeforeTheOldIndexGoesKeepsIt_data()
+{
+    QTest::addColumn<bool>("exchange");
+    QTest::newRow("swapped out") << true;
+    QTest::newRow("set aside, where the file system cannot swap") << false;
+}
+
+// Another program opens the old index, judged the program's own, just as it
+// is about to go: the lease keeps the writer waiting, and the index must not
+// let it in to write into a file already gone.
+void TestFolderIndexPosix::aWriterComingJustBeforeTheOldIndexGoesKeepsIt()
+{
+    QFETCH(bool, exchange);
+    const TestFolder folder;
+    folder.write(indexName, heading9);
+    folder.write(QStringLiteral("12345.htm"), "<title>T</title>");
+    const QByteArray theirs = "<p>saved by another program</p>";
+    QProcess writer;
+    QList<MoveStep> seen;
+    const MoveStepFaults faults([&](MoveStep step, const NewNamePaths&) -> std::error_code {
+        seen << step;
+        if (!exchange && step == MoveStep::ExchangeDraft)
+            return std::make_error_code(std::errc::invalid_argument);
+        if (step != MoveStep::RemoveDisplaced || writer.state() != QProcess::NotRunning)
+            return {};
+        const QStringList hidden =
+            QDir(folder.path())
+                .entryList({QStringLiteral(".moving-index.html-*")}, QDir::Files | QDir::Hidden);
+        if (hidden.size() != 1)
+            return {};
+        writer.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$2\" >>\"$1\""),
+                      QStringLiteral("sh"), folder.path(hidden.first()),
+                      QString::fromUtf8(theirs)});
+        if (writer.waitForStarted())
+            QTest::qWait(300); // long enough to reach its open and wait on the lease
+        return {};
+    });
+    const IndexRun run = writeIndex(folder.path(), IndexLinkText::PageTitle);
+    QVERIFY(writer.waitForFinished(60000));
+    QCOMPARE(writer.exitCode(), 0);
+    QVERIFY(seen.contains(exchange ? MoveStep::CheckDisplaced : MoveStep::SetAside));
+    QStringList holders;
+    QDirIterator files(folder.path(), QDir::Files | QDir::Hidden);
+    while (files.hasNext())
+        if (TestFolder::read(files.next()).contains(theirs))
+            holders << files.fileName();
+    QCOMPARE(holders.size(), 1);
+    QVERIFY(!run.error.isEmpty());
 }
 
 void TestFolderIndexPosix::tellsWhetherAnIndexExists_data()
