@@ -184,8 +184,8 @@ void trashTheSourceSave(const PageFiling& filing, PreparedPage& page, const QStr
 {
     PageAnalysis& analysis = page.analysis;
     const bool repeat = saves.verdict == SavesVerdict::SameSave;
-    const TrashedSave trashed =
-        putInTrash({page.path, page.fingerprint, pathsIn(filing.sourceFolder, companions)});
+    const TrashedSave trashed = putInTrash(
+        {page.path, page.fingerprint, pathsIn(filing.sourceFolder, companions), saves.sourceTime});
     if (trashed.failure) {
         failFiling(analysis, "moving FAILED",
                    (repeat ? QStringLiteral("повтор: в архиве тот же файл; ")
@@ -212,7 +212,7 @@ std::optional<QString> clearOlderSave(const PageFiling& filing, PreparedPage& pa
 {
     const TrashedSave trashed =
         putInTrash({composePath(filing.destinationFolder, page.name), std::nullopt,
-                    pathsIn(filing.destinationFolder, saves.archiveFolders)});
+                    pathsIn(filing.destinationFolder, saves.archiveFolders), saves.archiveTime});
     for (const QString& note : trashed.notes)
         AddLog(note);
     if (trashed.failure)

@@ -4,6 +4,7 @@
 #include "NameForLog.h"
 #include "platform/FileMove.h"
 #include "platform/Trash.h"
+#include "platform/WriterCheck.h"
 
 #include <QFileInfo>
 
@@ -12,6 +13,11 @@ namespace {
 QString nameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).path();
 }
 
 // The parts with their fingerprints, or empty when one cannot be read.
@@ -32,6 +38,23 @@ std::optional<std::vector<FiledMove>> provenParts(const SaveToTrash& save)
     return parts;
 }
 
+// Whether what the trash took is no longer what was proven: written into,
+// or another file put at the name, before or as it went; for the page, also
+// written since its save was weighed. Where the trash said not where it put
+// it, nothing can be looked at.
+bool changedOnItsWay(const FiledMove& part, const SaveToTrash& save,
+                     std::optional<FileWriterWatch>& writers)
+{
+    if (part.filedPath.isEmpty())
+        return false;
+    if (writers && writers->writerCame())
+        return true;
+    if (fingerprintAt(part, part.filedPath) != part.fingerprint)
+        return true;
+    return part.originalPath == save.page && save.weighedTime.isValid() &&
+           QFileInfo(part.filedPath).lastModified().toUTC() != save.weighedTime;
+}
+
 } // namespace
 
 TrashedSave putInTrash(const SaveToTrash& save)
@@ -45,6 +68,18 @@ TrashedSave putInTrash(const SaveToTrash& save)
     }
     std::vector<FiledMove> went;
     for (FiledMove& part : *parts) {
+        // A folder's files are its tree's fingerprint's to prove.
+        std::optional<FileWriterWatch> writers;
+        if (!part.isFolder) {
+            writers.emplace(folderOf(part.originalPath), nameOf(part.originalPath));
+            if (writers->writerWasIn()) {
+                trashed.failure = QStringLiteral("страницу ") +
+                                  NameForLog(nameOf(part.originalPath)) +
+                                  QStringLiteral(" ещё пишет другая программа");
+                trashed.notes = takeOutOfTrash(went);
+                return trashed;
+            }
+        }
         const Trashed result = moveToTrash(part.originalPath);
         if (result.error) {
             trashed.failure =
@@ -54,7 +89,14 @@ TrashedSave putInTrash(const SaveToTrash& save)
         }
         part.filedPath = result.pathInTrash;
         part.inTrash = true;
+        const bool changed = changedOnItsWay(part, save, writers);
         went.push_back(std::move(part));
+        if (changed) {
+            trashed.failure = NameForLog(nameOf(went.back().originalPath)) +
+                              QStringLiteral(" изменился по пути в корзину, оставлен на месте");
+            trashed.notes = takeOutOfTrash(went);
+            return trashed;
+        }
     }
     trashed.moves = std::move(went);
     return trashed;

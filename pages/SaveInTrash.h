@@ -2,6 +2,7 @@
 
 #include "FilingRecord.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,9 @@ struct SaveToTrash {
     QString page;                              // its path
     std::optional<QByteArray> pageFingerprint; // as it was read, where it was
     QStringList folders;                       // its companion folders' paths
+    // When the page was last written, as the saves were weighed: a page
+    // written since is no longer the save weighed.
+    QDateTime weighedTime;
 };
 
 struct TrashedSave {
@@ -27,7 +31,9 @@ struct TrashedSave {
 
 // Fingerprints every part first, so that nothing unproven goes where only
 // the undo brings it back; then puts each into the trash, and where one
-// cannot go, takes back those that went.
+// cannot go, takes back those that went. A page another program has open
+// for writing stays; one written or replaced on its way, or since it was
+// weighed, comes back out of the trash, and all stay.
 [[nodiscard]] TrashedSave putInTrash(const SaveToTrash& save);
 
 // Takes what went into the trash back to where it stood, the last first,

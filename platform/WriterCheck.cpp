@@ -6,9 +6,21 @@
 
 bool heldOpenForWriting(const QString& folder, const QString& name)
 {
-    const std::unique_ptr<ReplaceCalls> calls = systemReplaceCalls(folder, name);
-    const bool held =
-        calls->watchForWriters(composePath(folder, name)) == ReplaceError::OpenForWriting;
-    calls->stopWatching();
-    return held;
+    return FileWriterWatch(folder, name).writerWasIn();
+}
+
+FileWriterWatch::FileWriterWatch(const QString& folder, const QString& name)
+    : m_folder(folder), m_name(name), m_calls(systemReplaceCalls(m_folder, m_name)),
+      m_writerWasIn(m_calls->watchForWriters(composePath(m_folder, m_name)) ==
+                    ReplaceError::OpenForWriting)
+{}
+
+FileWriterWatch::~FileWriterWatch()
+{
+    m_calls->stopWatching();
+}
+
+bool FileWriterWatch::writerCame()
+{
+    return m_calls->writerCame();
 }
