@@ -6,6 +6,7 @@
 
 #include "NewestSaveCases.h"
 
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStorageInfo>
 
@@ -36,6 +37,8 @@ private slots:
     void ruleUnticked();
     void aTrashThatSaidNotWhereIsLeftToTheUser();
     void aTakenNameKeepsThePartInTheTrash();
+    void onlyTheSaveWeighedGoes_data();
+    void onlyTheSaveWeighedGoes();
 
 private:
     // Every folder's trash: the home trash under the test's data folder.
@@ -231,6 +234,85 @@ void TestNewestSave::aTakenNameKeepsThePartInTheTrash()
                          QStringLiteral(": в каталоге уже есть 2296.htm")});
     QCOMPARE(trash.contents(number), QByteArray("the save"));
     QCOMPARE(source.contents(number), QByteArray("another file"));
+}
+
+// What another program does to a save the rule sends to the trash, after it
+// was weighed.
+enum class Meddling {
+    None,
+    WrittenSinceWeighed, // before the trash step began
+    HeldForWriting,      // open for writing, as a browser still saving it
+    ReplacedOnItsWay,    // another file renamed over it as it goes
+    WriterOnItsWay,      // opened for writing as it goes
+};
+Q_DECLARE_METATYPE(Meddling)
+
+void TestNewestSave::onlyTheSaveWeighedGoes_data()
+{
+    QTest::addColumn<Meddling>("meddling");
+    QTest::newRow("as weighed") << Meddling::None;
+    QTest::newRow("written since it was weighed") << Meddling::WrittenSinceWeighed;
+    QTest::newRow("held open for writing") << Meddling::HeldForWriting;
+    QTest::newRow("another file renamed over it on its way") << Meddling::ReplacedOnItsWay;
+    QTest::newRow("a writer coming on its way") << Meddling::WriterOnItsWay;
+}
+
+// The save the rule weighed, and no other, goes; what another program wrote
+// or put there stays at the name, and nothing is left in the trash.
+void TestNewestSave::onlyTheSaveWeighedGoes()
+{
+    QFETCH(Meddling, meddling);
+    if (!m_trashTakesFiles)
+        QSKIP("the system's trash takes no file");
+    if (meddling == Meddling::WriterOnItsWay && QSysInfo::productType() == QLatin1String("windows"))
+        QSKIP("on Windows the save is held without write sharing: no writer can come");
+    const TestFolder archive;
+    archive.write(number, "old");
+    const QString path = archive.path(number);
+    const QDateTime weighed = QFileInfo(path).lastModified().toUTC();
+    if (meddling == Meddling::WrittenSinceWeighed) {
+        archive.write(number, "written since");
+        setTime(path, weighed.addSecs(60));
+    }
+    QFile held(path);
+    if (meddling == Meddling::HeldForWriting)
+        QVERIFY(held.open(QIODevice::Append));
+    QProcess writer;
+    const MoveStepFaults meddle([&](MoveStep step, const NewNamePaths&) {
+        if (step != MoveStep::MoveToTrash)
+            return std::error_code();
+        if (meddling == Meddling::ReplacedOnItsWay) {
+            archive.write(QStringLiteral("theirs.tmp"), "theirs");
+            QFile::remove(path);
+            QFile::rename(archive.path(QStringLiteral("theirs.tmp")), path);
+        } else if (meddling == Meddling::WriterOnItsWay) {
+            writer.start(QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("printf theirs >>\"$1\""),
+                          QStringLiteral("sh"), path});
+            if (writer.waitForStarted())
+                QTest::qWait(300); // long enough to reach its open and wait on the lease
+        }
+        return std::error_code();
+    });
+    const QStringList trashBefore = trashContents(trashOf(path));
+    const TrashedSave trashed = putInTrash({path, std::nullopt, {}, weighed});
+    held.close();
+    if (meddling == Meddling::WriterOnItsWay)
+        QVERIFY(writer.waitForFinished(60000));
+    if (meddling == Meddling::None) {
+        QVERIFY(!trashed.failure);
+        QVERIFY(!archive.exists(number));
+        QVERIFY(takeOutOfTrash(trashed.moves).isEmpty());
+        return;
+    }
+    QVERIFY(trashed.failure);
+    QCOMPARE(trashed.notes, QStringList());
+    QCOMPARE(trashContents(trashOf(path)), trashBefore);
+    const QByteArray expected = meddling == Meddling::ReplacedOnItsWay      ? "theirs"
+                                : meddling == Meddling::WriterOnItsWay      ? "oldtheirs"
+                                : meddling == Meddling::WrittenSinceWeighed ? "written since"
+                                                                            : "old";
+    QCOMPARE(archive.contents(number), expected);
 }
 
 QTEST_APPLESS_MAIN(TestNewestSave)
