@@ -55,9 +55,7 @@ public:
         // it would keep its name, and its folder, at the source.
         if (const std::optional<QString> held = heldFileIn(*entries))
             return refused(std::make_error_code(std::errc::device_or_resource_busy),
-                           QStringLiteral("в папке ") + NameForLog(m_name) +
-                               QStringLiteral(" файл ") + NameForLog(*held) +
-                               QStringLiteral(" открыт другой программой"));
+                           heldFileReason(m_name, *held));
         // Read before anything goes: each going entry changes its folder's times.
         std::vector<FolderStamp> stamps;
         for (const TreeEntry& entry : *entries)
@@ -403,6 +401,26 @@ std::optional<QString> specialFileIn(const std::vector<TreeEntry>& entries)
 {
     for (const TreeEntry& entry : entries)
         if (entry.kind == TreeEntryKind::Other)
+            return entry.path;
+    return std::nullopt;
+}
+
+QString heldFileReason(const QString& folder, const QString& file)
+{
+    return QStringLiteral("в папке ") + NameForLog(folder) + QStringLiteral(" файл ") +
+           NameForLog(file) + QStringLiteral(" открыт другой программой");
+}
+
+std::optional<QString> fileHeldOpenIn(const QString& folder)
+{
+    const HeldTree tree(folder);
+    if (tree.error())
+        return std::nullopt;
+    const std::optional<std::vector<TreeEntry>> entries = tree.list();
+    if (!entries)
+        return std::nullopt;
+    for (const TreeEntry& entry : *entries)
+        if (entry.kind == TreeEntryKind::File && tree.isOpenElsewhere(entry.path))
             return entry.path;
     return std::nullopt;
 }

@@ -59,6 +59,13 @@ struct TreeMove {
 // A file another program holds open (see HeldTree::isOpenElsewhere) refuses
 // the move before anything goes: its name would stay at the source after
 // its deletion, and with it its folder.
+// The first file below folder that another program holds open (see
+// HeldTree::isOpenElsewhere), by its path below it; none where there is none
+// or the tree cannot be read.
+[[nodiscard]] std::optional<QString> fileHeldOpenIn(const QString& folder);
+// Why such a file refuses its folder's move, for the log.
+[[nodiscard]] QString heldFileReason(const QString& folder, const QString& file);
+
 [[nodiscard]] TreeMove moveTree(const QString& fromFolder, const QString& toFolder,
                                 const QString& name, FilingStep step,
                                 const std::optional<FileAlong>& along = std::nullopt);

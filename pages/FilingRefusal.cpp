@@ -1,6 +1,7 @@
 #include "FilingRefusal.h"
 
 #include "CompanionMove.h"
+#include "CompanionTree.h"
 #include "FileComparison.h"
 #include "FilingFailure.h"
 #include "TargetName.h"
@@ -45,6 +46,15 @@ std::optional<QString> moveRefusal(const PageFiling& filing, const PageToFile& p
     for (const QString& folder : page.folders)
         if (staysTaken(folder, composePath(filing.destinationFolder, folder)))
             return alreadyInTheArchive(filing.sourceFolder, filing.destinationFolder, folder);
+    // Onto another file system a folder goes file by file, and one that
+    // another program holds open refuses it: asked before the page is
+    // renamed, so that the page keeps its saved name and stays paired with
+    // its folder.
+    if (!page.folders.isEmpty() && !onOneFileSystem(filing.sourceFolder, filing.destinationFolder))
+        for (const QString& folder : page.folders)
+            if (const std::optional<QString> held =
+                    fileHeldOpenIn(composePath(filing.sourceFolder, folder)))
+                return heldFileReason(folder, *held);
     return std::nullopt;
 }
 

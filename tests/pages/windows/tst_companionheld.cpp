@@ -3,6 +3,7 @@
 
 #include "SecondVolume.h"
 #include "TestFolder.h"
+#include "pages/FilingRefusal.h"
 #include "pages/PageAnalysis.h"
 
 #include <QDir>
@@ -62,20 +63,26 @@ void TestCompanionHeld::aHeldPictureKeepsThePairWhole_data()
 {
     QTest::addColumn<QString>("held"); // below the folder
     QTest::addColumn<DWORD>("sharing");
+    QTest::addColumn<bool>("rename");
     // A viewer: its picture could be deleted, but its name would stay.
     QTest::newRow("a picture a viewer holds")
-        << QStringLiteral("b.png") << DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE);
+        << QStringLiteral("b.png") << DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE) << false;
+    // Refused before the rename: the page keeps its saved name, and with it
+    // its folder.
+    QTest::newRow("a picture a viewer holds, the page to be renamed")
+        << QStringLiteral("b.png") << DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE) << true;
     QTest::newRow("a picture below, held")
-        << QStringLiteral("sub/c.png") << DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE);
+        << QStringLiteral("sub/c.png") << DWORD(FILE_SHARE_READ | FILE_SHARE_DELETE) << false;
     // Its move could not even open it.
     QTest::newRow("a picture held without delete sharing")
-        << QStringLiteral("a.png") << DWORD(FILE_SHARE_READ);
+        << QStringLiteral("a.png") << DWORD(FILE_SHARE_READ) << false;
 }
 
 void TestCompanionHeld::aHeldPictureKeepsThePairWhole()
 {
     QFETCH(QString, held);
     QFETCH(DWORD, sharing);
+    QFETCH(bool, rename);
     SKIP_UNLESS_SECOND_VOLUME(volume);
     const TestFolder source;
     const TestFolder destination(volume);
@@ -90,6 +97,7 @@ void TestCompanionHeld::aHeldPictureKeepsThePairWhole()
     choice.sourceFolder = source.path();
     choice.forumNumber = QStringLiteral("9");
     choice.moveToFolder = true;
+    choice.renameToDigitalName = rename;
     choice.destinationFolder = destination.path();
     QStringList log;
     {
@@ -99,8 +107,10 @@ void TestCompanionHeld::aHeldPictureKeepsThePairWhole()
         (void)AnalysePage(PlanPageFiling(choice), QStringLiteral("pics.htm"),
                           [&log](const QString& line) { log << line; });
     }
-    QCOMPARE(log.last(), QStringLiteral("moving FAILED: в папке pics_files файл ") + held +
-                             QStringLiteral(" открыт другой программой"));
+    const QString refused = QStringLiteral("moving FAILED: в папке pics_files файл ") + held +
+                            QStringLiteral(" открыт другой программой");
+    const QStringList said = rename ? QStringList{refused, nameKeptLine} : QStringList{refused};
+    QCOMPARE(log.mid(log.size() - said.size()), said);
     // Refused before anything went: nothing of it in the archive, nothing
     // missing at the source.
     QCOMPARE(everything(QStringLiteral("src"), source.path()), before);
