@@ -311,9 +311,14 @@ bool TForm1::takeAnalysis(int row, PageAnalysis analysis, BatchTally& tally, Fil
     if (analysis.filed)
         filed.pages.push_back(std::move(*analysis.filed));
     m_heldBack.setPage({std::move(analysis.pageText), analysis.charset});
+    const bool gone = analysis.moved || analysis.trashed;
+    // Renamed but left in a watched folder, it is no arrival: filed again,
+    // it would go without the folders named after its saved name.
+    if (analysis.renamedItemText && !gone && m_watch && m_watch->folder() == filed.sourceFolder)
+        m_watch->leaveAlone({*analysis.renamedItemText});
     if (analysis.renamedItemText)
         m_heldBack.renameItem(row, std::move(*analysis.renamedItemText));
-    return analysis.moved || analysis.trashed;
+    return gone;
 }
 
 void TForm1::ListBox1Click()

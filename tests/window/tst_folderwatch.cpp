@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 #include "folders/PageArrivals.h"
+#include "platform/MoveSteps.h"
 #include "window/UndoButton.h"
 
 #include <QCheckBox>
@@ -57,6 +58,7 @@ class TestFolderWatch : public QObject {
 
 private slots:
     void filesWhatABrowserSavesOnceItIsStill();
+    void aPageRenamedButNotMovedIsNoNewArrival();
     void stops_data();
     void stops();
 };
@@ -173,6 +175,29 @@ void TestFolderWatch::filesWhatABrowserSavesOnceItIsStill()
     QTest::qWait(int(PageArrivals::settleTime.count()) + 500);
     QVERIFY(!folders.archive.exists(QStringLiteral("101.htm")));
     QVERIFY(!folders.archive.exists(QStringLiteral("102.htm")));
+}
+
+// A page the watch renamed but could not move stands under its number in
+// the watched folder: the program put it there, so it is no new page to
+// file again (without its folder, which is named after its saved name).
+void TestFolderWatch::aPageRenamedButNotMovedIsNoNewArrival()
+{
+    const WindowUnderTest window;
+    const WatchedFolders folders;
+    const QByteArray intoTheArchive = QFile::encodeName(folders.archive.path());
+    const MoveStepFaults archiveRefuses([&](MoveStep step, const NewNamePaths& paths) {
+        return step == MoveStep::NewName && paths.to.startsWith(intoTheArchive)
+                   ? std::make_error_code(std::errc::no_space_on_device)
+                   : std::error_code();
+    });
+    folders.startWatching(window);
+    folders.source.write(QStringLiteral("Тема.htm"), savedPage("101.htm"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.log().contains(QStringLiteral("moving FAILED")), 10000);
+    QVERIFY(folders.source.exists(QStringLiteral("101.htm")));
+    // Long past the time a new page takes to settle.
+    QTest::qWait(int(2 * PageArrivals::settleTime.count()));
+    QCOMPARE(window.log().count(QStringLiteral("Номер страницы 101.htm")), 1);
+    QVERIFY(folders.source.exists(QStringLiteral("101.htm")));
 }
 
 void TestFolderWatch::stops_data()
