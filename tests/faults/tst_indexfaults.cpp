@@ -179,6 +179,8 @@ void TestIndexFaults::aPageSavedAsTheIndexMeanwhileIsNeverReplaced()
     const QByteArray beside = encodeFileName(folder.path(QStringLiteral("their-save.tmp")));
     std::atomic<int> pagesSaved = 0;
     std::atomic<int> pagesLost = 0;
+    std::atomic<int> rivalFailures = 0; // saves it could not make, tried again
+    std::atomic<int> rivalError = 0;
     int written = 0;
     int refused = 0;
     {
@@ -194,8 +196,11 @@ void TestIndexFaults::aPageSavedAsTheIndexMeanwhileIsNeverReplaced()
                     ::open(beside.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
                 if (!file.isOpen() ||
                     ::write(file.get(), bytes.constData(), size_t(bytes.size())) != bytes.size() ||
-                    std::rename(beside.constData(), index.constData()) != 0)
-                    return;
+                    std::rename(beside.constData(), index.constData()) != 0) {
+                    rivalError = errno;
+                    ++rivalFailures;
+                    continue;
+                }
                 lastPage = save % 2 == 0 ? std::move(file) : UniqueFd();
                 pagesSaved += save % 2 == 0 ? 1 : 0;
                 for (int turn = 0; turn < save % 7 * 40; ++turn)
@@ -206,7 +211,8 @@ void TestIndexFaults::aPageSavedAsTheIndexMeanwhileIsNeverReplaced()
         QLoggingCategory::setFilterRules(QStringLiteral("veltrani.files.warning=false"));
         const QString heldOpen =
             QStringLiteral("Cannot create file ") + folder.path(QStringLiteral("index.html"));
-        for (int round = 0; round < 5000 && (written < 300 || refused < 300); ++round) {
+        // More rounds where the machine is loaded and one way is rare.
+        for (int round = 0; round < 20000 && (written < 300 || refused < 300); ++round) {
             const IndexRun run = writeIndex(folder.path());
             QVERIFY2(run.error.isEmpty() || run.error == heldOpen, qPrintable(run.error));
             ++(run.error.isEmpty() && run.outcome == FolderIndexOutcome::Written ? written
@@ -214,7 +220,8 @@ void TestIndexFaults::aPageSavedAsTheIndexMeanwhileIsNeverReplaced()
         }
         QLoggingCategory::setFilterRules(QString());
     }
-    qInfo("%d indexes were written, %d refused, %d pages saved", written, refused, int(pagesSaved));
+    qInfo("%d indexes were written, %d refused, %d pages saved, %d saves failed (last errno %d)",
+          written, refused, int(pagesSaved), int(rivalFailures), int(rivalError));
     QCOMPARE(int(pagesLost), 0);
     QVERIFY2(written > 0 && refused > 0, "the race never went both ways");
     QCOMPARE(drafts(folder.path()), QStringList());
