@@ -13,6 +13,15 @@
 
 namespace {
 
+// The first file of the tree's entries that another program holds open.
+std::optional<QString> heldFileAmong(const HeldTree& tree, const std::vector<TreeEntry>& entries)
+{
+    for (const TreeEntry& entry : entries)
+        if (entry.kind == TreeEntryKind::File && tree.isOpenElsewhere(entry.path))
+            return entry.path;
+    return std::nullopt;
+}
+
 QString below(const QString& folder, const QString& path)
 {
     return treeEntryPath(folder, path);
@@ -53,7 +62,7 @@ public:
                                QStringLiteral(" есть особый файл ") + NameForLog(*special));
         // Before anything goes: a file deleted while another program holds
         // it would keep its name, and its folder, at the source.
-        if (const std::optional<QString> held = heldFileIn(*entries))
+        if (const std::optional<QString> held = heldFileAmong(*m_sourceTree, *entries))
             return refused(std::make_error_code(std::errc::device_or_resource_busy),
                            heldFileReason(m_name, *held));
         // Read before anything goes: each going entry changes its folder's times.
@@ -103,14 +112,6 @@ public:
     }
 
 private:
-    std::optional<QString> heldFileIn(const std::vector<TreeEntry>& entries) const
-    {
-        for (const TreeEntry& entry : entries)
-            if (entry.kind == TreeEntryKind::File && m_sourceTree->isOpenElsewhere(entry.path))
-                return entry.path;
-        return std::nullopt;
-    }
-
     bool keepStamp(const QString& folder, std::vector<FolderStamp>& stamps) const
     {
         const std::optional<FolderStamp> stamp = m_sourceTree->stampOf(folder);
@@ -419,10 +420,7 @@ std::optional<QString> fileHeldOpenIn(const QString& folder)
     const std::optional<std::vector<TreeEntry>> entries = tree.list();
     if (!entries)
         return std::nullopt;
-    for (const TreeEntry& entry : *entries)
-        if (entry.kind == TreeEntryKind::File && tree.isOpenElsewhere(entry.path))
-            return entry.path;
-    return std::nullopt;
+    return heldFileAmong(tree, *entries);
 }
 
 TreeMove moveTree(const QString& fromFolder, const QString& toFolder, const QString& name,
